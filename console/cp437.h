@@ -1,0 +1,18 @@
+// Code page 437 <-> Unicode, all 256 glyphs (0x01-0x1F and 0x7F as their graphics).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+extern const uint16_t kCp437ToUnicode[256];
+
+// Unicode code point -> code page 437 byte, or -1 when it has none. Byte 0 maps to U+0000.
+int unicodeToCp437(uint32_t codePoint);
+
+// UTF-8 encoding of one code page 437 glyph; returns its length (1 to 3).
+int cp437ToUtf8(uint8_t byte, char out[4]);
+
+// True when the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, LANG).
+bool localeIsUtf8(void);
+
+// Decodes one UTF-8 sequence; returns bytes used (1-4), 0 when incomplete, -1 when invalid.
+int decodeUtf8(const uint8_t* s, size_t n, uint32_t* codePoint);

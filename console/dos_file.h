@@ -1,0 +1,60 @@
+// DOS file services on a Linux file system: 8.3 path splitting, case-insensitive
+// lookup, exclusive creation, no-replace rename, DOS date/time and attribute words.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Component buffers with DOS limits: drive 2, directory 65, name 8, extension 4
+// (with its dot); each zero-terminated. Longer components are cut.
+struct DosPathParts {
+  char drive[3];
+  char dir[66];
+  char name[9];
+  char ext[5];
+};
+
+// Splits at the last '/' or '\\'; a leading "X:" is the drive; the extension starts at
+// the last '.' of the final component. Never fails.
+void splitDosPath(const char* path, DosPathParts* out);
+// drive + dir + name + ext into out (cap bytes, always terminated).
+void joinDosPath(const DosPathParts* parts, char* out, size_t cap);
+
+// The host path that a DOS path names: tried as given first, then each component
+// resolved case-insensitively (ASCII letters); '\\' is taken as '/', a drive is
+// dropped. Returns 0 when an existing file was found (out holds its path), -1 otherwise
+// (out then holds the path as given, with separators mapped).
+int resolveDosPath(const char* path, char* out, size_t cap);
+
+bool dosExists(const char* path);             // case-insensitive
+int dosOpenRead(const char* path);            // fd or -1
+int dosOpenReadWrite(const char* path);       // fd or -1
+// O_CREAT|O_EXCL|O_NOFOLLOW under the name as given (no case mapping). fd or -1.
+int dosCreate(const char* path);
+int dosRename(const char* from, const char* to);  // never replaces; 0 or -1
+int dosDelete(const char* path);                  // 0 or -1
+int dosClose(int fd);
+
+// Reads and writes that finish the whole count unless the file ends or fails.
+long dosRead(int fd, void* buf, long count);   // bytes read, -1 on error
+long dosWrite(int fd, const void* buf, long count);  // bytes written, -1 on error
+int64_t dosSeek(int fd, int64_t offset, int whence);
+int dosTruncate(int fd, int64_t length);
+
+// Length of an open file; its position is left where it was.
+int64_t fileLength(int fd);
+
+// DOS date and time words of an open file (its modification time, local time).
+int dosGetFileTime(int fd, uint16_t* date, uint16_t* time);
+// Applies them; a word that names no real moment is applied as the nearest valid one.
+int dosSetFileTime(int fd, uint16_t date, uint16_t time);
+// Same conversion, for the formats that need it.
+int64_t dosToUnixTime(uint16_t date, uint16_t time);
+void unixToDosTime(int64_t t, uint16_t* date, uint16_t* time);
+
+// Attribute word by path: 0x01 read-only, 0x02 hidden, 0x04 system, 0x20 archive.
+int dosGetAttributes(const char* path, uint16_t* attr);
+int dosSetAttributes(const char* path, uint16_t attr);
+
+// Whether a stored name can be restored safely in the current directory; gives its last
+// component in out. 0 when usable, -1 for an empty, "." or ".." name or control chars.
+int safeRestoreName(const char* stored, char* out, size_t cap);

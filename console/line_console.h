@@ -1,0 +1,30 @@
+// Line mode console: plain text on standard output for VRN, VRN_AUTH and the viewer
+// before its first page and after its exit. The column of the current line is tracked,
+// so "go to column c" works on a terminal and in redirected output alike.
+#pragma once
+#include <cstdint>
+
+// Writes bytes in code page 437 (a mask 0xFE, a stored name): shown as Unicode where
+// the locale is UTF-8, as the bytes themselves otherwise. '\n' and '\r' move the
+// tracked position.
+void conWrite(const char* text);
+void conWriteBytes(const char* data, int n);
+void conPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void conFlush(void);
+
+// 1-based column of the cursor on the current line, and a row counter (1 + the line
+// breaks printed so far; only the current row can be addressed).
+int conWhereX(void);
+int conWhereY(void);
+// Moves to column x of the current row: a cursor movement sequence on a terminal,
+// blanks forward or a carriage return and the line's text back elsewhere. A row other
+// than the current one is taken as the current one.
+void conGotoXY(int x, int y);
+
+// Cursor visibility, on a terminal only; every way out of the program shows it again.
+void conHideCursor(void);
+void conShowCursor(void);
+
+// Colours as SGR sequences on a terminal only (DOS colour numbers 0-15).
+void conSetColors(int foreground, int background);
+void conResetColors(void);

@@ -1,0 +1,55 @@
+// Full-screen console: a video memory of 80 x 50 cells (character byte, attribute
+// byte = background x 16 + foreground) with a current row count, a cursor and its
+// visibility. All drawing works on that memory; a back end shows it.
+#pragma once
+#include <cstdint>
+
+inline constexpr int kScreenCols = 80;
+inline constexpr int kScreenMaxRows = 50;
+
+enum ScreenBackendKind { SCREEN_TERMINAL, SCREEN_HEADLESS };
+
+// Enters full-screen mode. The terminal back end checks the size first: narrower than
+// 80 columns or shorter than 20 rows gives -1 and leaves the terminal untouched.
+// headlessRows is the row count of the headless back end (25, 43 or 50).
+int screenOpen(ScreenBackendKind kind, int headlessRows);
+// Leaves full-screen mode; the terminal is as it was before screenOpen. Idempotent.
+void screenClose(void);
+bool screenIsOpen(void);
+
+// Bottom row of the text window (25, 43 or 50, or what the terminal has).
+int screenRows(void);
+// Text mode: 0 the normal mode (25 rows where the terminal has them), 1 the tall mode
+// (50 where the terminal has them, else 43, else what it has). Clears the screen.
+void screenSetTextMode(int tall);
+
+void screenSetColors(int foreground, int background);
+void screenClear(void);  // whole window, current colours, cursor to (1, 1)
+void screenGotoXY(int x, int y);
+int screenWhereX(void);
+int screenWhereY(void);
+// Writes bytes at the cursor in the current colours; the cursor advances and wraps.
+void screenPutText(const char* text);
+// Character under the cursor.
+uint8_t screenCharAtCursor(void);
+// Rectangle copies, 1-based inclusive; the buffer holds cells row by row.
+void screenGetRect(int left, int top, int right, int bottom, uint8_t* buffer);
+void screenPutRect(int left, int top, int right, int bottom, const uint8_t* buffer);
+void screenSetCursorVisible(bool visible);
+bool screenCursorVisible(void);
+
+// Sends what changed to the back end; done by the key reader before it waits.
+void screenRefresh(void);
+// Repaints everything (after a resume or a resize).
+void screenRedrawAll(void);
+
+// Video memory for tests: 80 x 50 cells of 2 bytes, row-major.
+const uint8_t* screenMemory(void);
+uint8_t screenCharAt(int x, int y);
+uint8_t screenAttrAt(int x, int y);
+
+// Speaker: 900 Hz for 100 ms (a bell; the real tone on a Linux virtual console).
+void screenBeep(void);
+// Document font: 256 glyphs of 8 x 16 on a Linux virtual console; no-op elsewhere.
+void screenLoadFont(const uint8_t* glyphs4096);
+void screenRestoreFont(void);

@@ -1,0 +1,15 @@
+// What the video memory needs from a back end that shows it on a real terminal.
+#pragma once
+#include <cstdint>
+
+// Size check and entry (alternate screen, raw mode, restorers). 0 or -1 (too small).
+int terminalBackendOpen(int* rows);
+void terminalBackendClose(void);
+// Shows the cells that differ from what the terminal holds; `full` repaints all.
+void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
+                          bool full);
+// Rows the terminal can give for a wanted row count.
+int terminalBackendRowsFor(int wanted);
+void terminalBackendBeep(void);
+void terminalBackendLoadFont(const uint8_t* glyphs4096);
+void terminalBackendRestoreFont(void);

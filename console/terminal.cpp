@@ -1,0 +1,166 @@
+#include "console/terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+volatile sig_atomic_t gTermRedrawPending = 0;
+
+namespace {
+
+struct termios savedTermios;
+volatile sig_atomic_t haveSaved = 0;
+volatile sig_atomic_t rawActive = 0;
+
+constexpr int kMaxRestorers = 8;
+void (*volatile restorers[kMaxRestorers])(void);
+volatile sig_atomic_t restorerCount = 0;
+
+void (*volatile leaveHook)(void) = nullptr;
+void (*volatile resumeHook)(void) = nullptr;
+
+char pendingRemoval[4096];
+volatile sig_atomic_t havePendingRemoval = 0;
+bool handlersInstalled = false;
+
+void runRestorers(void) {
+  for (int i = restorerCount - 1; i >= 0; i--)
+    if (restorers[i]) restorers[i]();
+  if (havePendingRemoval) {
+    havePendingRemoval = 0;
+    unlink(pendingRemoval);
+  }
+  termRestore();
+}
+
+void onFatalSignal(int sig) {
+  int saved = errno;
+  runRestorers();
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  errno = saved;
+}
+
+void onSuspend(int) {
+  int saved = errno;
+  if (leaveHook) leaveHook();
+  bool wasRaw = rawActive;
+  termRestore();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued here after SIGCONT.
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onSuspend;
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (wasRaw) termEnterRaw();
+  if (resumeHook) resumeHook();
+  gTermRedrawPending = 1;
+  errno = saved;
+}
+
+void onRedrawSignal(int) { gTermRedrawPending = 1; }
+
+void atExitRestore(void) { runRestorers(); }
+
+}  // namespace
+
+bool stdinIsTty(void) { return isatty(STDIN_FILENO) == 1; }
+bool stdoutIsTty(void) { return isatty(STDOUT_FILENO) == 1; }
+
+int termEnterRaw(void) {
+  if (!stdinIsTty()) return -1;
+  if (rawActive) return 0;
+  struct termios t;
+  if (tcgetattr(STDIN_FILENO, &t) != 0) return -1;
+  if (!haveSaved) {
+    savedTermios = t;
+    haveSaved = 1;
+  }
+  t.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  t.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) != 0) return -1;
+  rawActive = 1;
+  return 0;
+}
+
+void termRestore(void) {
+  if (rawActive && haveSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTermios);
+  rawActive = 0;
+}
+
+void termAddRestorer(void (*fn)(void)) {
+  for (int i = 0; i < restorerCount; i++)
+    if (restorers[i] == fn) return;
+  if (restorerCount < kMaxRestorers) {
+    restorers[restorerCount] = fn;
+    restorerCount = restorerCount + 1;
+  }
+}
+
+void termRemoveRestorer(void (*fn)(void)) {
+  for (int i = 0; i < restorerCount; i++)
+    if (restorers[i] == fn) restorers[i] = nullptr;
+}
+
+void termSetSuspendHooks(void (*leave)(void), void (*resume)(void)) {
+  leaveHook = leave;
+  resumeHook = resume;
+}
+
+bool termTakeRedraw(void) {
+  if (!gTermRedrawPending) return false;
+  gTermRedrawPending = 0;
+  return true;
+}
+
+void termInstallHandlers(void) {
+  if (handlersInstalled) return;
+  handlersInstalled = true;
+  atexit(atExitRestore);
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onFatalSignal;
+  const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  for (int s : fatal) sigaction(s, &sa, nullptr);
+  sa.sa_handler = onSuspend;
+  sigaction(SIGTSTP, &sa, nullptr);
+  // No SA_RESTART: a blocked key read returns so that the screen can be redrawn.
+  sa.sa_handler = onRedrawSignal;
+  sigaction(SIGWINCH, &sa, nullptr);
+  sigaction(SIGCONT, &sa, nullptr);
+}
+
+void termSetPendingRemoval(const char* path) {
+  havePendingRemoval = 0;
+  if (!path) return;
+  size_t n = strlen(path);
+  if (n >= sizeof pendingRemoval) return;
+  memcpy(pendingRemoval, path, n + 1);
+  havePendingRemoval = 1;
+}
+
+void writeAll(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= size_t(w);
+  }
+}

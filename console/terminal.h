@@ -1,0 +1,40 @@
+// Terminal ownership shared by line mode and full-screen mode: raw keyboard input,
+// and putting everything back on every way out (exit, fatal signals, suspend).
+#pragma once
+#include <csignal>
+
+bool stdinIsTty(void);
+bool stdoutIsTty(void);
+
+// Input side raw (no echo, no line editing, no flow control); output processing and
+// signal keys stay on. Idempotent. 0, or -1 when stdin is not a terminal.
+int termEnterRaw(void);
+// Puts back the terminal settings saved by the first termEnterRaw. Idempotent,
+// async-signal-safe.
+void termRestore(void);
+
+// Restorers run in reverse order of registration at exit() and on SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT (then the signal's default action ends the process). They must be
+// async-signal-safe: write(2), tcsetattr, unlink and the like.
+void termAddRestorer(void (*fn)(void));
+void termRemoveRestorer(void (*fn)(void));
+
+// Suspend (SIGTSTP) runs the restorers' counterpart `leave`, stops, and on SIGCONT runs
+// `resume` (re-enters raw mode first). Both must be async-signal-safe; anything heavier
+// waits for termTakeRedraw.
+void termSetSuspendHooks(void (*leave)(void), void (*resume)(void));
+
+// Set by SIGCONT and SIGWINCH; the key reader returns to its caller's idle hook.
+extern volatile sig_atomic_t gTermRedrawPending;
+// True once, after a resume or resize, then false until the next one.
+bool termTakeRedraw(void);
+
+// Installs the signal handlers (once). Called by keysOpen and by the screen set-up.
+void termInstallHandlers(void);
+
+// A file being created: removed if the program ends (exit or signal) before the
+// caller clears it with nullptr, so no half-written file is left behind.
+void termSetPendingRemoval(const char* path);
+
+// Writes the whole buffer to fd, retrying on EINTR. Async-signal-safe.
+void writeAll(int fd, const void* data, size_t n);

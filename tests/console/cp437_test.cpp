@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "console/cp437.h"
+
+TEST(Cp437, EveryByteHasItsOwnGlyphAndMapsBack) {
+  std::set<uint16_t> seen;
+  for (int b = 1; b < 256; b++) {
+    uint16_t u = kCp437ToUnicode[b];
+    EXPECT_TRUE(seen.insert(u).second) << "byte " << b;
+    EXPECT_EQ(unicodeToCp437(u), b) << "byte " << b;
+  }
+}
+
+TEST(Cp437, KnownGlyphs) {
+  struct Case {
+    uint8_t byte;
+    const char* utf8;
+  } cases[] = {
+      {0xFE, "\u25A0"}, {0xC9, "\u2554"}, {0xAE, "\u00AB"}, {0xAF, "\u00BB"},
+      {0x01, "\u263A"}, {0x7F, "\u2302"}, {'A', "A"},       {0xB0, "\u2591"},
+  };
+  for (const Case& c : cases) {
+    char out[4];
+    int n = cp437ToUtf8(c.byte, out);
+    EXPECT_EQ(std::string(out, size_t(n)), c.utf8) << int(c.byte);
+  }
+  EXPECT_EQ(unicodeToCp437(0x20AC), -1);  // the euro sign has no glyph here
+}
+
+TEST(Cp437, Utf8DecoderRejectsMalformedInput) {
+  uint32_t cp;
+  const uint8_t overlong[] = {0xC0, 0xAF};
+  const uint8_t surrogate[] = {0xED, 0xA0, 0x80};
+  const uint8_t truncated[] = {0xE2, 0x96};
+  const uint8_t good[] = {0xE2, 0x96, 0xA0};
+  EXPECT_EQ(decodeUtf8(overlong, 2, &cp), -1);
+  EXPECT_EQ(decodeUtf8(surrogate, 3, &cp), -1);
+  EXPECT_EQ(decodeUtf8(truncated, 2, &cp), 0);
+  EXPECT_EQ(decodeUtf8(good, 3, &cp), 3);
+  EXPECT_EQ(cp, 0x25A0u);
+}

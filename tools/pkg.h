@@ -1,0 +1,22 @@
+// vrn-pkg: the publisher's tool. Each subcommand takes its own argument list
+// (argv[0] is the subcommand) and returns the exit status.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+int pkgSeal(int argc, char** argv);
+int pkgDoc(int argc, char** argv);
+int pkgDump(int argc, char** argv);
+int pkgAuth(int argc, char** argv);
+
+// Shared file helpers: 0 on success, else a message on stderr naming the file and -1.
+int readWholeFile(const char* path, std::vector<uint8_t>* out);
+// Writes to a temporary name beside path and renames it into place when complete;
+// the file gets mode `mode` (before the umask). On failure nothing is left behind.
+int writeFileAtomic(const char* path, const std::vector<uint8_t>& data, unsigned mode);
+// Appends the 4-byte seal trailer: the file sum of data as it stands.
+void appendSealTrailer(std::vector<uint8_t>* data);
+// Directory that holds the running vrn-pkg (for the bare programs beside it).
+std::string pkgOwnDir(void);

@@ -1,0 +1,31 @@
+#include <cstdio>
+#include <cstring>
+
+#include "tools/pkg.h"
+
+static void usage(void) {
+  fprintf(stderr,
+          "usage: vrn-pkg doc --out FILE [options] SOURCE   build a sealed VRN_DOC.EXE\n"
+          "       vrn-pkg dump [--text] FILE               show what a VRN_DOC.EXE holds\n"
+          "       vrn-pkg auth DIR                         write DIR/VRN_AUTH.EXE for a package\n"
+          "       vrn-pkg seal --out FILE PROGRAM          seal a program\n");
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    usage();
+    return 2;
+  }
+  const char* cmd = argv[1];
+  if (strcmp(cmd, "doc") == 0) return pkgDoc(argc - 1, argv + 1);
+  if (strcmp(cmd, "dump") == 0) return pkgDump(argc - 1, argv + 1);
+  if (strcmp(cmd, "auth") == 0) return pkgAuth(argc - 1, argv + 1);
+  if (strcmp(cmd, "seal") == 0) return pkgSeal(argc - 1, argv + 1);
+  if (strcmp(cmd, "--help") == 0 || strcmp(cmd, "-h") == 0) {
+    usage();
+    return 0;
+  }
+  fprintf(stderr, "vrn-pkg: unknown command: %s\n", cmd);
+  usage();
+  return 2;
+}

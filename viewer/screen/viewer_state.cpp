@@ -1,0 +1,3 @@
+#include "viewer/screen/viewer_state.h"
+
+ViewerState gViewer;

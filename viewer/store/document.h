@@ -1,0 +1,94 @@
+// The document block appended to the viewer: header, additive streams, language
+// table and positioned reads of the scrambled text.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "console/constants.h"
+
+struct AdditiveStream {
+  uint8_t value;
+  uint8_t increment;
+};
+// Decoding: plain = stored - value, then value += increment. Encoding adds.
+void streamDecode(AdditiveStream* s, uint8_t* data, size_t n);
+void streamEncode(AdditiveStream* s, uint8_t* data, size_t n);
+// Plain byte-by-byte decode, the reference for the fast path.
+void streamDecodeReference(AdditiveStream* s, uint8_t* data, size_t n);
+
+struct DocumentHeader {
+  uint8_t magic[3];
+  uint32_t headerSum;
+  uint32_t checkValue;
+  uint32_t keyModifier;
+  uint8_t keyA, keyB;              // modified: keyA' and keyB'
+  uint8_t storedKeyA, storedKeyB;  // as stored, for the password digest
+  uint8_t flags;                   // decoded
+  uint8_t textColors, barColors;
+  int32_t totalLines;
+  int32_t indexSize;
+  int32_t languageSize;
+  char title[kDocTextFieldSize + 1];     // decoded, zero-terminated
+  char exitNote[kDocTextFieldSize + 1];  // decoded, zero-terminated
+};
+
+// 44 entries, each in a slot one byte longer than its stored size.
+struct LanguageTable {
+  char escLabel[11], helpLabel[11], pageLabel[11], pageOfLabel[6];
+  char searchPrompt[26], searchingMessage[51], notFoundMessage[51], printerErrorMessage[51];
+  char printingNotice[26], fromPagePrompt[26], toPageLabel[11], printReadyMessage[51];
+  char jumpPrompt[26], jumpMessage[51], badDocumentMessage[51], damagedHeaderMessage[51];
+  char passwordPrompt[26], wrongPasswordMessage[51], startNotice[66], exitNoteLabel[26];
+  char helpTitle[26], helpFooter[26];
+  char keyHelp[22][24];
+};
+
+// Layout of the language table: name, stored size, offset within the block.
+struct LanguageEntryInfo {
+  const char* name;
+  int size;
+  int blockOffset;
+};
+inline constexpr int kLanguageEntries = 44;
+extern const LanguageEntryInfo kLanguageLayout[kLanguageEntries];
+// Slot of entry i (0-based, table order) inside a LanguageTable.
+char* languageSlot(LanguageTable* t, int i);
+
+// The text stream's key values derived from the modified keys.
+inline uint8_t textStreamStart(uint8_t keyA, uint8_t keyB) { return uint8_t(~(keyA ^ keyB)); }
+inline uint8_t textStreamIncrement(uint8_t keyA, uint8_t keyB) { return uint8_t(keyA & keyB); }
+
+// Header sum S over the stored (raw) 132 header bytes.
+uint32_t computeDocumentHeaderSum(const uint8_t* raw132);
+// Digest of a document password (50-byte buffer, zero-padded) under the stored keys.
+int32_t documentPasswordDigest(const char* password50, uint8_t storedKeyA, uint8_t storedKeyB);
+// Signed byte sum of the first 1222 language block bytes.
+int32_t languageBlockSum(const uint8_t* block1222);
+
+// ---- The viewer's reads (results as the document format gives them) --------------
+// 0 valid, -1 wrong magic with a matching sum, 1 sum mismatch. Decodes regardless.
+int readDocumentHeader(void);
+// Fills the language table or ends the program with its fixed messages.
+void loadLanguageData(void);
+// textKey set to its value at absolute file offset `offset`.
+void seekTextKey(int32_t offset);
+// Reads up to count bytes at offset, descrambled; returns the bytes read (>= 0).
+int32_t readTextAt(int32_t offset, int32_t count, uint8_t* destination);
+// Start-up measurement: textLength, lastPageBreak, secondLineOffset.
+void fillFirstWindow(void);
+
+// Multi-block range read: open once, position once, let the stream run on.
+struct TextReader {
+  int fd;
+  AdditiveStream key;
+};
+int textReaderOpen(TextReader* r, int32_t offset);  // 0 or -1
+int32_t textReaderRead(TextReader* r, uint8_t* destination, int32_t count);
+void textReaderClose(TextReader* r);
+
+// Fast scans over descrambled text: index of the first CR, and the count of CRs.
+int32_t findByte(const uint8_t* data, int32_t n, uint8_t byte);
+int32_t countByte(const uint8_t* data, int32_t n, uint8_t byte);
+
+extern DocumentHeader gDocHeader;
+extern LanguageTable gLanguage;

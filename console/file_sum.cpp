@@ -116,30 +116,39 @@ int64_t sumSse2(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
 }
 
 // 256 bytes, one whole turn of masks, per round: the eight mask vectors stay in
-// registers.
+// registers. Bits 7 are counted per byte lane (a compare gives -1 for each) and
+// folded into the 64-bit sums before a lane can reach 256.
 __attribute__((target("avx2"))) int64_t sumAvx2(const uint8_t* d, size_t n, const uint8_t* mask2,
                                                 unsigned ph) {
   __m256i m[8];
   for (int k = 0; k < 8; k++)
     m[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask2 + ((ph + 32 * k) & (kPeriod - 1))));
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i bit7 = _mm256_set1_epi8(char(0x80));
   __m256i accX = zero, accH = zero;
   size_t i = 0;
-  for (; i + 256 <= n; i += 256) {
+  while (i + 256 <= n) {
+    // At most 31 rounds of 8 counts per lane: 248 < 256.
+    size_t rounds = (n - i) / 256;
+    if (rounds > 31) rounds = 31;
+    __m256i count = zero;
+    for (size_t r = 0; r < rounds; r++, i += 256) {
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; k++) {
-      __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 32 * k));
-      accX = _mm256_add_epi64(accX, _mm256_sad_epu8(_mm256_xor_si256(b, m[k]), zero));
-      accH = _mm256_add_epi64(accH, _mm256_sad_epu8(_mm256_and_si256(b, bit7), zero));
+      for (int k = 0; k < 8; k++) {
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 32 * k));
+        accX = _mm256_add_epi64(accX, _mm256_sad_epu8(_mm256_xor_si256(b, m[k]), zero));
+        count = _mm256_sub_epi8(count, _mm256_cmpgt_epi8(zero, b));
+      }
     }
+    accH = _mm256_add_epi64(accH, _mm256_sad_epu8(count, zero));
   }
+  __m256i count = zero;
   for (int k = 0; i + 32 <= n; i += 32, k++) {
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
     accX = _mm256_add_epi64(accX, _mm256_sad_epu8(_mm256_xor_si256(b, m[k]), zero));
-    accH = _mm256_add_epi64(accH, _mm256_sad_epu8(_mm256_and_si256(b, bit7), zero));
+    count = _mm256_sub_epi8(count, _mm256_cmpgt_epi8(zero, b));
   }
-  __m256i acc = _mm256_sub_epi64(accX, _mm256_add_epi64(accH, accH));
+  accH = _mm256_add_epi64(accH, _mm256_sad_epu8(count, zero));
+  __m256i acc = _mm256_sub_epi64(accX, _mm256_slli_epi64(accH, 8));
   __m128i s2 = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
   int64_t s = _mm_cvtsi128_si64(s2) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s2, s2));
   return s + sumTable(d + i, n - i, mask2, (ph + unsigned(i)) & (kPeriod - 1));

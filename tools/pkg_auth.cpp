@@ -71,6 +71,11 @@ int pkgAuth(int argc, char** argv) {
     fprintf(stderr, "vrn-pkg auth: %s: no single seal record; not a bare checker\n", checker.c_str());
     return 1;
   }
+  // A viewer carries a record too; one with a document in it is surely no checker.
+  if (readLe32(image.data() + rec + sizeof kSealMarker) != 0) {
+    fprintf(stderr, "vrn-pkg auth: %s: a viewer with a document, not a bare checker\n", checker.c_str());
+    return 1;
+  }
   patchSealRecord(image.data(), rec, 0, vrnSum, docSum);
   appendSealTrailer(&image);
   std::string out = base + "VRN_AUTH.EXE";

@@ -1,10 +1,7 @@
 // VRN_AUTH as a user meets it: the sealed programs of build/dist copied into temporary
 // folders, damaged, removed, renamed, started from elsewhere and through links.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,47 +11,13 @@
 #include <system_error>
 #include <vector>
 
+#include "process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kDist = VRN_DIST_DIR;
-
-struct RunResult {
-  int status;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-};
-
-// Runs program in cwd with stdin from /dev/null, collecting standard output.
-RunResult runIn(const std::string& cwd, const std::string& program, const std::vector<std::string>& args = {}) {
-  int pipefd[2];
-  EXPECT_EQ(pipe(pipefd), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(pipefd[1], STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    close(pipefd[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  RunResult r{-1, ""};
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
-  close(pipefd[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
-  return r;
-}
 
 std::string report(const char* vrn, const char* own, const char* doc) {
   return std::string("\nVarkelon 1.4 Integrity Checker\n") + "\nChecking VRN.EXE           " + vrn +
@@ -65,19 +28,6 @@ constexpr const char* kOk = "File unmodified.";
 constexpr const char* kModified = "File modified !";
 constexpr const char* kMissing = "File not found !";
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/vrn-checker-XXXXXX";
-    path = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
 void copyFile(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
@@ -87,24 +37,6 @@ void copyFile(const std::string& from, const std::string& to) {
 // A copy of the shipped package: the three programs.
 void copyPackage(const TempDir& d) {
   for (const char* f : {"VRN.EXE", "VRN_DOC.EXE", "VRN_AUTH.EXE"}) copyFile(kDist + "/" + f, d / f);
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::vector<uint8_t> v;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return v;
-  uint8_t buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) v.insert(v.end(), buf, buf + n);
-  close(fd);
-  return v;
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
-  close(fd);
 }
 
 // Changes one byte of a file in place, at offset `at` (negative: from the end).
@@ -123,7 +55,7 @@ bool exists(const std::string& path) {
 }
 
 TEST(Checker, ShippedPackageIsUnmodified) {
-  RunResult r = runIn(kDist, kDist + "/VRN_AUTH.EXE");
+  RunResult r = runIn(kDist, {kDist + "/VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
 }
@@ -149,7 +81,7 @@ TEST(Checker, ChangedByteInEachFile) {
     TempDir d;
     copyPackage(d);
     flipByte(d / c.file, c.at, 0x80);
-    RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+    RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
     EXPECT_EQ(r.out, report(c.vrn, c.own, c.doc)) << c.file << " at " << c.at;
     EXPECT_EQ(r.status, 1) << c.file << " at " << c.at;
   }
@@ -164,7 +96,7 @@ TEST(Checker, ChangedLengthIsModified) {
     std::vector<uint8_t> v = readFile(d / "VRN_DOC.EXE");
     v.resize(v.size() + size_t(extra), 0x41);
     writeFile(d / "VRN_DOC.EXE", v);
-    RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+    RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
     EXPECT_EQ(r.out, report(kOk, kOk, kModified)) << extra;
   }
   TempDir d;
@@ -172,14 +104,14 @@ TEST(Checker, ChangedLengthIsModified) {
   std::vector<uint8_t> v = readFile(d / "VRN.EXE");
   v.pop_back();
   writeFile(d / "VRN.EXE", v);
-  EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kModified, kOk, kOk));
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kModified, kOk, kOk));
 }
 
 TEST(Checker, MissingAndEmptyFilesAreNotFound) {
   {
     TempDir d;
     copyFile(kDist + "/VRN_AUTH.EXE", d / "VRN_AUTH.EXE");
-    RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+    RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
     EXPECT_EQ(r.out, report(kMissing, kOk, kMissing));
     EXPECT_EQ(r.status, 1);
   }
@@ -188,7 +120,7 @@ TEST(Checker, MissingAndEmptyFilesAreNotFound) {
     TempDir d;
     copyPackage(d);
     writeFile(d / "VRN.EXE", {});
-    EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kMissing, kOk, kOk));
+    EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kMissing, kOk, kOk));
   }
   {
     // Present but unreadable: not found (root reads everything, so skip the check there).
@@ -196,7 +128,7 @@ TEST(Checker, MissingAndEmptyFilesAreNotFound) {
     copyPackage(d);
     chmod((d / "VRN_DOC.EXE").c_str(), 0);
     if (geteuid() != 0) {
-      EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kOk, kOk, kMissing));
+      EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kMissing));
     }
   }
 }
@@ -209,7 +141,7 @@ TEST(Checker, NonRegularFilesAreNotFound) {
   fs::remove(d / "VRN_DOC.EXE");
   ASSERT_EQ(mkfifo((d / "VRN.EXE").c_str(), 0644), 0);
   ASSERT_EQ(mkdir((d / "VRN_DOC.EXE").c_str(), 0755), 0);
-  RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+  RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kMissing, kOk, kMissing));
 }
 
@@ -219,7 +151,7 @@ TEST(Checker, PackageFilesFoundWhateverTheirCase) {
   copyPackage(d);
   fs::rename(d / "VRN.EXE", d / "vrn.exe");
   fs::rename(d / "VRN_DOC.EXE", d / "Vrn_Doc.Exe");
-  RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+  RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
 }
@@ -228,14 +160,14 @@ TEST(Checker, RenamesItselfWhenStartedUnderAnotherName) {
   TempDir d;
   copyPackage(d);
   fs::rename(d / "VRN_AUTH.EXE", d / "CHECK.EXE");
-  RunResult r = runIn(d.path, d / "CHECK.EXE");
+  RunResult r = runIn(d.path, {d / "CHECK.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(exists(d / "VRN_AUTH.EXE"));
   EXPECT_FALSE(exists(d / "CHECK.EXE"));
   // A long Linux name that an 8.3 cut would turn into VRN_AUTH.EXE is still another name.
   fs::rename(d / "VRN_AUTH.EXE", d / "VRN_AUTH_OLD.EXE");
-  EXPECT_EQ(runIn(d.path, d / "VRN_AUTH_OLD.EXE").out, report(kOk, kOk, kOk));
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH_OLD.EXE"}).out, report(kOk, kOk, kOk));
   EXPECT_TRUE(exists(d / "VRN_AUTH.EXE"));
   EXPECT_FALSE(exists(d / "VRN_AUTH_OLD.EXE"));
 }
@@ -248,7 +180,7 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
   copyFile(d / "VRN_AUTH.EXE", d / "CHECK.EXE");
   flipByte(d / "VRN_AUTH.EXE", 200);
   std::vector<uint8_t> before = readFile(d / "VRN_AUTH.EXE");
-  RunResult r = runIn(d.path, d / "CHECK.EXE");
+  RunResult r = runIn(d.path, {d / "CHECK.EXE"});
   EXPECT_EQ(r.out, report(kOk, kModified, kOk));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(exists(d / "CHECK.EXE"));
@@ -259,7 +191,7 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
   copyPackage(e);
   fs::rename(e / "VRN_AUTH.EXE", e / "vrn_auth.exe");
   copyFile(e / "vrn_auth.exe", e / "CHECK.EXE");
-  EXPECT_EQ(runIn(e.path, e / "CHECK.EXE").out, report(kOk, kOk, kOk));
+  EXPECT_EQ(runIn(e.path, {e / "CHECK.EXE"}).out, report(kOk, kOk, kOk));
   EXPECT_TRUE(exists(e / "CHECK.EXE"));
   EXPECT_TRUE(exists(e / "vrn_auth.exe"));
   EXPECT_FALSE(exists(e / "VRN_AUTH.EXE"));
@@ -270,7 +202,7 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
   copyPackage(f);
   fs::rename(f / "VRN_AUTH.EXE", f / "CHECK.EXE");
   ASSERT_EQ(mkdir((f / "VRN_AUTH.EXE").c_str(), 0755), 0);
-  EXPECT_EQ(runIn(f.path, f / "CHECK.EXE").out, report(kOk, kMissing, kOk));
+  EXPECT_EQ(runIn(f.path, {f / "CHECK.EXE"}).out, report(kOk, kMissing, kOk));
   EXPECT_TRUE(exists(f / "CHECK.EXE"));
 }
 
@@ -278,11 +210,11 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
 TEST(Checker, StartedFromAnotherDirectory) {
   TempDir pkg, here;
   copyPackage(pkg);
-  EXPECT_EQ(runIn(here.path, pkg / "VRN_AUTH.EXE").out, report(kMissing, kOk, kMissing));
+  EXPECT_EQ(runIn(here.path, {pkg / "VRN_AUTH.EXE"}).out, report(kMissing, kOk, kMissing));
   copyFile(kDist + "/VRN.EXE", here / "VRN.EXE");
   copyFile(kDist + "/VRN_DOC.EXE", here / "VRN_DOC.EXE");
   flipByte(here / "VRN_DOC.EXE", 10);
-  RunResult r = runIn(here.path, pkg / "VRN_AUTH.EXE");
+  RunResult r = runIn(here.path, {pkg / "VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kModified));
   EXPECT_EQ(r.status, 1);
   // Its own file is found in its folder, not in the current one.
@@ -294,11 +226,25 @@ TEST(Checker, StartedThroughSymbolicLink) {
   TempDir pkg, bin;
   copyPackage(pkg);
   ASSERT_EQ(symlink((pkg / "VRN_AUTH.EXE").c_str(), (bin / "vrn_auth").c_str()), 0);
-  RunResult r = runIn(pkg.path, bin / "vrn_auth");
+  RunResult r = runIn(pkg.path, {bin / "vrn_auth"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(exists(bin / "vrn_auth"));
   EXPECT_FALSE(exists(bin / "VRN_AUTH.EXE"));
+}
+
+// On a terminal the cursor is hidden from the banner to the end and shown again.
+TEST(Checker, HidesCursorOnTerminalOnly) {
+  RunResult t = runInTerminal(kDist, kDist + "/VRN_AUTH.EXE", "");
+  EXPECT_EQ(t.status, 0);
+  size_t hide = t.out.find("\x1b[?25l"), banner = t.out.find("Integrity Checker"),
+         last = t.out.find("VRN_DOC.EXE       File unmodified."), show = t.out.rfind("\x1b[?25h");
+  ASSERT_NE(hide, std::string::npos) << t.out;
+  ASSERT_NE(show, std::string::npos) << t.out;
+  EXPECT_LT(hide, banner);
+  EXPECT_LT(last, show);
+  // Through a pipe: not one escape sequence.
+  EXPECT_EQ(runIn(kDist, {kDist + "/VRN_AUTH.EXE"}).out.find('\x1b'), std::string::npos);
 }
 
 // ---- vrn-pkg auth ---------------------------------------------------------
@@ -312,21 +258,21 @@ void writeText(const std::string& path, const std::string& text) {
 TEST(PkgAuth, MatchesPublishersOwnDocument) {
   TempDir d;
   writeText(d / "mine.txt", "{index Hello}Hello, reader.\nA second line.\n");
-  RunResult doc = runIn(d.path, kPkg, {"doc", "--out", d / "VRN_DOC.EXE", "--title", "Mine", d / "mine.txt"});
+  RunResult doc = runIn(d.path, {kPkg, "doc", "--out", d / "VRN_DOC.EXE", "--title", "Mine", d / "mine.txt"});
   ASSERT_EQ(doc.status, 0);
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
   // The shipped checker belongs to the shipped manual, not to this document.
   copyFile(kDist + "/VRN_AUTH.EXE", d / "VRN_AUTH.EXE");
-  EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kOk, kOk, kModified));
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kModified));
   // One more command makes the matching one (replacing the old checker).
-  RunResult auth = runIn(d.path, kPkg, {"auth", d.path});
+  RunResult auth = runIn(d.path, {kPkg, "auth", d.path});
   ASSERT_EQ(auth.status, 0);
-  RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+  RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
   // And it catches a change in that document.
   flipByte(d / "VRN_DOC.EXE", -2);
-  EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kOk, kOk, kModified));
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kModified));
 }
 
 // The build's own checker is exactly what vrn-pkg auth makes for the dist folder.
@@ -334,7 +280,7 @@ TEST(PkgAuth, ReproducesTheShippedChecker) {
   TempDir d;
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
   copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
-  ASSERT_EQ(runIn(d.path, kPkg, {"auth", d.path + "/"}).status, 0);
+  ASSERT_EQ(runIn(d.path, {kPkg, "auth", d.path + "/"}).status, 0);
   EXPECT_EQ(readFile(d / "VRN_AUTH.EXE"), readFile(kDist + "/VRN_AUTH.EXE"));
   struct stat st;
   ASSERT_EQ(stat((d / "VRN_AUTH.EXE").c_str(), &st), 0);
@@ -344,18 +290,18 @@ TEST(PkgAuth, ReproducesTheShippedChecker) {
 TEST(PkgAuth, RefusesIncompletePackageAndBadArguments) {
   TempDir d;
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", d.path}).status, 1);  // no VRN_DOC.EXE
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", d.path}).status, 1);  // no VRN_DOC.EXE
   writeFile(d / "VRN_DOC.EXE", {});
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", d.path}).status, 1);  // empty
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", d.path}).status, 1);  // empty
   EXPECT_FALSE(exists(d / "VRN_AUTH.EXE"));
   copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
   // Not a checker: no seal record to patch, or a viewer's record with its document.
   writeText(d / "notes.txt", "not a program\n");
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", "--checker", d / "notes.txt", d.path}).status, 1);
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", "--checker", d / "VRN_DOC.EXE", d.path}).status, 1);
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", "--checker", d / "notes.txt", d.path}).status, 1);
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", "--checker", d / "VRN_DOC.EXE", d.path}).status, 1);
   EXPECT_FALSE(exists(d / "VRN_AUTH.EXE"));
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth"}).status, 2);
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", d.path, "extra"}).status, 2);
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth"}).status, 2);
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", d.path, "extra"}).status, 2);
   // Nothing half-written is left behind.
   for (const auto& e : fs::directory_iterator(d.path))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();

@@ -30,7 +30,10 @@ Verdict checkOne(CheckerState* st, const char* line, const char* path, bool own,
 
 int main(int argc, char** argv) {
   static CheckerState st;
-  st.buffer = static_cast<uint8_t*>(malloc(kCheckBufferSize));
+  // Page-aligned: the kernel copies into it measurably faster.
+  void* buffer = nullptr;
+  if (posix_memalign(&buffer, 4096, kCheckBufferSize) != 0) buffer = nullptr;
+  st.buffer = static_cast<uint8_t*>(buffer);
   if (!st.buffer) {
     conWrite("\nNot enough conventional memory to allocate buffer.\n");
     conFlush();

@@ -76,7 +76,9 @@ void storeWords(CipherState* st, const Words6 s) {
 
 // Run lengths of a tile: long runs for the bulk, short ones for what is left after
 // them; the last few words (fewer than lanes * kShortRun) take the plain formulas.
-constexpr int kLongRun = 248;
+// Not a power of two: runs 1 KiB apart make loads and stores of different runs alias
+// in the processor's store queue, which costs some 4 %.
+constexpr int kLongRun = 264;
 constexpr int kShortRun = 8;
 
 // Start offsets as vectors: entry [i][j][l] is element (i, j) of M^(l * run).

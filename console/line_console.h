@@ -6,7 +6,8 @@
 
 // Writes bytes in code page 437 (a mask 0xFE, a stored name): shown as Unicode where
 // the locale is UTF-8, as the bytes themselves otherwise. '\n' and '\r' move the
-// tracked position.
+// tracked position. Other control bytes never reach the terminal raw: they are shown as
+// their glyphs (UTF-8) or as "?".
 void conWrite(const char* text);
 void conWriteBytes(const char* data, int n);
 void conPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -28,3 +29,11 @@ void conShowCursor(void);
 // Colours as SGR sequences on a terminal only (DOS colour numbers 0-15).
 void conSetColors(int foreground, int background);
 void conResetColors(void);
+
+// ANSI colour number (0-7) of a DOS colour's low three bits: DOS orders blue before
+// red, the terminal the other way round.
+int dosColorToAnsi(int dosColor);
+
+// Forgets the tracked line and looks at standard output again (after it was
+// redirected, as tests do).
+void conReset(void);

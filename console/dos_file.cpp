@@ -1,0 +1,431 @@
+#include "console/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; a++, b++)
+    if (asciiLower(*a) != asciiLower(*b)) return false;
+  return *a == *b;
+}
+
+// Copies at most `limit` bytes of [from, from + n) and terminates.
+void copyCut(char* dst, size_t limit, const char* from, size_t n) {
+  if (n > limit) n = limit;
+  memcpy(dst, from, n);
+  dst[n] = 0;
+}
+
+void copyOut(char* out, size_t cap, const char* s) {
+  if (cap == 0) return;
+  size_t n = strlen(s);
+  if (n >= cap) n = cap - 1;
+  memcpy(out, s, n);
+  out[n] = 0;
+}
+
+// The host form of a DOS path: '\\' as '/', a leading drive dropped.
+void hostForm(const char* path, char* out, size_t cap) {
+  if (isAsciiLetter(path[0]) && path[1] == ':') path += 2;
+  size_t i = 0;
+  for (; path[i] && i + 1 < cap; i++) out[i] = path[i] == '\\' ? '/' : path[i];
+  out[i] = 0;
+}
+
+bool entryExists(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
+// Finds the entry of dir that equals name ignoring case; an exact match wins, among
+// the others the smallest by byte order, so the choice does not depend on the
+// directory's order.
+bool findFolded(const char* dir, const char* name, char* found, size_t cap) {
+  DIR* d = opendir(*dir ? dir : ".");
+  if (!d) return false;
+  bool have = false;
+  while (struct dirent* e = readdir(d)) {
+    if (!equalsIgnoringCase(e->d_name, name)) continue;
+    if (strcmp(e->d_name, name) == 0) {
+      copyOut(found, cap, e->d_name);
+      have = true;
+      break;
+    }
+    if (!have || strcmp(e->d_name, found) < 0) {
+      copyOut(found, cap, e->d_name);
+      have = true;
+    }
+  }
+  closedir(d);
+  return have;
+}
+
+int renameNoReplace(const char* from, const char* to) {
+#ifdef SYS_renameat2
+  long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* RENAME_NOREPLACE */);
+  if (r == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+#endif
+  // A link fails on an existing target just as the rename must.
+  if (link(from, to) != 0) return -1;
+  if (unlink(from) != 0) {
+    unlink(to);
+    return -1;
+  }
+  return 0;
+}
+
+int daysInMonth(int month, int year) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
+  return kDays[month - 1];
+}
+
+int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+constexpr uint16_t kKeptAttributes = 0x01 | 0x02 | 0x04 | 0x20;
+constexpr char kDosAttribXattr[] = "user.DOSATTRIB";
+
+}  // namespace
+
+void splitDosPath(const char* path, DosPathParts* out) {
+  memset(out, 0, sizeof *out);
+  const char* p = path;
+  if (isAsciiLetter(p[0]) && p[1] == ':') {
+    copyCut(out->drive, 2, p, 2);
+    p += 2;
+  }
+  const char* lastSep = nullptr;
+  for (const char* q = p; *q; q++)
+    if (isSeparator(*q)) lastSep = q;
+  const char* file = lastSep ? lastSep + 1 : p;
+  // "." and ".." name directories, not a file with an extension.
+  if (strcmp(file, ".") == 0 || strcmp(file, "..") == 0) {
+    copyCut(out->dir, 65, p, strlen(p));
+    return;
+  }
+  copyCut(out->dir, 65, p, size_t(file - p));
+  const char* dot = strrchr(file, '.');
+  if (!dot) {
+    copyCut(out->name, 8, file, strlen(file));
+    return;
+  }
+  copyCut(out->name, 8, file, size_t(dot - file));
+  copyCut(out->ext, 4, dot, strlen(dot));
+}
+
+void joinDosPath(const DosPathParts* parts, char* out, size_t cap) {
+  if (cap == 0) return;
+  out[0] = 0;
+  const char* pieces[4] = {parts->drive, parts->dir, parts->name, parts->ext};
+  size_t used = 0;
+  for (const char* s : pieces) {
+    size_t n = strlen(s);
+    if (used + n >= cap) n = cap - 1 - used;
+    memcpy(out + used, s, n);
+    used += n;
+    out[used] = 0;
+  }
+}
+
+int resolveDosPath(const char* path, char* out, size_t cap) {
+  if (cap == 0) return -1;
+  if (entryExists(path)) {
+    copyOut(out, cap, path);
+    return 0;
+  }
+  char host[PATH_MAX];
+  hostForm(path, host, sizeof host);
+  copyOut(out, cap, host);
+  if (!*host) return -1;
+  if (entryExists(host)) return 0;
+
+  // Component by component: each one as given, else its case-folded twin.
+  char built[PATH_MAX];
+  size_t used = 0;
+  const char* p = host;
+  if (*p == '/') {
+    built[used++] = '/';
+    while (*p == '/') p++;
+  }
+  built[used] = 0;
+  while (*p) {
+    const char* end = strchr(p, '/');
+    size_t n = end ? size_t(end - p) : strlen(p);
+    char comp[NAME_MAX + 1];
+    if (n > NAME_MAX) return -1;
+    memcpy(comp, p, n);
+    comp[n] = 0;
+    char dir[PATH_MAX];
+    memcpy(dir, built, used + 1);
+    size_t add = n;
+    char found[NAME_MAX + 1];
+    copyOut(found, sizeof found, comp);
+    if (strcmp(comp, ".") != 0 && strcmp(comp, "..") != 0) {
+      char probe[PATH_MAX];
+      if (snprintf(probe, sizeof probe, "%s%s", dir, comp) >= int(sizeof probe)) return -1;
+      if (!entryExists(probe) && !findFolded(dir, comp, found, sizeof found)) return -1;
+      add = strlen(found);
+    }
+    if (used + add + 2 >= sizeof built) return -1;
+    memcpy(built + used, found, add);
+    used += add;
+    p += n;
+    while (*p == '/') p++;
+    if (*p || end) built[used++] = '/';
+    built[used] = 0;
+  }
+  if (!entryExists(built)) return -1;
+  copyOut(out, cap, built);
+  return 0;
+}
+
+bool dosExists(const char* path) {
+  char found[PATH_MAX];
+  return resolveDosPath(path, found, sizeof found) == 0;
+}
+
+int dosOpenRead(const char* path) {
+  char found[PATH_MAX];
+  resolveDosPath(path, found, sizeof found);
+  return open(found, O_RDONLY | O_CLOEXEC);
+}
+
+int dosOpenReadWrite(const char* path) {
+  char found[PATH_MAX];
+  resolveDosPath(path, found, sizeof found);
+  return open(found, O_RDWR | O_CLOEXEC);
+}
+
+int dosCreate(const char* path) {
+  return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int dosRename(const char* from, const char* to) {
+  char source[PATH_MAX];
+  if (resolveDosPath(from, source, sizeof source) != 0) return -1;
+  // A target that differs only in case is the same DOS name: it is not replaced
+  // either, unless it is the source itself.
+  char existing[PATH_MAX];
+  if (resolveDosPath(to, existing, sizeof existing) == 0) {
+    struct stat a, b;
+    bool same = lstat(source, &a) == 0 && lstat(existing, &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino;
+    if (!same || strcmp(existing, to) == 0) {
+      errno = EEXIST;
+      return -1;
+    }
+  }
+  char target[PATH_MAX];
+  hostForm(to, target, sizeof target);
+  return renameNoReplace(source, target);
+}
+
+int dosDelete(const char* path) {
+  char found[PATH_MAX];
+  resolveDosPath(path, found, sizeof found);
+  return unlink(found);
+}
+
+int dosClose(int fd) { return close(fd); }
+
+long dosRead(int fd, void* buf, long count) {
+  char* p = static_cast<char*>(buf);
+  long done = 0;
+  while (done < count) {
+    ssize_t n = read(fd, p + done, size_t(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+long dosWrite(int fd, const void* buf, long count) {
+  const char* p = static_cast<const char*>(buf);
+  long done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, p + done, size_t(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    done += n;
+  }
+  return done;
+}
+
+int64_t dosSeek(int fd, int64_t offset, int whence) { return lseek(fd, off_t(offset), whence); }
+
+int dosTruncate(int fd, int64_t length) { return ftruncate(fd, off_t(length)); }
+
+int64_t fileLength(int fd) {
+  off_t here = lseek(fd, 0, SEEK_CUR);
+  if (here < 0) return -1;
+  off_t end = lseek(fd, 0, SEEK_END);
+  lseek(fd, here, SEEK_SET);
+  return end;
+}
+
+void unixToDosTime(int64_t t, uint16_t* date, uint16_t* time) {
+  time_t tt = time_t(t);
+  struct tm tm;
+  if (!localtime_r(&tt, &tm)) {
+    tm = {};
+    tm.tm_year = t < 0 ? 80 : 207;
+    tm.tm_mon = t < 0 ? 0 : 11;
+    tm.tm_mday = t < 0 ? 1 : 31;
+    if (t >= 0) tm.tm_hour = 23, tm.tm_min = 59, tm.tm_sec = 58;
+  }
+  int year = tm.tm_year + 1900;
+  if (year < 1980) {
+    *date = uint16_t((0 << 9) | (1 << 5) | 1);
+    *time = 0;
+    return;
+  }
+  if (year > 2107) {
+    *date = uint16_t((127 << 9) | (12 << 5) | 31);
+    *time = uint16_t((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  int sec = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second keeps its minute
+  *date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  *time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (sec / 2));
+}
+
+int64_t dosToUnixTime(uint16_t date, uint16_t time) {
+  int year = 1980 + (date >> 9);
+  int month = clampInt((date >> 5) & 0x0F, 1, 12);
+  int day = clampInt(date & 0x1F, 1, daysInMonth(month, year));
+  struct tm tm = {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = clampInt(time >> 11, 0, 23);
+  tm.tm_min = clampInt((time >> 5) & 0x3F, 0, 59);
+  tm.tm_sec = clampInt((time & 0x1F) * 2, 0, 58);
+  tm.tm_isdst = -1;
+  return int64_t(mktime(&tm));
+}
+
+int dosGetFileTime(int fd, uint16_t* date, uint16_t* time) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  unixToDosTime(int64_t(st.st_mtime), date, time);
+  return 0;
+}
+
+int dosSetFileTime(int fd, uint16_t date, uint16_t time) {
+  struct timespec ts[2];
+  ts[0].tv_sec = time_t(dosToUnixTime(date, time));
+  ts[0].tv_nsec = 0;
+  ts[1] = ts[0];
+  return futimens(fd, ts);
+}
+
+int dosGetAttributes(const char* path, uint16_t* attr) {
+  char found[PATH_MAX];
+  resolveDosPath(path, found, sizeof found);
+  struct stat st;
+  if (stat(found, &st) != 0) return -1;
+  int fd = open(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    uint32_t fat = 0;
+    int r = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat);
+    close(fd);
+    if (r == 0) {
+      *attr = uint16_t(fat);
+      return 0;
+    }
+  }
+  uint16_t word = 0x20;
+  char text[32];
+  ssize_t n = getxattr(found, kDosAttribXattr, text, sizeof text - 1);
+  if (n > 0) {
+    text[n] = 0;
+    char* end = nullptr;
+    unsigned long v = strtoul(text, &end, 16);
+    if (end != text && (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')))
+      word = uint16_t(v & (kKeptAttributes & ~0x01));
+  }
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) word |= 0x01;
+  *attr = word;
+  return 0;
+}
+
+int dosSetAttributes(const char* path, uint16_t attr) {
+  char found[PATH_MAX];
+  resolveDosPath(path, found, sizeof found);
+  struct stat st;
+  if (stat(found, &st) != 0) return -1;
+  int fd = open(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    uint32_t fat = 0;
+    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) {
+      fat = (fat & ~uint32_t(kKeptAttributes)) | (attr & kKeptAttributes);
+      int r = ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &fat);
+      close(fd);
+      return r == 0 ? 0 : -1;
+    }
+    close(fd);
+  }
+  // The extended attribute goes first: a file that is already read-only may refuse it.
+  uint16_t kept = attr & kKeptAttributes;
+  if ((kept & ~0x01) == 0x20) {
+    removexattr(found, kDosAttribXattr);
+  } else {
+    char text[16];
+    int n = snprintf(text, sizeof text, "0x%x", unsigned(kept));
+    setxattr(found, kDosAttribXattr, text, size_t(n), 0);  // dropped where unsupported
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (attr & 0x01)
+    mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+  else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    mode |= S_IWUSR;
+  if (mode != (st.st_mode & 07777) && chmod(found, mode) != 0) return -1;
+  return 0;
+}
+
+int safeRestoreName(const char* stored, char* out, size_t cap) {
+  const char* last = stored;
+  for (const char* p = stored; *p; p++)
+    if (isSeparator(*p)) last = p + 1;
+  if (cap > 0) out[0] = 0;
+  if (!*last || strcmp(last, ".") == 0 || strcmp(last, "..") == 0) return -1;
+  for (const char* p = last; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) return -1;
+  }
+  if (strlen(last) >= cap) return -1;
+  copyOut(out, cap, last);
+  return 0;
+}

@@ -1,0 +1,278 @@
+#include "console/line_console.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "console/cp437.h"
+#include "console/terminal.h"
+
+namespace {
+
+constexpr int kMaxCells = 1024;
+
+struct LineConsole {
+  bool ready;
+  bool tty;
+  bool utf8;
+  // The current line as the reader sees it, one code page 437 byte per cell.
+  char cells[kMaxCells];
+  int length;   // cells in use on this line
+  int column;   // where the next character goes (1-based)
+  int emitted;  // where the last byte sent left the real cursor (1-based)
+  int blankTo;  // blanks written past the line's end, not yet sent, reach here
+  int row;
+};
+
+LineConsole con;
+
+// Output is gathered per call and sent in one write.
+char outBuf[8192];
+int outLen = 0;
+
+void flushOut(void) {
+  if (outLen > 0) writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
+  outLen = 0;
+}
+
+void emit(const char* s, int n) {
+  if (outLen + n > int(sizeof outBuf)) flushOut();
+  if (n > int(sizeof outBuf)) {
+    writeAll(STDOUT_FILENO, s, size_t(n));
+    return;
+  }
+  memcpy(outBuf + outLen, s, size_t(n));
+  outLen += n;
+}
+
+void ensureReady(void) {
+  if (con.ready) return;
+  con.ready = true;
+  con.tty = stdoutIsTty();
+  con.utf8 = localeIsUtf8();
+  con.length = 0;
+  con.column = 1;
+  con.emitted = 1;
+  con.blankTo = 1;
+  con.row = 1;
+}
+
+// One cell's glyph as the output shows it. Control bytes never reach the terminal
+// raw: they would act as commands there.
+void emitGlyph(uint8_t b) {
+  if (b >= 0x20 && b < 0x7F) {
+    char c = char(b);
+    emit(&c, 1);
+    return;
+  }
+  if (con.utf8) {
+    char u[4];
+    int n = cp437ToUtf8(b, u);
+    emit(u, n);
+    return;
+  }
+  if (b >= 0x80) {
+    char c = char(b);
+    emit(&c, 1);
+    return;
+  }
+  emit("?", 1);
+}
+
+// Brings the real cursor to the logical column before text is written there.
+void syncCursor(void) {
+  int target = con.column;
+  if (target == con.emitted) return;
+  if (con.tty) {
+    char seq[16];
+    int n = snprintf(seq, sizeof seq, "\x1b[%dG", target);
+    emit(seq, n);
+  } else {
+    int from = con.emitted;
+    if (target < from) {
+      emit("\r", 1);
+      from = 1;
+    }
+    for (int c = from; c < target; c++) {
+      uint8_t b = c <= con.length ? uint8_t(con.cells[c - 1]) : uint8_t(' ');
+      emitGlyph(b);
+    }
+  }
+  con.emitted = target;
+}
+
+void newLine(void) {
+  // Blanks that end a line are kept where the cursor still stands after them.
+  int keep = con.column < con.blankTo ? con.column : con.blankTo;
+  if (keep > con.emitted) {
+    con.column = keep;
+    syncCursor();
+  }
+  emit("\n", 1);
+  con.row++;
+  con.length = 0;
+  con.column = 1;
+  con.emitted = 1;
+  con.blankTo = 1;
+}
+
+void putCell(uint8_t b) {
+  int col = con.column;
+  // A blank past the end of the line shows nothing yet: off a terminal it is only
+  // written when later text needs it.
+  if (b == ' ' && col > con.length && !con.tty) {
+    con.column++;
+    if (con.column > con.blankTo) con.blankTo = con.column;
+    return;
+  }
+  syncCursor();
+  emitGlyph(b);
+  if (col <= kMaxCells) {
+    for (int c = con.length + 1; c < col; c++) con.cells[c - 1] = ' ';
+    con.cells[col - 1] = char(b);
+    if (col > con.length) con.length = col;
+  }
+  con.column++;
+  con.emitted = con.column;
+}
+
+void writeBytes(const char* data, int n) {
+  ensureReady();
+  for (int i = 0; i < n; i++) {
+    uint8_t b = uint8_t(data[i]);
+    switch (b) {
+      case '\n':
+        newLine();
+        break;
+      case '\r':
+        con.column = 1;
+        if (con.emitted != 1) {
+          emit("\r", 1);
+          con.emitted = 1;
+        }
+        break;
+      case '\t': {
+        int next = ((con.column - 1) / 8 + 1) * 8 + 1;
+        while (con.column < next) putCell(' ');
+        break;
+      }
+      case '\a':
+        emit("\a", 1);
+        break;
+      default:
+        putCell(b);
+        break;
+    }
+  }
+  flushOut();
+}
+
+bool cursorHidden = false;
+bool coloursSet = false;
+
+void showCursorNow(void) {
+  static const char kShow[] = "\x1b[?25h";
+  if (isatty(STDOUT_FILENO)) writeAll(STDOUT_FILENO, kShow, sizeof kShow - 1);
+}
+
+void resetColoursNow(void) {
+  static const char kReset[] = "\x1b[0m";
+  if (isatty(STDOUT_FILENO)) writeAll(STDOUT_FILENO, kReset, sizeof kReset - 1);
+}
+
+}  // namespace
+
+void conWrite(const char* text) { writeBytes(text, int(strlen(text))); }
+
+void conWriteBytes(const char* data, int n) { writeBytes(data, n); }
+
+void conPrintf(const char* format, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  if (n < 0) return;
+  if (n >= int(sizeof buf)) n = int(sizeof buf) - 1;
+  writeBytes(buf, n);
+}
+
+void conFlush(void) {
+  ensureReady();
+  if (con.tty) syncCursor();
+  flushOut();
+}
+
+int conWhereX(void) {
+  ensureReady();
+  return con.column;
+}
+
+int conWhereY(void) {
+  ensureReady();
+  return con.row;
+}
+
+void conGotoXY(int x, int y) {
+  (void)y;
+  ensureReady();
+  if (x < 1) x = 1;
+  con.column = x;
+  // On a terminal the cursor is seen (a prompt waits there); elsewhere the move is
+  // made by the next text.
+  if (con.tty) {
+    syncCursor();
+    flushOut();
+  }
+}
+
+void conHideCursor(void) {
+  ensureReady();
+  if (!con.tty) return;
+  if (!cursorHidden) termAddRestorer(showCursorNow);
+  cursorHidden = true;
+  emit("\x1b[?25l", 6);
+  flushOut();
+}
+
+void conShowCursor(void) {
+  ensureReady();
+  if (!con.tty) return;
+  emit("\x1b[?25h", 6);
+  flushOut();
+}
+
+int dosColorToAnsi(int dosColor) {
+  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsi[dosColor & 7];
+}
+
+void conSetColors(int foreground, int background) {
+  ensureReady();
+  if (!con.tty) return;
+  if (!coloursSet) termAddRestorer(resetColoursNow);
+  coloursSet = true;
+  foreground &= 15;
+  background &= 15;
+  int fg = (foreground < 8 ? 30 : 90) + dosColorToAnsi(foreground);
+  int bg = (background < 8 ? 40 : 100) + dosColorToAnsi(background);
+  char seq[24];
+  int n = snprintf(seq, sizeof seq, "\x1b[%d;%dm", fg, bg);
+  emit(seq, n);
+  flushOut();
+}
+
+void conResetColors(void) {
+  ensureReady();
+  if (!con.tty) return;
+  emit("\x1b[0m", 4);
+  flushOut();
+}
+
+void conReset(void) {
+  flushOut();
+  con.ready = false;
+  ensureReady();
+}

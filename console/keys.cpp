@@ -170,8 +170,9 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
     *code = KEY_ESC;
     return 1;
   }
-  if (privateMarker) return i + 1;
   int mod = np >= 1 ? params[1] : 0;
+  // Keys carry at most a number and a modifier (1 + bits of Shift, Alt, Ctrl, Meta).
+  if (privateMarker || np > 1 || mod > 16) return i + 1;
   NamedKey k = NK_NONE;
   if (f == '~' || f == '^' || f == '$' || f == '@') {
     k = tildeNamed(params[0]);
@@ -350,6 +351,10 @@ void keysOpen(void) {
 
 void keysSetRedrawHook(void (*fn)(void)) { redrawHook = fn; }
 void keysSetBeforeWaitHook(void (*fn)(void)) { beforeWaitHook = fn; }
+
+void keysForgetTaken(void) {
+  explicit_bzero(pending + pendingLen, sizeof pending - size_t(pendingLen));
+}
 
 void keysUseQueue(const uint16_t* codes, int count) {
   source = SRC_QUEUE;

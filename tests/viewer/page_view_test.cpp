@@ -56,7 +56,9 @@ TEST_P(LineLayout, DrawsRowTwo) {
     EXPECT_EQ(screenAttrAt(e.x, 2), e.attr) << "column " << e.x;
   }
   // Colours never carry over a line end.
-  if (c.shift == 0) EXPECT_EQ(screenRow(3, 1, 4), "next");
+  if (c.shift == 0) {
+    EXPECT_EQ(screenRow(3, 1, 4), "next");
+  }
   EXPECT_EQ(screenAttrAt(1, 3), c.shift ? kMarker : kText);
   EXPECT_EQ(screenAttrAt(2, 3), kText);
 }
@@ -142,7 +144,7 @@ TEST_F(Page, ColourCodeCutByTheEndOfTheTextStillEndsTheLine) {
 
 TEST_F(Page, TextFillingAllRowsButTheLastLeavesItBlank) {
   std::string s;
-  for (int i = 1; i <= 22; i++) s += "x" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 22; i++) s.append("x").append(std::to_string(i)).append("\n");
   s.pop_back();  // 22 lines, no final line break
   open("rows_but_one", s);
   EXPECT_EQ(screenRow(23, 1, 3), "x22");

@@ -67,7 +67,7 @@ std::string buildDocument(const std::string& name, const std::string& source, co
   }
   std::string cmd = shellQuote(std::string(VRN_DIST_DIR) + "/vrn-pkg") + " doc --viewer " +
                     shellQuote(std::string(VRN_DIST_DIR) + "/vrn_doc.bare") + " --out " + shellQuote(out);
-  for (const std::string& e : extra) cmd += " " + shellQuote(e);
+  for (const std::string& e : extra) cmd.append(" ").append(shellQuote(e));
   cmd += " " + shellQuote(src);
   std::string log;
   int st = runShell("rm -f " + shellQuote(out) + "; " + cmd, &log);
@@ -114,6 +114,6 @@ std::string screenRow(int y, int from, int to) {
 
 std::string numberedLines(int n) {
   std::string s;
-  for (int i = 1; i <= n; i++) s += "L" + std::to_string(i) + "\n";
+  for (int i = 1; i <= n; i++) s.append("L").append(std::to_string(i)).append("\n");
   return s;
 }

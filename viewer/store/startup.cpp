@@ -22,9 +22,6 @@ namespace {
 
 uint8_t fontBuffer[kFontSize];
 
-constexpr int kMinCols = 80;
-constexpr int kMinRows = 20;
-
 int fail(const char* message) {
   conPrintf("\n%s\n", message);
   conShowCursor();
@@ -32,16 +29,17 @@ int fail(const char* message) {
   return 1;
 }
 
-// Why the full screen could not be opened, in words a user can act on.
-int failTerminal(void) {
+// The same test that the full screen makes, done before the password is typed, so
+// that a user is not asked for it only to be told that the terminal cannot show the page.
+int checkTerminal(void) {
   struct winsize ws;
   if (!stdoutIsTty() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) {
     conPrintf("\nVRN_DOC.EXE shows its document full-screen and needs a terminal.\n");
-  } else if (ws.ws_col < kMinCols || ws.ws_row < kMinRows) {
-    conPrintf("\nThe terminal has %d columns and %d rows; VRN_DOC.EXE needs at least %d columns and %d rows.\n",
-              ws.ws_col, ws.ws_row, kMinCols, kMinRows);
+  } else if (ws.ws_col < kScreenMinCols || ws.ws_row < kScreenMinRows) {
+    conPrintf("\nVRN_DOC.EXE needs a terminal of at least %d x %d; this one is %d x %d.\n", kScreenMinCols,
+              kScreenMinRows, ws.ws_col, ws.ws_row);
   } else {
-    conPrintf("\nThe terminal cannot be switched to full-screen mode.\n");
+    return 0;
   }
   conShowCursor();
   conFlush();
@@ -108,12 +106,19 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   loadLanguageData();
   if (header == -1) return fail(gLanguage.badDocumentMessage);
   if (header == 1) return fail(gLanguage.damagedHeaderMessage);
+  if (kind == SCREEN_TERMINAL && checkTerminal() != 0) return 1;
   if ((gDocHeader.flags & DOC_PASSWORD) && checkDocumentPassword() != 0) return 1;
 
   // Everything that can fail has been said on the plain console; from here on the
   // viewer owns the screen.
   conFlush();
-  if (screenOpen(kind, headlessRows) != 0) return failTerminal();
+  if (screenOpen(kind, headlessRows) != 0) {
+    // Resized or detached since the test above.
+    conPrintf("\n%s\n", screenOpenMessage());
+    conShowCursor();
+    conFlush();
+    return 1;
+  }
   screenSetCursorVisible(false);
 
   if (gDocHeader.flags & DOC_FONT) {

@@ -135,9 +135,12 @@ TEST(Manual, NamesEveryMessageAUserCanMeet) {
       "Remove additional data (Y/N) ?", "Do you want to continue (Y/N) ?", "No password given !",
       "Passwords do not match !", "Program aborted !", "CRC error ! Incorrect password !",
       "CRC error ! Archive corrupted !", "EXE file modified !", "Creating archive", "Processing archive",
-      "Encrypting:", "Decrypting:", "Done.",
+      "Encrypting:", "Decrypting:", "Done.", "Cannot open file", "Cannot create file", "Read error on file",
+      "Write error on file", "Cannot remove additional data from", "is not a regular file !",
+      "is too large: an archive holds at most", "Archive holds no usable file name !",
       // VRN_DOC
       "Document not found !", "Language data corrupted !",
+      "VRN_DOC.EXE shows its document full-screen and needs a terminal.", "VRN_DOC.EXE needs a terminal of at least",
       // VRN_AUTH
       "Varkelon 1.4 Integrity Checker", "File unmodified.", "File modified !", "File not found !",
       "Not enough conventional memory to allocate buffer.",

@@ -1,7 +1,9 @@
 // VRN_AUTH as a user meets it: the sealed programs of build/dist copied into temporary
 // folders, damaged, removed, renamed, started from elsewhere and through links.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -245,6 +247,57 @@ TEST(Checker, HidesCursorOnTerminalOnly) {
   EXPECT_LT(last, show);
   // Through a pipe: not one escape sequence.
   EXPECT_EQ(runIn(kDist, {kDist + "/VRN_AUTH.EXE"}).out.find('\x1b'), std::string::npos);
+}
+
+// Runs the shipped checker with its data segment limited to `bytes`.
+RunResult runWithDataLimit(size_t bytes) {
+  int pipefd[2];
+  EXPECT_EQ(pipe(pipefd), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(kDist.c_str()) != 0) _exit(126);
+    dup2(pipefd[1], STDOUT_FILENO);
+    dup2(pipefd[1], STDERR_FILENO);
+    close(pipefd[0]);
+    struct rlimit rl = {bytes, bytes};
+    setrlimit(RLIMIT_DATA, &rl);
+    execl((kDist + "/VRN_AUTH.EXE").c_str(), "VRN_AUTH.EXE", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipefd[1]);
+  RunResult r{-1, ""};
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
+  close(pipefd[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
+  return r;
+}
+
+// Short of memory for its buffer, the checker says so before the banner and checks
+// nothing. Somewhere between "too little to load at all" and "enough" lies a limit
+// where only the buffer fails; every limit gives one of the three outcomes.
+TEST(Checker, NoMemoryForTheBuffer) {
+  const std::string noMemory = "\nNot enough conventional memory to allocate buffer.\n";
+  int refused = 0, full = 0;
+  for (size_t kb = 64; kb <= 2048; kb += 8) {
+    RunResult r = runWithDataLimit(kb * 1024);
+    if (r.out == noMemory) {
+      EXPECT_EQ(r.status, 1);
+      refused++;
+    } else if (r.out.rfind("\nVarkelon", 0) == 0) {
+      EXPECT_EQ(r.out, report(kOk, kOk, kOk)) << kb << " KiB";
+      full++;
+    } else {
+      // Too little for the loader itself: nothing of ours was printed.
+      EXPECT_EQ(r.out.find("Checking"), std::string::npos) << kb << " KiB: " << r.out;
+      EXPECT_EQ(r.out.find("Not enough"), std::string::npos) << kb << " KiB: " << r.out;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(full, 0);
 }
 
 // ---- vrn-pkg auth ---------------------------------------------------------

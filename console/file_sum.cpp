@@ -98,21 +98,36 @@ int64_t sumTable(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) 
 }
 
 #ifdef VRN_SUM_X86
+// 64 bytes per step, with two sums so that the additions do not wait on each other.
 int64_t sumSse2(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i bit7 = _mm_set1_epi8(char(0x80));
-  __m128i accX = zero, accH = zero;
+  __m128i accA = zero, accB = zero, accH = zero;
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask2 + ph));
-    accX = _mm_add_epi64(accX, _mm_sad_epu8(_mm_xor_si128(b, m), zero));
-    accH = _mm_add_epi64(accH, _mm_sad_epu8(_mm_and_si128(b, bit7), zero));
-    ph = (ph + 16) & (kPeriod - 1);
+  while (i + 64 <= n) {
+    // At most 63 steps of 4 counts per lane before they are folded: 252 < 256.
+    size_t steps = (n - i) / 64;
+    if (steps > 63) steps = 63;
+    __m128i count = zero;
+    for (size_t v = 0; v < steps; v++, i += 64) {
+      const __m128i* src = reinterpret_cast<const __m128i*>(d + i);
+      const __m128i* msk = reinterpret_cast<const __m128i*>(mask2 + ph);
+      __m128i b0 = _mm_loadu_si128(src), b1 = _mm_loadu_si128(src + 1);
+      __m128i b2 = _mm_loadu_si128(src + 2), b3 = _mm_loadu_si128(src + 3);
+      accA = _mm_add_epi64(accA, _mm_sad_epu8(_mm_xor_si128(b0, _mm_loadu_si128(msk)), zero));
+      accB = _mm_add_epi64(accB, _mm_sad_epu8(_mm_xor_si128(b1, _mm_loadu_si128(msk + 1)), zero));
+      accA = _mm_add_epi64(accA, _mm_sad_epu8(_mm_xor_si128(b2, _mm_loadu_si128(msk + 2)), zero));
+      accB = _mm_add_epi64(accB, _mm_sad_epu8(_mm_xor_si128(b3, _mm_loadu_si128(msk + 3)), zero));
+      count = _mm_sub_epi8(count, _mm_cmpgt_epi8(zero, b0));
+      count = _mm_sub_epi8(count, _mm_cmpgt_epi8(zero, b1));
+      count = _mm_sub_epi8(count, _mm_cmpgt_epi8(zero, b2));
+      count = _mm_sub_epi8(count, _mm_cmpgt_epi8(zero, b3));
+      ph = (ph + 64) & (kPeriod - 1);
+    }
+    accH = _mm_add_epi64(accH, _mm_sad_epu8(count, zero));
   }
-  int64_t x = _mm_cvtsi128_si64(accX) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(accX, accX));
-  int64_t h = _mm_cvtsi128_si64(accH) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(accH, accH));
-  return x - 2 * h + sumTable(d + i, n - i, mask2, ph);
+  __m128i acc = _mm_sub_epi64(_mm_add_epi64(accA, accB), _mm_slli_epi64(accH, 8));
+  int64_t s = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+  return s + sumTable(d + i, n - i, mask2, ph);
 }
 
 // 256 bytes, one whole turn of masks, per round: the eight mask vectors stay in

@@ -104,3 +104,25 @@ TEST_F(Install, PublisherToolThroughItsLinkMakesTheChecker) {
 }
 
 }  // namespace
+
+namespace {
+
+// Staged installs (DESTDIR) put everything under the stage with links that still work
+// once the tree is moved into place; installing again over an install is fine.
+TEST(InstallStaged, DestdirAndReinstall) {
+  TempDir stage;
+  std::string cmd = std::string("DESTDIR='") + stage.path + "' '" + VRN_CMAKE_COMMAND + "' --install '" +
+                    VRN_BUILD_DIR + "' --prefix /opt/varkelon";
+  for (int round = 0; round < 2; round++) {
+    RunResult r = runIn("/", {"/bin/sh", "-c", cmd}, true);
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+  std::string root = stage.path + "/opt/varkelon";
+  EXPECT_EQ(readFile(root + "/lib/varkelon/VRN_AUTH.EXE"), readFile(kDist + "/VRN_AUTH.EXE"));
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink(root + "/bin/vrn_auth", ec), fs::path("../lib/varkelon/VRN_AUTH.EXE"));
+  RunResult r = runIn(root + "/lib/varkelon", {root + "/bin/vrn_auth"});
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace

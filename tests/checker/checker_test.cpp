@@ -1,5 +1,6 @@
 // VRN_AUTH as a user meets it: the sealed programs of build/dist copied into temporary
 // folders, damaged, removed, renamed, started from elsewhere and through links.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -247,6 +248,84 @@ TEST(Checker, HidesCursorOnTerminalOnly) {
   EXPECT_LT(last, show);
   // Through a pipe: not one escape sequence.
   EXPECT_EQ(runIn(kDist, {kDist + "/VRN_AUTH.EXE"}).out.find('\x1b'), std::string::npos);
+}
+
+// Ctrl+C while a long file is summed: the program ends by the signal, and the cursor is
+// shown again on its way out.
+TEST(Checker, InterruptedWhileSummingShowsTheCursor) {
+  TempDir d;
+  copyPackage(d);
+  // A sparse file long enough to take seconds to sum.
+  int fd = open((d / "VRN_DOC.EXE").c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t(64) << 30), 0);
+  close(fd);
+  RunResult t = runInTerminal(d.path, d / "VRN_AUTH.EXE", "\x03");
+  EXPECT_EQ(t.status, -1) << "the sum was not interrupted: " << t.out;
+  size_t at = t.out.find("Checking VRN_DOC.EXE");
+  ASSERT_NE(at, std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("File", at), std::string::npos) << "no verdict after the interrupt";
+  EXPECT_NE(t.out.find("\x1b[?25h", at), std::string::npos) << t.out;
+}
+
+// A tmux server of this test's own, with an interactive shell that has job control.
+struct TmuxShell {
+  std::string socket = "vrn-checker-" + std::to_string(getpid());
+  bool ok = false;
+  RunResult tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket});
+    return runIn("/", args, true);
+  }
+  TmuxShell() {
+    // The server it starts keeps its standard output: not our pipe, then.
+    ok = access("/usr/bin/tmux", X_OK) == 0 &&
+         runIn("/", {"/bin/sh", "-c",
+                     "exec /usr/bin/tmux -L " + socket +
+                         " new-session -d -x 100 -y 20 'bash --norc --noprofile' >/dev/null 2>&1"})
+                 .status == 0;
+  }
+  ~TmuxShell() {
+    std::string path = tmux({"display", "-p", "#{socket_path}"}).out;
+    tmux({"kill-server"});
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    if (path.find("vrn-checker-") != std::string::npos) unlink(path.c_str());
+  }
+  std::string screen() { return tmux({"capture-pane", "-p"}).out; }
+  std::string cursorFlag() { return tmux({"display", "-p", "#{cursor_flag}"}).out; }
+  // Polls until pred holds, for at most 10 s.
+  template <class Pred>
+  bool waitFor(Pred pred) {
+    for (int i = 0; i < 200; i++) {
+      if (pred()) return true;
+      usleep(50 * 1000);
+    }
+    return false;
+  }
+};
+
+// Ctrl+Z in a real shell: the stopped job leaves the cursor visible, fg hides it
+// again, and Ctrl+C ends the run with the cursor shown.
+TEST(Checker, SuspendAndResumeInAShell) {
+  TmuxShell t;
+  if (!t.ok) GTEST_SKIP() << "tmux is not available";
+  TempDir d;
+  copyPackage(d);
+  int fd = open((d / "VRN_DOC.EXE").c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t(256) << 30), 0);
+  close(fd);
+  t.tmux({"send-keys", "cd '" + d.path + "' && ./VRN_AUTH.EXE", "Enter"});
+  ASSERT_TRUE(t.waitFor([&] { return t.screen().find("Checking VRN_DOC.EXE") != std::string::npos; }))
+      << t.screen();
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "0\n"; }));
+  t.tmux({"send-keys", "C-z"});
+  ASSERT_TRUE(t.waitFor([&] { return t.screen().find("Stopped") != std::string::npos; })) << t.screen();
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "1\n"; }));
+  t.tmux({"send-keys", "fg", "Enter"});
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "0\n"; }));
+  t.tmux({"send-keys", "C-c"});
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "1\n"; }));
+  EXPECT_EQ(t.screen().find("File", t.screen().find("Checking VRN_DOC.EXE")), std::string::npos);
 }
 
 // Runs the shipped checker with its data segment limited to `bytes`.

@@ -25,7 +25,7 @@ int exitStatus(pid_t pid) {
 
 RunResult runIn(const std::string& cwd, const std::vector<std::string>& args, bool withStderr) {
   int pipefd[2];
-  EXPECT_EQ(pipe(pipefd), 0);
+  EXPECT_EQ(pipe2(pipefd, O_CLOEXEC), 0);  // only the dup2 copies reach the program
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);

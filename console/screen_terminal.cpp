@@ -113,6 +113,7 @@ int terminalBackendOpen(int* rows) {
   be.leaveSeq = renderLeaveSequence(be.altScreen);
   installHooks();
   termEnterRaw();
+  fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
   renderInit(&be.render, renderEncodingForLocale(), cols, termRows);
   writeText(be.enterSeq);
   be.active = 1;
@@ -121,6 +122,7 @@ int terminalBackendOpen(int* rows) {
 }
 
 void terminalBackendClose(void) {
+  vtRestoreFont(kOutFd);
   leaveFullScreen();
   be.suspended = 0;
   termRestore();

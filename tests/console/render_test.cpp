@@ -68,6 +68,8 @@ TEST(Render, OnlyChangedCellsAreSent) {
       {"after the last column the next row is addressed", {{80, 1, 'e', 0x07}, {1, 2, 's', 0x07}},
        "\x1b[1;80He\x1b[2;1Hs"},
       {"only the attribute changed", {{5, 5, ' ', 0x17}}, "\x1b[5;5H\x1b[37;44m "},
+      {"a dark foreground after a bright one ends the bold", {{1, 1, 'B', 0x0F}, {2, 1, 'd', 0x07}},
+       "\x1b[1;1H\x1b[97;40mB\x1b[22;37;40md"},
   };
   for (const Case& c : cases) {
     Frame f;

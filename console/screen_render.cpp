@@ -54,6 +54,9 @@ char* setAttr(TermRender* r, char* p, uint8_t attr) {
   if (r->sgrAttr == attr) return p;
   *p++ = '\x1b';
   *p++ = '[';
+  // The Linux console takes a bright foreground as bold and keeps the bold through a
+  // later 3x, so a dark colour after a bright one says so.
+  if (r->sgrAttr >= 0 && (r->sgrAttr & 0x08) && !(attr & 0x08)) p = putStr(p, "22;");
   p += renderSgrParams(attr, p);
   *p++ = 'm';
   r->sgrAttr = attr;

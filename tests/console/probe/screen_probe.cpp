@@ -1,7 +1,7 @@
 // A small full-screen program for the end-to-end tests of the terminal back end: it
 // draws known cells, shows each key's code on the bottom row, and leaves on Esc.
 //   screen_probe PIDFILE
-// Keys: m switches the text mode, c changes one cell, b beeps, x aborts (a crash).
+// Keys: m switches between the normal and the tall text mode, c changes one cell, b beeps, x aborts (a crash).
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,13 +61,10 @@ int main(int argc, char** argv) {
     char line[81];
     snprintf(line, sizeof line, "KEY %04X #%d   ", unsigned(k), ++keys);
     switch (k & 0xFF) {
-      case 'm': {
-        static int tall = 0;
-        tall = !tall;
-        screenSetTextMode(tall);
+      case 'm':
+        screenSetTextMode(screenRows() > 25 ? 0 : 1);
         drawAll();
         break;
-      }
       case 'c':
         putAt(40, 3, 0x4E, "Z");
         break;

@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstring>
@@ -371,7 +372,16 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
       ASSERT_EQ(write(master, c.second.data(), c.second.size()), ssize_t(c.second.size()));
     }
     int st = 0;
-    waitpid(pid, &st, 0);
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; i++) {
+      ended = waitpid(pid, &st, WNOHANG) == pid;
+      if (!ended) usleep(25000);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+    }
+    ASSERT_TRUE(ended) << "vrn-pkg still waits for input: " << seen;
     waitFor("\n\n\n");  // drain what is left
     close(master);
     EXPECT_EQ(WEXITSTATUS(st), c.status) << seen;

@@ -368,6 +368,10 @@ void keysOpen(void) {
 void keysSetRedrawHook(void (*fn)(void)) { redrawHook = fn; }
 void keysSetBeforeWaitHook(void (*fn)(void)) { beforeWaitHook = fn; }
 
+void keysForgetTaken(void) {
+  explicit_bzero(pending + pendingLen, sizeof pending - size_t(pendingLen));
+}
+
 void keysUseQueue(const uint16_t* codes, int count) {
   source = SRC_QUEUE;
   queueCodes = codes;

@@ -226,7 +226,8 @@ TEST_F(Terminal, TooNarrowIsToldBeforeAnythingIsDrawn) {
   ASSERT_TRUE(t.ok());
   t.startViewer("./SAMPLE.EXE");
   ASSERT_TRUE(t.waitFor("status=1")) << t.screen();
-  EXPECT_NE(t.screen().find("at least 80 x 20"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("too small: 79 columns and 25 rows"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_TRUE(t.settingsRestored());
 }
 

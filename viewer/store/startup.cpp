@@ -1,6 +1,5 @@
 #include "viewer/store/startup.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,7 +10,6 @@
 #include "console/line_console.h"
 #include "console/screen.h"
 #include "console/seal.h"
-#include "console/terminal.h"
 #include "viewer/screen/key_loop.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
@@ -29,18 +27,11 @@ int fail(const char* message) {
   return 1;
 }
 
-// The same test that the full screen makes, done before the password is typed, so
-// that a user is not asked for it only to be told that the terminal cannot show the page.
+// The full screen's own terminal test, made before the password is typed, so that a
+// user is not asked for it only to be told that the terminal cannot show the page.
 int checkTerminal(void) {
-  struct winsize ws;
-  if (!stdoutIsTty() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) {
-    conPrintf("\nVRN_DOC.EXE shows its document full-screen and needs a terminal.\n");
-  } else if (ws.ws_col < kScreenMinCols || ws.ws_row < kScreenMinRows) {
-    conPrintf("\nVRN_DOC.EXE needs a terminal of at least %d x %d; this one is %d x %d.\n", kScreenMinCols,
-              kScreenMinRows, ws.ws_col, ws.ws_row);
-  } else {
-    return 0;
-  }
+  if (screenCheckTerminal() == 0) return 0;
+  conPrintf("\n%s\n", screenOpenMessage());
   conShowCursor();
   conFlush();
   return 1;

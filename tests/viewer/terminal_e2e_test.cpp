@@ -221,6 +221,21 @@ TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
   ASSERT_TRUE(t.waitFor("status=0"));
 }
 
+TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
+  std::string manual = std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE";
+  if (access(manual.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << manual;
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer(shellQuote(manual));
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  t.keys("End");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_NE(t.screen().find("Brevio 2.2 (15.02.99)"), std::string::npos) << t.screen();
+  EXPECT_TRUE(t.settingsRestored());
+}
+
 TEST_F(Terminal, TooNarrowIsToldBeforeAnythingIsDrawn) {
   Tmux t(79, 25);
   ASSERT_TRUE(t.ok());

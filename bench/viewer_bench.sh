@@ -20,14 +20,16 @@ command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
 PKG=$(cd "$(dirname "$PKG")" && pwd)/vrn-pkg
 NAV=$(cd "$(dirname "$NAV")" && pwd)/viewer_nav_bench
 
+SOCK=vrn-viewer-bench-$$
+SOCKDIR=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
 if [ -n "${BENCH_DIR:-}" ]; then
   WORK=$BENCH_DIR
   mkdir -p "$WORK"
+  trap 'rm -f "$SOCKDIR/$SOCK"' EXIT
 else
   WORK=$(mktemp -d /tmp/vrn-viewer-bench-XXXXXX)
-  trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+  trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; rm -f "$SOCKDIR/$SOCK"; rm -rf "$WORK"' EXIT
 fi
-SOCK=vrn-viewer-bench-$$
 cd "$WORK"
 
 # Numbered lines of about 64 bytes with CR LF, cut to the exact size.

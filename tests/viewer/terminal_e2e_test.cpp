@@ -22,8 +22,13 @@ class Tmux {
     std::string cmd = "cd " + shellQuote(dir_) + " && env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 sh";
     ok_ = run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
               shellQuote(cmd)) == 0;
+    if (ok_) socketPath_ = format("#{socket_path}");
   }
-  ~Tmux() { run("kill-server"); }
+  ~Tmux() {
+    run("kill-server");
+    // The server leaves its socket file behind.
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());
+  }
   bool ok() const { return ok_; }
 
   int run(const std::string& args, std::string* out = nullptr) {
@@ -83,7 +88,7 @@ class Tmux {
   }
 
  private:
-  std::string socket_, dir_;
+  std::string socket_, socketPath_, dir_;
   bool ok_ = false;
 };
 

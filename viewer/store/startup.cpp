@@ -10,6 +10,7 @@
 #include "console/line_console.h"
 #include "console/screen.h"
 #include "console/seal.h"
+#include "console/terminal.h"
 #include "viewer/screen/key_loop.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
@@ -43,6 +44,9 @@ int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)
 
 int checkDocumentPassword(void) {
   char password[kDocPasswordMax + 1];
+  // Raw before the prompt: what is typed after it is neither echoed in the clear nor
+  // dropped by the switch.
+  termEnterRaw();
   conWrite("\n");
   int x = conWhereX();
   int y = conWhereY();

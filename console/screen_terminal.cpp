@@ -101,6 +101,11 @@ int checkSize(int* cols, int* termRows) {
     snprintf(be.message, sizeof be.message, "The viewer needs a terminal: standard output is not one.");
     return -1;
   }
+  const char* term = getenv("TERM");
+  if (term && strcmp(term, "dumb") == 0) {
+    snprintf(be.message, sizeof be.message, "The viewer needs a terminal that can place text: TERM is \"dumb\".");
+    return -1;
+  }
   querySize(kOutFd, cols, termRows);
   if (*cols < kScreenMinCols || *termRows < kScreenMinRows) {
     snprintf(be.message, sizeof be.message,
@@ -129,6 +134,7 @@ int terminalBackendOpen(int* rows) {
   termEnterRaw();
   fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
   renderInit(&be.render, renderEncodingForLocale(), cols, termRows);
+  renderUseClassicColours(&be.render, be.vt);
   writeText(be.enterSeq);
   be.active = 1;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;

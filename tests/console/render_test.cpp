@@ -97,6 +97,24 @@ TEST(Render, DosColoursInDosOrder) {
   }
 }
 
+TEST(Render, ClassicColoursForTheLinuxConsole) {
+  const struct {
+    uint8_t attr;
+    const char* sgr;
+  } cases[] = {{0x07, "0;37;40"}, {0x1F, "0;1;37;44"}, {0xC1, "0;5;34;41"}, {0xFE, "0;1;5;33;47"}};
+  for (const auto& c : cases) {
+    char out[24];
+    int n = renderSgrParamsClassic(c.attr, out);
+    EXPECT_EQ(std::string(out, size_t(n)), c.sgr) << std::hex << int(c.attr);
+  }
+  Frame f;
+  renderUseClassicColours(&f.r, true);
+  f.set(1, 1, 'B', 0x1F);
+  f.set(2, 1, 'd', 0x17);
+  std::string s = f.draw();
+  EXPECT_NE(s.find("\x1b[0;1;37;44mB\x1b[0;37;44md"), std::string::npos);
+}
+
 TEST(Render, GlyphsAsUtf8) {
   Frame f;
   f.draw();

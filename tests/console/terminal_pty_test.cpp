@@ -74,6 +74,10 @@ PtyResult runInPty(int cols, int rows, const std::function<int(void)>& body, con
     dup2(slave, 0);
     dup2(slave, 1);
     if (slave > 1) close(slave);
+    setenv("TERM", "xterm", 1);  // whatever the test itself was started under
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     _exit(body());
   }
   close(slave);
@@ -333,6 +337,16 @@ TEST(TerminalBackend, FontLoadingIsANoOpOffAConsole) {
   });
   EXPECT_EQ(exitCode(r), 0);
   EXPECT_EQ(r.out.rfind(kEnter, 0), 0u) << "nothing sent for the font";
+}
+
+TEST(TerminalBackend, DumbTerminalIsRefused) {
+  PtyResult r = runInPty(80, 25, [] {
+    setenv("TERM", "dumb", 1);
+    if (screenOpen(SCREEN_TERMINAL, 25) != -1) return 1;
+    return std::string(screenOpenMessage()).find("dumb") != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(exitCode(r), 0);
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(TerminalBackend, OutputThatIsNotATerminalIsRefused) {

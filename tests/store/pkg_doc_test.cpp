@@ -460,3 +460,37 @@ TEST(PkgDump, LanguageFileRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PkgDoc, RefusesATextBeyondTheViewersOffsets) {
+  TempDir dir;
+  // Sparse: nothing is read, the size alone decides.
+  std::string big = dir.file("big.bin");
+  writeFile(big, "");
+  ASSERT_EQ(truncate(big.c_str(), off_t(1) << 31), 0);
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("BIG.EXE"), "--raw", big});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("big.bin: the document is too large"), std::string::npos) << r.err;
+  EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"});
+}
+
+// The default viewer is the bare one beside vrn-pkg.
+TEST(PkgDoc, DefaultViewerIsTheBareOneBesideVrnPkg) {
+  std::string bare = std::string(VRN_DIST_DIR) + "/vrn_doc.bare";
+  std::string image = readFile(bare);
+  ASSERT_FALSE(image.empty());
+  if (findSealRecord(reinterpret_cast<const uint8_t*>(image.data()), image.size()) < 0)
+    GTEST_SKIP() << "the bare viewer has no seal record yet";
+  TempDir dir;
+  writeFile(dir.file("s.txt"), "Hello\n");
+  RunResult r = runPkg({"doc", "--out", dir.file("VRN_DOC.EXE"), dir.file("s.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string built = readFile(dir.file("VRN_DOC.EXE"));
+  auto d = parseDump(runPkg({"dump", dir.file("VRN_DOC.EXE")}).out);
+  EXPECT_EQ(dumpValue(d, "documentOffset"), std::to_string(image.size() + 4));
+  EXPECT_EQ(dumpValue(d, "seal"), "intact");
+  EXPECT_EQ(dumpText(dir.file("VRN_DOC.EXE")), "Hello\r\n");
+}
+
+}  // namespace

@@ -1,13 +1,4 @@
-// Placeholder entry until the archive tool lands.
-#include <cstdio>
+// VRN, the archive tool.
+#include "archive/driver.h"
 
-#include "console/seal.h"
-
-int main() {
-  if (verifyOwnSeal() != 0) {
-    printf("\nEXE file modified !\n");
-    return 1;
-  }
-  printf("\nVarkelon 1.4\n");
-  return 0;
-}
+int main(int argc, char** argv) { return runVrn(argc, argv); }

@@ -57,6 +57,10 @@ uint16_t readBiosKey(void);
 // next call) by the scan code for an extended key.
 int readConsoleChar(void);
 
+// Wipes the bytes of keys already taken that the reader still holds (a typed
+// password); keys not yet taken stay.
+void keysForgetTaken(void);
+
 // Headless source for tests: keys are taken from this queue instead of stdin; when it
 // runs dry, Esc is returned.
 void keysUseQueue(const uint16_t* codes, int count);

@@ -1,0 +1,47 @@
+// The three commands of VRN and what they share with the driver. A command returns
+// after its work is done; on a failure it prints one message and ends the process.
+#pragma once
+#include <cstdint>
+
+// Program-wide settings of the tool.
+inline constexpr int kVersionMajor = 1;
+inline constexpr int kVersionMinor = 4;
+inline constexpr int kReleaseDay = 15;
+inline constexpr int kReleaseMonth = 2;
+inline constexpr int kReleaseYear = 1999;
+inline constexpr char kExecutableName[] = "VRN.EXE";
+inline constexpr char kArchiveExtension[] = "VRN";
+
+// Exit statuses: the command completed, a usage error, every other failure.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Shows the cursor and ends the process; a file still being created is removed.
+[[noreturn]] void vrnExit(int status);
+
+// The key of a yes/no question: only Y (either case) is yes.
+bool askYes(void);
+
+// inputPath: the host path of the input (found case-insensitively); inputName and
+// archiveName as the driver composed them.
+void encryptFile(const char* inputPath, const char* inputName, const char* archiveName);
+void decryptArchive(const char* archivePath, const char* inputName);
+void showArchiveInfo(const char* archivePath, const char* inputName);
+
+// Creates a new file under exactly this name (never replacing one); until
+// keepOutputFile it is removed when the program ends, by exit or by a signal.
+// fd or -1 (errno set).
+int createOutputFile(const char* name);
+void keepOutputFile(void);
+
+// Four bytes of the generator, drawn one after the other, as a little-endian word.
+uint32_t drawSalt(void);
+
+struct ArchiveHeader;
+// Opens an archive, reads and validates its header; ends the run with the matching
+// message when it is no sound archive. The open fd.
+int openValidArchive(const char* archivePath, const char* inputName, ArchiveHeader* header);
+
+// The info table's five characters: A, S, H, R, W or '-' each.
+void attributeText(uint16_t attributes, char out[6]);

@@ -1,0 +1,28 @@
+// The data pass shared by encryption and decryption: the data area in blocks of
+// 60000 bytes, each read, transformed in place and written, with the progress shown
+// after every full block.
+#pragma once
+#include <cstdint>
+
+#include "archive/cipher.h"
+
+enum DataDirection : int { DATA_ENCRYPT = 0, DATA_DECRYPT = 1 };
+
+enum DataPassResult : int {
+  DATA_PASS_OK = 0,
+  DATA_PASS_READ_FAILED = -1,   // errno tells why
+  DATA_PASS_WRITE_FAILED = -2,  // errno tells why (a full disk: ENOSPC, EFBIG)
+};
+
+struct ProgressSpot {
+  int x, y;  // where "0 %" was printed
+};
+
+// The percentage shown once `position` bytes of the input have been read.
+int progressPercent(int32_t dataLength, int64_t position);
+
+// Reads from the input's current position (the decryptor has set it to 44), writes
+// exactly dataLength bytes. A short read leaves the rest of its block zero. With
+// progress null nothing is printed.
+DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state,
+                           int32_t dataLength, const ProgressSpot* progress);

@@ -1,0 +1,153 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "archive/archive_format.h"
+#include "archive/cipher.h"
+#include "archive/commands.h"
+#include "archive/data_pass.h"
+#include "archive/masked_input.h"
+#include "console/constants.h"
+#include "console/dos_file.h"
+#include "console/keys.h"
+#include "console/line_console.h"
+#include "console/terminal.h"
+
+namespace {
+
+char gPassword[kMaxPassword + 1];
+
+[[noreturn]] void fail(const char* message) {
+  explicit_bzero(gPassword, sizeof gPassword);
+  keysForgetTaken();
+  conWrite(message);
+  vrnExit(kExitFailed);
+}
+
+[[noreturn]] void failOnFile(const char* what, const char* name, int err) {
+  explicit_bzero(gPassword, sizeof gPassword);
+  conPrintf(what, name, strerror(err));
+  vrnExit(kExitFailed);
+}
+
+}  // namespace
+
+// Opens an archive and reads and validates its header; ends the run when it is not
+// a sound archive. Shared by the decrypt and info commands.
+int openValidArchive(const char* archivePath, const char* inputName, ArchiveHeader* header) {
+  int fd = dosOpenRead(archivePath);
+  if (fd < 0) failOnFile("\nCannot open file %s: %s\n", inputName, errno);
+  if (readArchiveHeader(fd, header) != 0) failOnFile("\nRead error on file %s: %s\n", inputName, errno);
+  switch (validateArchiveHeader(header)) {
+    case ARCHIVE_OK:
+      return fd;
+    case ARCHIVE_NOT_ARCHIVE:
+      dosClose(fd);
+      conPrintf("File %s is not Varkelon archive.\n", inputName);
+      vrnExit(kExitFailed);
+    case ARCHIVE_HEADER_BAD:
+    case ARCHIVE_LENGTH_BAD:
+      break;
+  }
+  dosClose(fd);
+  conWrite("Archive header corrupted !\n");
+  vrnExit(kExitFailed);
+}
+
+void decryptArchive(const char* archivePath, const char* inputName) {
+  ArchiveHeader header;
+  int archive = openValidArchive(archivePath, inputName, &header);
+
+  int64_t actual = fileLength(archive);
+  int64_t expected = kArchiveHeaderSize + int64_t(header.dataLength);
+  if (actual < 0) failOnFile("\nRead error on file %s: %s\n", inputName, errno);
+  if (actual > expected) {
+    conPrintf("Archive size is %ld bytes. Should be %ld bytes.", long(actual), long(expected));
+    conWrite("\nRemove additional data (Y/N) ?\n");
+    conShowCursor();
+    if (askYes()) {
+      int rw = dosOpenReadWrite(archivePath);
+      if (rw < 0 || dosTruncate(rw, expected) != 0)
+        failOnFile("\nCannot remove additional data from %s: %s\n", inputName, errno);
+      dosClose(rw);
+    }
+    conHideCursor();
+    conWrite("\n");
+  } else if (actual < expected) {
+    conPrintf("Archive size is %ld bytes. Should be %ld bytes.", long(actual), long(expected));
+    conWrite("\nDo you want to continue (Y/N) ?\n");
+    conShowCursor();
+    if (!askYes()) {
+      dosClose(archive);
+      vrnExit(kExitFailed);
+    }
+    conHideCursor();
+    conWrite("\n");
+  }
+
+  conPrintf("Processing archive %s.\n", inputName);
+  char stored[13];
+  storedNameText(&header, stored);
+  char name[13];
+  if (safeRestoreName(stored, name, sizeof name) != 0) fail("\nArchive holds no usable file name !\n");
+  if (dosExists(name)) {
+    dosClose(archive);
+    conPrintf("\nFile %s already exist !\n", name);
+    vrnExit(kExitFailed);
+  }
+
+  conWrite("\nEnter password: ");
+  memset(gPassword, 0, sizeof gPassword);
+  conShowCursor();
+  if (readMaskedLine(conWhereX(), conWhereY(), kMaxPassword, gPassword) != 0) fail("\n\nProgram aborted !\n");
+  conHideCursor();
+  termRestore();
+  if (gPassword[0] == 0) fail("\n\nNo password given !\n");
+
+  uint32_t keyWords[6];
+  deriveKeyWords(gPassword, keyWords);
+  explicit_bzero(gPassword, sizeof gPassword);
+  keysForgetTaken();
+  CipherState state;
+  initCipher(&state, keyWords, recoverSalt(&header));
+  explicit_bzero(keyWords, sizeof keyWords);
+
+  conWrite("\n\nDecrypting: ");
+  ProgressSpot spot = {conWhereX(), conWhereY()};
+  conWrite("0 %");
+
+  int output = createOutputFile(name);
+  if (output < 0) failOnFile("\n\nCannot create file %s: %s\n", name, errno);
+  if (dosSeek(archive, kArchiveHeaderSize, SEEK_SET) != kArchiveHeaderSize)
+    failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
+
+  DataPassResult r = runDataPass(DATA_DECRYPT, archive, output, &state, header.dataLength, &spot);
+  if (r == DATA_PASS_READ_FAILED) failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
+  if (r == DATA_PASS_WRITE_FAILED) failOnFile("\n\nWrite error on file %s: %s\n", name, errno);
+
+  dosSetFileTime(output, header.dateStamp, header.timeStamp);
+  dosSetAttributes(name, header.attributes);
+  dosClose(archive);
+  if (dosClose(output) != 0) failOnFile("\n\nWrite error on file %s: %s\n", name, errno);
+
+  conGotoXY(spot.x, spot.y);
+  conWrite("100 %");
+
+  bool keyOk = state.keySum == header.keySum;
+  bool dataOk = state.plainSum == header.plainSum;
+  explicit_bzero(&state, sizeof state);
+  if (!keyOk) {
+    dosDelete(name);
+    keepOutputFile();
+    conWrite("\n\nCRC error ! Incorrect password !\n");
+    vrnExit(kExitFailed);
+  }
+  keepOutputFile();
+  if (!dataOk) {
+    conWrite("\n\nCRC error ! Archive corrupted !\n");
+    vrnExit(kExitFailed);
+  }
+  conWrite("\n\nDone.");
+}

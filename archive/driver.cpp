@@ -1,0 +1,137 @@
+#include "archive/driver.h"
+
+#include <limits.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "archive/commands.h"
+#include "archive/naming.h"
+#include "console/constants.h"
+#include "console/dos_file.h"
+#include "console/keys.h"
+#include "console/line_console.h"
+#include "console/seal.h"
+#include "console/terminal.h"
+
+namespace {
+
+// A program started under another name takes its own name again, in its own
+// directory; an existing file of that name is never replaced, and a failure is silent.
+void renameOwnExecutable(void) {
+  char path[PATH_MAX];
+  if (ownProgramPath(path, sizeof path) != 0) return;
+  char upper[PATH_MAX];
+  strcpy(upper, path);
+  upperAscii(upper);
+  DosPathParts parts;
+  splitDosPath(upper, &parts);
+  char name[13];
+  strcpy(name, parts.name);
+  strcat(name, parts.ext);
+  if (strcmp(name, kExecutableName) == 0) return;
+  // The directory comes from the real path, not from its 8.3 split, which may cut it.
+  char target[PATH_MAX];
+  const char* slash = strrchr(path, '/');
+  size_t dirLen = slash ? size_t(slash - path + 1) : 0;
+  if (dirLen + sizeof kExecutableName > sizeof target) return;
+  memcpy(target, path, dirLen);
+  strcpy(target + dirLen, kExecutableName);
+  dosRename(path, target);
+}
+
+void printUsage(void) {
+  conWrite("\nUsage: VRN <command> <infile> [<outfile>]\n");
+  conWrite("\nCommands:\n");
+  conWrite("\nE - Encrypt file");
+  conWrite("\nD - Decrypt file");
+  conWrite("\nI - Show archive info");
+  conWrite("\n");
+}
+
+}  // namespace
+
+void vrnExit(int status) {
+  conShowCursor();
+  conFlush();
+  exit(status);
+}
+
+bool askYes(void) {
+  termEnterRaw();
+  uint16_t key = readBiosKey();
+  return key == 0x1579 || key == 0x1559;
+}
+
+int runVrn(int argc, char** argv) {
+  termInstallHandlers();
+  // Output that nobody reads any more must not end a run halfway.
+  signal(SIGPIPE, SIG_IGN);
+  conHideCursor();
+  srand(unsigned(time(nullptr)));
+
+  if (verifyOwnSeal() != 0) {
+    conWrite("\nEXE file modified !\n");
+    vrnExit(kExitFailed);
+  }
+  renameOwnExecutable();
+
+  conPrintf("\n%s %d.%d - %s - %.2d.%.2d.%.4d\n", "Varkelon", kVersionMajor, kVersionMinor, kAuthorText,
+            kReleaseDay, kReleaseMonth, kReleaseYear);
+
+  if (argc != 3 && argc != 4) {
+    printUsage();
+    vrnExit(kExitUsage);
+  }
+
+  char* command = argv[1];
+  lowerAscii(command);
+  if (strcmp(command, "e") != 0 && strcmp(command, "d") != 0 && strcmp(command, "i") != 0) {
+    upperAscii(command);
+    conPrintf("\nUnknown option: %s\n", command);
+    vrnExit(kExitUsage);
+  }
+
+  // The input is looked up as typed, then case-insensitively; the messages show it
+  // uppercased.
+  char inputPath[PATH_MAX];
+  bool inputFound = resolveDosPath(argv[2], inputPath, sizeof inputPath) == 0;
+  char* infile = argv[2];
+  upperAscii(infile);
+  char* outfile = argc == 4 ? argv[3] : nullptr;
+
+  char inputName[13];
+  composeInputName(infile, inputName);
+  char archiveName[13];
+  if (command[0] == 'e') {
+    composeArchiveName(infile, outfile, archiveName);
+    if (strcmp(archiveName, inputName) == 0) {
+      conWrite("\nInfile and outfile must have different names !\n");
+      vrnExit(kExitUsage);
+    }
+  }
+
+  if (!inputFound) {
+    conPrintf("\nFile %s does not exist !\n", infile);
+    vrnExit(kExitFailed);
+  }
+
+  conWrite("\n");
+  switch (command[0]) {
+    case 'e':
+      encryptFile(inputPath, inputName, archiveName);
+      break;
+    case 'd':
+      decryptArchive(inputPath, inputName);
+      break;
+    default:
+      showArchiveInfo(inputPath, inputName);
+      break;
+  }
+  conWrite("\n");
+  conShowCursor();
+  conFlush();
+  return kExitDone;
+}

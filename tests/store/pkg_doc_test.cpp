@@ -409,3 +409,88 @@ TEST(PkgDoc, PasswordNeedsATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example of the markup page builds, and gives the entries the page describes.
+TEST(PkgDoc, MarkupPageExampleBuilds) {
+  std::string page = readFile(std::string(VRN_SOURCE_DIR) + "/docs/markup.md");
+  size_t at = page.find("## Example");
+  ASSERT_NE(at, std::string::npos);
+  std::string source;
+  size_t pos = page.find('\n', at) + 1;
+  while (pos < page.size()) {
+    size_t end = page.find('\n', pos);
+    std::string line = page.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.rfind("    ", 0) == 0) source += line.substr(4) + "\n";
+    else if (!source.empty() && line.empty()) break;
+  }
+  ASSERT_FALSE(source.empty());
+  TempDir dir;
+  std::string doc = buildDocument(dir, source, {});
+  auto d = parseDump(runPkg({"dump", doc}).out);
+  std::vector<std::string> index;
+  for (auto& p : d)
+    if (p.first == "index") index.push_back(p.second.substr(p.second.find('\t') + 1));
+  EXPECT_EQ(index, (std::vector<std::string>{"Getting started", "Reference", "The index menu"}));
+  EXPECT_EQ(dumpText(doc).substr(0, 21), "#\xFF" "E@Getting started\xFF#");
+}
+
+}  // namespace
+
+namespace {
+
+// dump --language gives a file that doc --language takes back unchanged.
+TEST(PkgDump, LanguageFileRoundTrips) {
+  TempDir dir;
+  writeFile(dir.file("lang"), "escLabel=Ende\nkeyHelp22=Seiten drucken\nstartNotice=Bitte zuerst lesen: Grüße\n");
+  std::string doc = buildDocument(dir, "x", {"--language", dir.file("lang")});
+  RunResult r = runPkg({"dump", "--language", doc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("escLabel=Ende\n"), std::string::npos);
+  EXPECT_NE(r.out.find("startNotice=Bitte zuerst lesen: Grüße\n"), std::string::npos);
+  EXPECT_NE(r.out.find("helpLabel=Help\n"), std::string::npos);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kLanguageEntries);
+  writeFile(dir.file("all"), r.out);
+  writeFile(dir.file("y.txt"), "y");
+  RunResult again = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("Y.EXE"), "--language", dir.file("all"), dir.file("y.txt")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(runPkg({"dump", "--language", dir.file("Y.EXE")}).out, r.out);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PkgDoc, RefusesATextBeyondTheViewersOffsets) {
+  TempDir dir;
+  // Sparse: nothing is read, the size alone decides.
+  std::string big = dir.file("big.bin");
+  writeFile(big, "");
+  ASSERT_EQ(truncate(big.c_str(), off_t(1) << 31), 0);
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("BIG.EXE"), "--raw", big});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("big.bin: the document is too large"), std::string::npos) << r.err;
+  EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"});
+}
+
+// The default viewer is the bare one beside vrn-pkg.
+TEST(PkgDoc, DefaultViewerIsTheBareOneBesideVrnPkg) {
+  std::string bare = std::string(VRN_DIST_DIR) + "/vrn_doc.bare";
+  std::string image = readFile(bare);
+  ASSERT_FALSE(image.empty());
+  if (findSealRecord(reinterpret_cast<const uint8_t*>(image.data()), image.size()) < 0)
+    GTEST_SKIP() << "the bare viewer has no seal record yet";
+  TempDir dir;
+  writeFile(dir.file("s.txt"), "Hello\n");
+  RunResult r = runPkg({"doc", "--out", dir.file("VRN_DOC.EXE"), dir.file("s.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string built = readFile(dir.file("VRN_DOC.EXE"));
+  auto d = parseDump(runPkg({"dump", dir.file("VRN_DOC.EXE")}).out);
+  EXPECT_EQ(dumpValue(d, "documentOffset"), std::to_string(image.size() + 4));
+  EXPECT_EQ(dumpValue(d, "seal"), "intact");
+  EXPECT_EQ(dumpText(dir.file("VRN_DOC.EXE")), "Hello\r\n");
+}
+
+}  // namespace

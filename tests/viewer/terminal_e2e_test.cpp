@@ -194,6 +194,57 @@ INSTANTIATE_TEST_SUITE_P(Table, Signals,
                                            SignalCase{"CtrlC", 0, ""}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
+TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  // An interactive shell with job control, as a user has.
+  t.type("exec bash --norc -i");
+  t.keys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.type("PS1='$ '");
+  t.keys("Enter");
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  t.keys("C-z");
+  ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  t.type("fg");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 22 of the sample");
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 23 of")) << t.screen();
+  t.keys("Escape");
+  // The shell resumed the viewer alone, not the rest of its command line.
+  ASSERT_TRUE(t.waitFor("Brevio 2.2")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  t.type("stty -g >a.t");
+  t.keys("Enter");
+  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+TEST_F(Terminal, ResizeRedrawsThePage) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
+  t.run("resize-window -x 100 -y 40");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(t.line(2), "Line 1 of the sample");
+  EXPECT_NE(t.line(25).find("Page 1 of 5"), std::string::npos) << t.screen();
+  t.run("resize-window -x 80 -y 25");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(t.line(2), "Line 1 of the sample");
+  EXPECT_EQ(t.line(24), "Line 23 of the sample");
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
 TEST_F(Terminal, TwentyFourRowsGiveTwentyTwoTextRows) {
   Tmux t(80, 24);
   ASSERT_TRUE(t.ok());

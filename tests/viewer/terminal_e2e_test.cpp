@@ -1,11 +1,14 @@
 // The sealed viewer in a real terminal (tmux): what the user sees, and the terminal
 // left exactly as it was, after Esc and after a signal.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -81,10 +84,25 @@ class Tmux {
     std::string out;
     return runShell("cd " + shellQuote(dir_) + " && cmp b.t a.t", &out) == 0;
   }
+  // The shell's child: the viewer it started.
   pid_t viewerPid() {
-    std::string out;
-    runShell("pgrep -P " + format("#{pane_pid}"), &out);
-    return pid_t(atoi(out.c_str()));
+    pid_t shell = pid_t(atoi(format("#{pane_pid}").c_str()));
+    DIR* d = opendir("/proc");
+    if (!d) return 0;
+    pid_t found = 0;
+    while (dirent* e = readdir(d)) {
+      pid_t pid = pid_t(atoi(e->d_name));
+      if (pid <= 0) continue;
+      std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      size_t close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      int parent = 0;
+      char state = 0;
+      if (sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == shell) found = pid;
+    }
+    closedir(d);
+    return found;
   }
 
  private:

@@ -276,6 +276,19 @@ TEST_F(Terminal, TwentyFourRowsGiveTwentyTwoTextRows) {
   ASSERT_TRUE(t.waitFor("status=0"));
 }
 
+TEST_F(Terminal, TwentyRowsIsEnough) {
+  Tmux t(80, 20);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  EXPECT_EQ(t.line(19), "Line 17 of the sample");
+  EXPECT_EQ(t.line(20).rfind("ESC - ", 0), 0u);
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitForRow(2, "Line 17 of")) << t.screen();  // the last row comes to the top
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0"));
+}
+
 TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
   Tmux t(80, 50);
   ASSERT_TRUE(t.ok());

@@ -108,6 +108,21 @@ NamedKey tildeNamed(int n) {
   }
 }
 
+// rxvt and the Linux console send Shift+F3 to Shift+F10 as keys of their own.
+NamedKey shiftedTildeNamed(int n) {
+  switch (n) {
+    case 25: return NK_F3;
+    case 26: return NK_F4;
+    case 28: return NK_F5;
+    case 29: return NK_F6;
+    case 31: return NK_F7;
+    case 32: return NK_F8;
+    case 33: return NK_F9;
+    case 34: return NK_F10;
+    default: return NK_NONE;
+  }
+}
+
 // The final letter of CSI and SS3 forms.
 NamedKey letterNamed(uint8_t f) {
   switch (f) {
@@ -176,6 +191,7 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   NamedKey k = NK_NONE;
   if (f == '~' || f == '^' || f == '$' || f == '@') {
     k = tildeNamed(params[0]);
+    if (k == NK_NONE && (k = shiftedTildeNamed(params[0])) != NK_NONE && mod < 2) mod = 2;
     if (f == '^') mod = 5;       // rxvt Ctrl
     else if (f == '$') mod = 2;  // rxvt Shift
     else if (f == '@') mod = 6;  // rxvt Ctrl+Shift

@@ -56,7 +56,9 @@ void screenClose(void) {
 
 bool screenIsOpen(void) { return scr.open; }
 
-const char* screenOpenMessage(void) { return scr.kind == SCREEN_TERMINAL ? terminalBackendMessage() : ""; }
+const char* screenOpenMessage(void) { return terminalBackendMessage(); }
+
+int screenCheckTerminal(void) { return terminalBackendCheck(); }
 
 int screenRows(void) { return scr.rows; }
 

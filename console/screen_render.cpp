@@ -54,7 +54,14 @@ char* setAttr(TermRender* r, char* p, uint8_t attr) {
   if (r->sgrAttr == attr) return p;
   *p++ = '\x1b';
   *p++ = '[';
-  p += renderSgrParams(attr, p);
+  if (r->classicColours) {
+    p += renderSgrParamsClassic(attr, p);
+  } else {
+    // Some terminals take a bright foreground as bold as well and keep the bold
+    // through a later 3x, so a dark colour after a bright one says so.
+    if (r->sgrAttr >= 0 && (r->sgrAttr & 0x08) && !(attr & 0x08)) p = putStr(p, "22;");
+    p += renderSgrParams(attr, p);
+  }
   *p++ = 'm';
   r->sgrAttr = attr;
   return p;
@@ -79,6 +86,23 @@ int renderSgrParams(uint8_t attr, char* out) {
   *p++ = ';';
   p = putNum(p, (bg & 8 ? 100 : 40) + kDosToAnsi[bg & 7]);
   return int(p - out);
+}
+
+int renderSgrParamsClassic(uint8_t attr, char* out) {
+  int fg = attr & 0x0F, bg = attr >> 4;
+  char* p = out;
+  p = putStr(p, "0;");
+  if (fg & 8) p = putStr(p, "1;");
+  if (bg & 8) p = putStr(p, "5;");
+  p = putNum(p, 30 + kDosToAnsi[fg & 7]);
+  *p++ = ';';
+  p = putNum(p, 40 + kDosToAnsi[bg & 7]);
+  return int(p - out);
+}
+
+void renderUseClassicColours(TermRender* r, bool classic) {
+  r->classicColours = classic;
+  r->sgrAttr = -1;
 }
 
 int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]) {
@@ -106,6 +130,7 @@ const char* renderLeaveSequence(bool altScreen) {
 void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRows) {
   memset(r->shown, 0, sizeof r->shown);
   r->encoding = encoding;
+  r->classicColours = false;
   r->termCols = termCols;
   r->termRows = termRows;
   renderInvalidate(r);

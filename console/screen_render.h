@@ -21,6 +21,7 @@ struct TermRender {
   int sgrAttr;           // attribute the terminal draws with; -1 when unknown
   int cursorState;       // 1 shown, 0 hidden, -1 unknown
   GlyphEncoding encoding;
+  bool classicColours;   // bright as bold and blink, for the Linux console
 };
 
 // A frame never needs more than this (every cell moved to, recoloured and 3 bytes long).
@@ -38,6 +39,11 @@ size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, 
 // SGR parameters of a DOS attribute: "3x;4x" with bright colours as 9x / 10x.
 // Returns the length written to out (at most 8 bytes, no terminator).
 int renderSgrParams(uint8_t attr, char* out);
+// The same in the form every ANSI console knows: "0;1;5;3x;4x", bold for a bright
+// foreground and blink for a bright background (the Linux console shows it so).
+int renderSgrParamsClassic(uint8_t attr, char* out);
+// Chooses the classic form for all later frames (false: 9x / 10x).
+void renderUseClassicColours(TermRender* r, bool classic);
 // Terminal colour index (0-7) of a DOS colour number's low three bits.
 int dosToAnsiColor(int dosColor);
 

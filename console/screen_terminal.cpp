@@ -93,27 +93,48 @@ int screenRowsForMode(int wanted, int termRows) {
 
 const char* terminalBackendMessage(void) { return be.message; }
 
-int terminalBackendOpen(int* rows) {
+namespace {
+
+int checkSize(int* cols, int* termRows) {
   be.message[0] = 0;
   if (!isatty(kOutFd)) {
     snprintf(be.message, sizeof be.message, "The viewer needs a terminal: standard output is not one.");
     return -1;
   }
-  int cols, termRows;
-  querySize(kOutFd, &cols, &termRows);
-  if (cols < kScreenMinCols || termRows < kScreenMinRows) {
-    snprintf(be.message, sizeof be.message,
-             "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.",
-             cols, termRows, kScreenMinCols, kScreenMinRows);
+  const char* term = getenv("TERM");
+  if (term && strcmp(term, "dumb") == 0) {
+    snprintf(be.message, sizeof be.message, "The viewer needs a terminal that can place text: TERM is \"dumb\".");
     return -1;
   }
+  querySize(kOutFd, cols, termRows);
+  if (*cols < kScreenMinCols || *termRows < kScreenMinRows) {
+    snprintf(be.message, sizeof be.message,
+             "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.",
+             *cols, *termRows, kScreenMinCols, kScreenMinRows);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int terminalBackendCheck(void) {
+  int cols, termRows;
+  return checkSize(&cols, &termRows);
+}
+
+int terminalBackendOpen(int* rows) {
+  int cols, termRows;
+  if (checkSize(&cols, &termRows) != 0) return -1;
   be.vt = vtIsTextConsole(kOutFd);
   be.altScreen = !be.vt;
   be.enterSeq = renderEnterSequence(be.altScreen);
   be.leaveSeq = renderLeaveSequence(be.altScreen);
   installHooks();
   termEnterRaw();
+  fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
   renderInit(&be.render, renderEncodingForLocale(), cols, termRows);
+  renderUseClassicColours(&be.render, be.vt);
   writeText(be.enterSeq);
   be.active = 1;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;
@@ -121,6 +142,7 @@ int terminalBackendOpen(int* rows) {
 }
 
 void terminalBackendClose(void) {
+  vtRestoreFont(kOutFd);
   leaveFullScreen();
   be.suspended = 0;
   termRestore();

@@ -103,10 +103,14 @@ const KeyCase kKeyCases[] = {
     {"rxvt Ctrl+Up", "\x1bOa", 0x8D00},
     {"rxvt Shift+Left", "\x1b[d", KEY_LEFT},
     {"rxvt Shift+Down", "\x1b[b", KEY_DOWN},
+    {"rxvt Shift+F3", "\x1b[25~", 0x5600},
+    {"rxvt Shift+F10", "\x1b[34~", 0x5D00},
+    {"rxvt Ctrl+F1", "\x1b[11^", 0x5E00},
     // The Linux console.
     {"linux F1", "\x1b[[A", KEY_F1},
     {"linux F5", "\x1b[[E", 0x3F00},
     {"linux keypad 5", "\x1b[G", 0x4C00},
+    {"linux Shift+F5", "\x1b[28~", 0x5800},
     // Alt with the ESC prefix.
     {"Alt+P", "\x1bp", KEY_ALT_P},
     {"Alt+Shift+P", "\x1bP", KEY_ALT_P},

@@ -68,6 +68,8 @@ TEST(Render, OnlyChangedCellsAreSent) {
       {"after the last column the next row is addressed", {{80, 1, 'e', 0x07}, {1, 2, 's', 0x07}},
        "\x1b[1;80He\x1b[2;1Hs"},
       {"only the attribute changed", {{5, 5, ' ', 0x17}}, "\x1b[5;5H\x1b[37;44m "},
+      {"a dark foreground after a bright one ends the bold", {{1, 1, 'B', 0x0F}, {2, 1, 'd', 0x07}},
+       "\x1b[1;1H\x1b[97;40mB\x1b[22;37;40md"},
   };
   for (const Case& c : cases) {
     Frame f;
@@ -93,6 +95,24 @@ TEST(Render, DosColoursInDosOrder) {
     int n = renderSgrParams(c.attr, out);
     EXPECT_EQ(std::string(out, size_t(n)), c.sgr) << std::hex << int(c.attr);
   }
+}
+
+TEST(Render, ClassicColoursForTheLinuxConsole) {
+  const struct {
+    uint8_t attr;
+    const char* sgr;
+  } cases[] = {{0x07, "0;37;40"}, {0x1F, "0;1;37;44"}, {0xC1, "0;5;34;41"}, {0xFE, "0;1;5;33;47"}};
+  for (const auto& c : cases) {
+    char out[24];
+    int n = renderSgrParamsClassic(c.attr, out);
+    EXPECT_EQ(std::string(out, size_t(n)), c.sgr) << std::hex << int(c.attr);
+  }
+  Frame f;
+  renderUseClassicColours(&f.r, true);
+  f.set(1, 1, 'B', 0x1F);
+  f.set(2, 1, 'd', 0x17);
+  std::string s = f.draw();
+  EXPECT_NE(s.find("\x1b[0;1;37;44mB\x1b[0;37;44md"), std::string::npos);
 }
 
 TEST(Render, GlyphsAsUtf8) {

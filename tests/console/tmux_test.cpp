@@ -56,6 +56,8 @@ class Tmux : public ::testing::Test {
   std::string socket, dir;
   bool started = false;
 
+  std::string locale = "C.UTF-8";
+
   void start(int cols, int rows) {
     if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     static int serial = 0;
@@ -63,7 +65,7 @@ class Tmux : public ::testing::Test {
     char tmpl[] = "/tmp/vrn-console-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    std::string shell = "env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 bash --norc --noprofile -i";
+    std::string shell = "env PS1='$ ' LANG=" + locale + " LC_ALL=" + locale + " bash --norc --noprofile -i";
     tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t " + quote(shell));
     started = true;
     ASSERT_TRUE(waitFor([&] { return screen().find("$") != std::string::npos; })) << "no shell prompt";
@@ -347,4 +349,20 @@ TEST_F(Tmux, SmallTerminalGetsAMessageAndNoScreen) {
   EXPECT_NE(s.find("too small"), std::string::npos) << s;
   EXPECT_NE(s.find("70 columns"), std::string::npos) << s;
   EXPECT_EQ(pane("#{alternate_on}"), "0");
+}
+
+TEST_F(Tmux, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {
+  locale = "C";
+  start(80, 25);
+  startProbe();
+  std::vector<std::string> text = lines(screen());
+  ASSERT_GE(text.size(), 9u);
+  for (int r = 4; r < 8; r++)
+    for (char c : text[size_t(r)]) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "row " << r + 1 << ": " << text[size_t(r)];
+  EXPECT_EQ(text[4].substr(0, 4), " oov");
+  EXPECT_EQ(text[6].substr(0, 16), "CueaaaaceeeiiiAA");
+  EXPECT_EQ(text[6].substr(48, 4), ".:#|");
+  keys("Escape");
+  EXPECT_EQ(probeEnd(), "rc=0");
+  expectRestored();
 }

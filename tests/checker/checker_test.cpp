@@ -90,8 +90,7 @@ TEST(Checker, ChangedByteInEachFile) {
   }
 }
 
-// A change that keeps the length but moves bytes around is still a different sum in
-// general; a changed length always counts as modified.
+// Bytes added at the end or one taken away: a different sum, so modified.
 TEST(Checker, ChangedLengthIsModified) {
   for (int extra : {1, 4, 60000}) {
     TempDir d;

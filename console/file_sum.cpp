@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "console/constants.h"
 
@@ -97,6 +98,39 @@ int64_t sumTable(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) 
   return s;
 }
 
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+inline int64_t laneSum16(uint64_t v) {
+  return int64_t((v & 0xFFFF) + ((v >> 16) & 0xFFFF) + ((v >> 32) & 0xFFFF) + (v >> 48));
+}
+
+// Portable: eight bytes at a time in a 64-bit word. Byte pairs are added in 16-bit
+// lanes and bits 7 counted in byte lanes; both are folded before a lane can overflow.
+// Byte order plays no part: every lane sees its own byte and its own mask.
+int64_t sumWords(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+  int64_t s = 0;
+  size_t i = 0;
+  while (i + 8 <= n) {
+    size_t steps = (n - i) / 8;
+    if (steps > 128) steps = 128;  // 128 x 510 fits a 16-bit lane
+    uint64_t pairs = 0, count = 0;
+    for (size_t k = 0; k < steps; k++, i += 8) {
+      uint64_t w = load64(d + i);
+      uint64_t x = w ^ load64(mask2 + ph);
+      pairs += (x & kLow) + ((x >> 8) & kLow);
+      count += (w >> 7) & 0x0101010101010101ull;
+      ph = (ph + 8) & (kPeriod - 1);
+    }
+    s += laneSum16(pairs) - 256 * laneSum16((count & kLow) + ((count >> 8) & kLow));
+  }
+  return s + sumTable(d + i, n - i, mask2, ph);
+}
+
 #ifdef VRN_SUM_X86
 // 64 bytes per step, with two sums so that the additions do not wait on each other.
 int64_t sumSse2(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
@@ -174,13 +208,13 @@ using SumKernel = int64_t (*)(const uint8_t*, size_t, const uint8_t*, unsigned);
 
 SumKernel pickKernel(int kernel) {
   switch (kernel) {
-    case kSumKernelTable: return sumTable;
+    case kSumKernelTable: return sumWords;
 #ifdef VRN_SUM_X86
     case kSumKernelSse2: return sumSse2;
     case kSumKernelAvx2: return __builtin_cpu_supports("avx2") ? sumAvx2 : nullptr;
     case kSumKernelAuto: return __builtin_cpu_supports("avx2") ? sumAvx2 : sumSse2;
 #else
-    case kSumKernelAuto: return sumTable;
+    case kSumKernelAuto: return sumWords;
 #endif
     default: return nullptr;
   }

@@ -163,6 +163,8 @@ size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, 
   }
   bool hid = false;
   for (int y = 1; y <= showRows; y++) {
+    size_t rowAt = size_t((y - 1) * kScreenCols) * 2;
+    if (memcmp(memory + rowAt, r->shown + rowAt, size_t(cols) * 2) == 0) continue;
     for (int x = 1; x <= cols; x++) {
       size_t at = size_t((y - 1) * kScreenCols + (x - 1)) * 2;
       const uint8_t* cell = memory + at;

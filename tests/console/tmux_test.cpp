@@ -286,9 +286,16 @@ TEST_F(Tmux, CrashRestoresTheTerminal) {
 
 TEST_F(Tmux, CtrlZSuspendsAndFgRedraws) {
   start(80, 25);
-  startProbe();
+  // The probe is the job itself here, as a program started from the prompt is: the
+  // shell then reports the stop only once the probe has left its screen. (Under a
+  // script, which stops at once, the shell may write before the probe has left.)
+  type("stty -g > " + dir + "/before");
+  keys("Enter");
+  type("echo MARK-$((6*7)); " + std::string(SCREEN_PROBE) + " " + dir + "/pid");
+  keys("Enter");
+  ASSERT_TRUE(screenShows("READY")) << screen();
   keys("C-z");
-  ASSERT_TRUE(screenShows("Stopped")) << screen();
+  ASSERT_TRUE(screenShows("Stopped")) << screen() << "probe status: " << readFile(dir + "/rc");
   EXPECT_EQ(pane("#{alternate_on}"), "0");
   EXPECT_EQ(pane("#{cursor_flag}"), "1");
   type("stty -g > " + dir + "/stopped");
@@ -303,6 +310,9 @@ TEST_F(Tmux, CtrlZSuspendsAndFgRedraws) {
   keys("Down");  // raw again: the key arrives at once
   EXPECT_TRUE(screenShows("KEY 5000"));
   keys("Escape");
+  ASSERT_TRUE(screenShows("probe left"));
+  type("echo rc=$? > " + dir + "/rc.tmp; stty -g > " + dir + "/after; mv " + dir + "/rc.tmp " + dir + "/rc");
+  keys("Enter");
   EXPECT_EQ(probeEnd(), "rc=0");
   expectRestored();
 }

@@ -153,6 +153,9 @@ NamedKey rxvtArrow(uint8_t f) {
   }
 }
 
+// The longest key sequence waited for; anything longer is taken apart byte by byte.
+constexpr int kMaxSequence = 32;
+
 // ESC [ ... : returns bytes used, 0 if incomplete.
 int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int i = 2;
@@ -166,6 +169,10 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int np = 0;
   bool privateMarker = false;
   for (; i < len; i++) {
+    if (i > kMaxSequence) {  // no key is this long: not a sequence, and no endless wait
+      *code = KEY_ESC;
+      return 1;
+    }
     uint8_t c = buf[i];
     if (c >= '0' && c <= '9') {
       if (np < 4 && params[np] < 1000) params[np] = params[np] * 10 + (c - '0');
@@ -210,7 +217,14 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
 int decodeSs3(const uint8_t* buf, int len, uint16_t* code) {
   int i = 2;
   int mod = 0;
-  while (i < len && buf[i] >= '0' && buf[i] <= '9') mod = mod * 10 + (buf[i++] - '0');  // O5P
+  while (i < len && i <= kMaxSequence && buf[i] >= '0' && buf[i] <= '9') {  // O5P
+    if (mod < 1000) mod = mod * 10 + (buf[i] - '0');
+    i++;
+  }
+  if (i > kMaxSequence) {
+    *code = KEY_ESC;
+    return 1;
+  }
   if (i >= len) return 0;
   uint8_t f = buf[i];
   if (f < 0x40 || f > 0x7E) {

@@ -123,8 +123,9 @@ const char* renderEnterSequence(bool altScreen) {
   return altScreen ? "\x1b[?1049h\x1b[?25l\x1b[0m" : "\x1b[?25l\x1b[0m";
 }
 
+// CAN first: a signal may cut a frame inside a sequence, which it ends.
 const char* renderLeaveSequence(bool altScreen) {
-  return altScreen ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+  return altScreen ? "\x18\x1b[0m\x1b[?25h\x1b[?1049l" : "\x18\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
 }
 
 void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRows) {

@@ -209,7 +209,7 @@ TEST(Render, WorstFrameFitsTheBuffer) {
 }
 
 TEST(Render, EnterAndLeaveSequences) {
-  EXPECT_STREQ(renderLeaveSequence(true), "\x1b[0m\x1b[?25h\x1b[?1049l");
+  EXPECT_STREQ(renderLeaveSequence(true), "\x18\x1b[0m\x1b[?25h\x1b[?1049l");
   EXPECT_EQ(std::string(renderEnterSequence(true)).rfind("\x1b[?1049h", 0), 0u);
   // Without an alternate screen the drawing is wiped, the colours reset, the cursor shown.
   std::string vt = renderLeaveSequence(false);

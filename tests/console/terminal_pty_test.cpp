@@ -22,7 +22,7 @@
 
 namespace {
 
-const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+const char kLeave[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 const char kEnter[] = "\x1b[?1049h";
 const char kClear[] = "\x1b[H\x1b[2J";
 

@@ -124,6 +124,9 @@ const KeyCase kKeyCases[] = {
     {"Alt+=", "\x1b=", 0x8300},
     {"Alt+Backspace", "\x1b\x7f", 0x0E00},
     {"Alt+Enter", "\x1b\r", 0x1C00},
+    // xterm's Alt that sets the top bit, where the character has no glyph here.
+    {"Alt+P as U+00F0", "\xc3\xb0", KEY_ALT_P},
+    {"Alt+X as U+00F8", "\xc3\xb8", 0x2D00},
     // Code page 437 characters typed as UTF-8.
     {"e acute", "\xc3\xa9", 0x0082},
     {"pound", "\xc2\xa3", 0x009C},

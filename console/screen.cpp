@@ -138,8 +138,9 @@ void screenRedrawAll(void) {
 }
 
 const uint8_t* screenMemory(void) { return scr.cells; }
-uint8_t screenCharAt(int x, int y) { return cellAt(x, y)[0]; }
-uint8_t screenAttrAt(int x, int y) { return cellAt(x, y)[1]; }
+static bool inMemory(int x, int y) { return x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows; }
+uint8_t screenCharAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[0] : 0; }
+uint8_t screenAttrAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[1] : 0; }
 
 // Speaker and font belong to the terminal also before the screen opens (the start-up
 // loads the font first); only an open headless screen keeps them to itself.

@@ -168,6 +168,12 @@ TEST(ScreenMemory, HeadlessTextModes) {
   EXPECT_EQ(screenRows(), 43);
 }
 
+TEST(ScreenMemory, CellsOutsideTheMemoryReadAsZero) {
+  Headless h;
+  for (auto [x, y] : {std::pair{0, 1}, {81, 1}, {1, 0}, {1, 51}, {-100000, 5}})
+    EXPECT_EQ(screenCharAt(x, y) | screenAttrAt(x, y), 0) << x << "," << y;
+}
+
 TEST(ScreenMemory, CursorVisibility) {
   Headless h;
   screenSetCursorVisible(false);

@@ -46,7 +46,7 @@ void restoreAll(void) {
 
 void onSuspendLeave(void) {
   be.suspended = be.active;
-  vtRestoreFont(kOutFd);
+  vtSuspendFont(kOutFd);
   leaveFullScreen();
 }
 

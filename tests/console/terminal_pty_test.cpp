@@ -339,6 +339,22 @@ TEST(TerminalBackend, FontLoadingIsANoOpOffAConsole) {
   EXPECT_EQ(r.out.rfind(kEnter, 0), 0u) << "nothing sent for the font";
 }
 
+TEST(TerminalBackend, LinuxConsoleTerminalHasNoAlternateScreen) {
+  PtyResult r = runInPty(80, 25, [] {
+    setenv("TERM", "linux", 1);
+    if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+    drawReady();
+    screenRefresh();
+    screenClose();
+    return 0;
+  });
+  EXPECT_EQ(exitCode(r), 0);
+  EXPECT_EQ(r.out.find("1049"), std::string::npos);
+  EXPECT_NE(r.out.find("\x1b[0;1;33;44m"), std::string::npos) << "bright as bold";
+  // Leaving wipes the page, as nothing else would.
+  EXPECT_TRUE(endsWith(r.out, "\x1b[H\x1b[2J\x1b[?25h"));
+}
+
 TEST(TerminalBackend, DumbTerminalIsRefused) {
   PtyResult r = runInPty(80, 25, [] {
     setenv("TERM", "dumb", 1);

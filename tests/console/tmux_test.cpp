@@ -350,6 +350,46 @@ TEST_F(Tmux, ResizeRedraws) {
   EXPECT_EQ(probeEnd(), "rc=0");
 }
 
+TEST_F(Tmux, MovedLinesArriveWhole) {
+  // The renderer lets the terminal scroll moved lines; what the pane holds afterwards
+  // must still be the video memory, row by row.
+  start(80, 25);
+  startProbe();
+  std::vector<std::string> rows;
+  for (int y = 10; y <= 20; y++) rows.push_back("row-" + std::to_string(y));
+  const char* moves = "sssSsSSSs";
+  int serial = 0;
+  for (const char* m = moves; *m; m++) {
+    keys(std::string(1, *m));
+    serial++;
+    std::string fresh = "new-" + std::to_string(serial);
+    if (*m == 's') {
+      rows.erase(rows.begin());
+      rows.push_back(fresh);
+    } else {
+      rows.pop_back();
+      rows.insert(rows.begin(), fresh);
+    }
+    std::string want = "KEY " + std::string(*m == 's' ? "1F73" : "1F53") + " #" + std::to_string(serial);
+    ASSERT_TRUE(screenShows(want)) << screen();
+    std::vector<std::string> text = lines(screen());
+    ASSERT_GE(text.size(), 25u);
+    for (int y = 10; y <= 20; y++) EXPECT_EQ(text[size_t(y - 1)], rows[size_t(y - 10)]) << "after " << serial << ", row " << y;
+    EXPECT_EQ(text[0], "PROBE rows=25");
+    EXPECT_EQ(text[8], "");
+    EXPECT_EQ(text[20], "");
+  }
+  auto cells = parseCapture(screen(true));
+  ASSERT_GE(cells.size(), 21u);
+  for (int y = 10; y <= 20; y++) {
+    ASSERT_GE(cells[size_t(y - 1)].size(), 3u);
+    EXPECT_EQ(cells[size_t(y - 1)][0].fg, 11) << "row " << y;
+    EXPECT_EQ(cells[size_t(y - 1)][0].bg, 4) << "row " << y;
+  }
+  keys("Escape");
+  EXPECT_EQ(probeEnd(), "rc=0");
+}
+
 TEST_F(Tmux, SmallTerminalGetsAMessageAndNoScreen) {
   start(70, 25);
   type(std::string("echo MARK-$((6*7)); ") + SCREEN_PROBE + "; echo rc=$? > " + dir + "/rc");

@@ -179,6 +179,28 @@ TEST(TerminalBackend, OpenDrawCloseLeavesTheTerminalAsItWas) {
   EXPECT_EQ(r.out.find(kLeave), r.out.size() - strlen(kLeave) - 5) << "left once";
 }
 
+TEST(TerminalBackend, OpenedAgainAfterClose) {
+  PtyResult r = runInPty(80, 25, [] {
+    termios t0, t1;
+    tcgetattr(0, &t0);
+    for (int i = 0; i < 2; i++) {
+      if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+      drawReady();
+      screenRefresh();
+      screenClose();
+    }
+    tcgetattr(0, &t1);
+    return sameTermios(t0, t1) ? 0 : 2;
+  });
+  EXPECT_EQ(exitCode(r), 0);
+  size_t first = r.out.find(kLeave);
+  ASSERT_NE(first, std::string::npos);
+  size_t again = r.out.find(kEnter, first);
+  ASSERT_NE(again, std::string::npos);
+  EXPECT_NE(r.out.find("READY", again), std::string::npos) << "the second screen is drawn whole";
+  EXPECT_TRUE(endsWith(r.out, kLeave));
+}
+
 TEST(TerminalBackend, RowsOfTheTextModesFollowTheTerminal) {
   const struct {
     int rows, start, normal, tall;

@@ -354,13 +354,13 @@ int fillPending(int timeoutMs) {
   if (pendingLen >= int(sizeof pending)) return 1;
   struct pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {termWakeFd(), POLLIN, 0}};
   int nfds = pfd[1].fd >= 0 ? 2 : 1;
-  if (timeoutMs >= 0 || nfds == 2) {
-    int r = poll(pfd, nfds_t(nfds), timeoutMs);
-    if (r <= 0) return -1;
-    if (nfds == 2 && (pfd[1].revents & POLLIN)) {
-      termDrainWake();
-      if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -1;
-    }
+  // Always through poll: a descriptor left non-blocking by another program would
+  // otherwise spin here.
+  int r = poll(pfd, nfds_t(nfds), timeoutMs);
+  if (r <= 0) return -1;
+  if (nfds == 2 && (pfd[1].revents & POLLIN)) {
+    termDrainWake();
+    if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -1;
   }
   ssize_t n = read(STDIN_FILENO, pending + pendingLen, sizeof pending - size_t(pendingLen));
   if (n < 0) return (errno == EINTR || errno == EAGAIN) ? -1 : 0;

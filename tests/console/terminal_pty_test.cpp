@@ -274,7 +274,7 @@ TEST(TerminalBackend, ResizeRedrawsTheWholeScreen) {
 }
 
 TEST(TerminalBackend, SignalsRestoreTheTerminal) {
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
   for (int sig : signals) {
     PtyResult r = runInPty(80, 25, [] {
       if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;

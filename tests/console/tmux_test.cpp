@@ -72,7 +72,11 @@ class Tmux : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (started) tmux("kill-server");
+    if (started) {
+      std::string path = pane("#{socket_path}");
+      tmux("kill-server");
+      if (path.find("vrn-console-") != std::string::npos) unlink(path.c_str());  // tmux leaves it
+    }
     if (!dir.empty()) run("rm -rf " + quote(dir));
   }
 

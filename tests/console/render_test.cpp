@@ -209,6 +209,18 @@ TEST(Render, WorstFrameFitsTheBuffer) {
   EXPECT_GT(s.size(), size_t(80 * 50 * 3));
 }
 
+TEST(Render, WorstClassicFrameFitsTheBuffer) {
+  // Every second cell changes, each with the longest colours and glyph there are.
+  Frame f(80, 50);
+  renderUseClassicColours(&f.r, true);
+  f.draw(50);
+  for (int y = 1; y <= 50; y++)
+    for (int x = 1; x <= 80; x += 2) f.set(x, y, 0xC9, uint8_t((x / 2 + y) % 2 ? 0xFF : 0x88));
+  std::string s = f.draw(50, 80, 50, true);
+  EXPECT_LE(s.size(), kRenderBufferSize);
+  EXPECT_GT(s.size(), size_t(2000 * 20));
+}
+
 TEST(Render, EnterAndLeaveSequences) {
   EXPECT_STREQ(renderLeaveSequence(true), "\x18\x1b[0m\x1b[?25h\x1b[?1049l");
   EXPECT_EQ(std::string(renderEnterSequence(true)).rfind("\x1b[?1049h", 0), 0u);

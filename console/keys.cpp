@@ -195,6 +195,11 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int mod = np >= 1 ? params[1] : 0;
   // Keys carry at most a number and a modifier (1 + bits of Shift, Alt, Ctrl, Meta).
   if (privateMarker || np > 1 || mod > 16) return i + 1;
+  // A mouse report left switched on by another program: CSI M and three raw bytes.
+  if (f == 'M' && i == 2) {
+    if (len < i + 4) return 0;
+    return i + 4;
+  }
   NamedKey k = NK_NONE;
   if (f == '~' || f == '^' || f == '$' || f == '@') {
     k = tildeNamed(params[0]);
@@ -348,8 +353,8 @@ void (*beforeWaitHook)(void) = nullptr;
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 
-// Reads more bytes into pending. 1: got bytes, 0: end of input, -1: timed out or
-// interrupted (a signal, or a redraw request on the wake pipe).
+// Reads more bytes into pending. 1: got bytes, 0: end of input, -1: timed out,
+// -2: interrupted (a signal, or a redraw request on the wake pipe).
 int fillPending(int timeoutMs) {
   if (pendingLen >= int(sizeof pending)) return 1;
   struct pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {termWakeFd(), POLLIN, 0}};
@@ -357,13 +362,14 @@ int fillPending(int timeoutMs) {
   // Always through poll: a descriptor left non-blocking by another program would
   // otherwise spin here.
   int r = poll(pfd, nfds_t(nfds), timeoutMs);
-  if (r <= 0) return -1;
+  if (r == 0) return -1;
+  if (r < 0) return -2;
   if (nfds == 2 && (pfd[1].revents & POLLIN)) {
     termDrainWake();
-    if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -1;
+    if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -2;
   }
   ssize_t n = read(STDIN_FILENO, pending + pendingLen, sizeof pending - size_t(pendingLen));
-  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? -1 : 0;
+  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? -2 : 0;
   if (n == 0) return 0;
   pendingLen += int(n);
   return 1;
@@ -406,7 +412,8 @@ uint16_t readBiosKey(void) {
         // An incomplete sequence: wait briefly (terminal) or for more input (stream).
         int r = fillPending(tty ? kEscWaitMs : -1);
         if (r == 0) streamEnded = true;
-        if (r != 1 && tty) used = decodeKey(pending, pendingLen, true, tty, &code);
+        // Only the wait running out ends the sequence; a resize in between does not.
+        if ((r == 0 || r == -1) && tty) used = decodeKey(pending, pendingLen, true, tty, &code);
         if (used == 0) continue;
       }
       consume(used);

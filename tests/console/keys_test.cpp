@@ -206,6 +206,8 @@ TEST(KeyDecoder, SequencesWeDoNotReportAreSwallowedWhole) {
       "\x1b[?1;2c",   // a device attribute answer
       "\x1b[99~",     // no such key
       "\x1b[12;34;56;78;90;12~",
+      "\x1b[M #!",   // a mouse click, from a mouse mode another program left on
+      "\x1b[<0;12;5M",
   };
   for (const char* s : cases) {
     uint16_t code = 0xFFFF;

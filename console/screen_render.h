@@ -24,7 +24,8 @@ struct TermRender {
   bool classicColours;   // bright as bold and blink, for the Linux console
 };
 
-// A frame never needs more than this (every cell moved to, recoloured and 3 bytes long).
+// A frame never needs more than this: a cell needs a move only after one left alone,
+// so even a new colour and a 3-byte glyph for every cell stays well below it.
 inline constexpr size_t kRenderBufferSize = size_t(kScreenMaxRows) * kScreenCols * 24 + 256;
 
 void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRows);

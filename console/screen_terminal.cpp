@@ -46,7 +46,7 @@ void restoreAll(void) {
 
 void onSuspendLeave(void) {
   be.suspended = be.active;
-  vtRestoreFont(kOutFd);
+  vtSuspendFont(kOutFd);
   leaveFullScreen();
 }
 
@@ -127,14 +127,18 @@ int terminalBackendOpen(int* rows) {
   int cols, termRows;
   if (checkSize(&cols, &termRows) != 0) return -1;
   be.vt = vtIsTextConsole(kOutFd);
-  be.altScreen = !be.vt;
+  // TERM=linux over a remote login is the Linux console too, only far away: no
+  // alternate screen and its own colours, though no tone or font from here.
+  const char* term = getenv("TERM");
+  bool linuxConsole = be.vt || (term && strncmp(term, "linux", 5) == 0);
+  be.altScreen = !linuxConsole;
   be.enterSeq = renderEnterSequence(be.altScreen);
   be.leaveSeq = renderLeaveSequence(be.altScreen);
   installHooks();
   termEnterRaw();
   fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
   renderInit(&be.render, renderEncodingForLocale(), cols, termRows);
-  renderUseClassicColours(&be.render, be.vt);
+  renderUseClassicColours(&be.render, linuxConsole);
   writeText(be.enterSeq);
   be.active = 1;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+const char kLeave[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 const char kEnter[] = "\x1b[?1049h";
 const char kClear[] = "\x1b[H\x1b[2J";
 
@@ -179,6 +179,28 @@ TEST(TerminalBackend, OpenDrawCloseLeavesTheTerminalAsItWas) {
   EXPECT_EQ(r.out.find(kLeave), r.out.size() - strlen(kLeave) - 5) << "left once";
 }
 
+TEST(TerminalBackend, OpenedAgainAfterClose) {
+  PtyResult r = runInPty(80, 25, [] {
+    termios t0, t1;
+    tcgetattr(0, &t0);
+    for (int i = 0; i < 2; i++) {
+      if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+      drawReady();
+      screenRefresh();
+      screenClose();
+    }
+    tcgetattr(0, &t1);
+    return sameTermios(t0, t1) ? 0 : 2;
+  });
+  EXPECT_EQ(exitCode(r), 0);
+  size_t first = r.out.find(kLeave);
+  ASSERT_NE(first, std::string::npos);
+  size_t again = r.out.find(kEnter, first);
+  ASSERT_NE(again, std::string::npos);
+  EXPECT_NE(r.out.find("READY", again), std::string::npos) << "the second screen is drawn whole";
+  EXPECT_TRUE(endsWith(r.out, kLeave));
+}
+
 TEST(TerminalBackend, RowsOfTheTextModesFollowTheTerminal) {
   const struct {
     int rows, start, normal, tall;
@@ -252,7 +274,7 @@ TEST(TerminalBackend, ResizeRedrawsTheWholeScreen) {
 }
 
 TEST(TerminalBackend, SignalsRestoreTheTerminal) {
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
   for (int sig : signals) {
     PtyResult r = runInPty(80, 25, [] {
       if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
@@ -337,6 +359,22 @@ TEST(TerminalBackend, FontLoadingIsANoOpOffAConsole) {
   });
   EXPECT_EQ(exitCode(r), 0);
   EXPECT_EQ(r.out.rfind(kEnter, 0), 0u) << "nothing sent for the font";
+}
+
+TEST(TerminalBackend, LinuxConsoleTerminalHasNoAlternateScreen) {
+  PtyResult r = runInPty(80, 25, [] {
+    setenv("TERM", "linux", 1);
+    if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+    drawReady();
+    screenRefresh();
+    screenClose();
+    return 0;
+  });
+  EXPECT_EQ(exitCode(r), 0);
+  EXPECT_EQ(r.out.find("1049"), std::string::npos);
+  EXPECT_NE(r.out.find("\x1b[0;1;33;44m"), std::string::npos) << "bright as bold";
+  // Leaving wipes the page, as nothing else would.
+  EXPECT_TRUE(endsWith(r.out, "\x1b[H\x1b[2J\x1b[?25h"));
 }
 
 TEST(TerminalBackend, DumbTerminalIsRefused) {

@@ -406,6 +406,15 @@ TEST(PkgAuth, MatchesPublishersOwnDocument) {
   EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kModified));
 }
 
+// The package files are found whatever their case, as the checker finds them.
+TEST(PkgAuth, FindsPackageFilesWhateverTheirCase) {
+  TempDir d;
+  copyFile(kDist + "/VRN.EXE", d / "vrn.exe");
+  copyFile(kDist + "/VRN_DOC.EXE", d / "Vrn_Doc.exe");
+  ASSERT_EQ(runIn(d.path, {kPkg, "auth", d.path}).status, 0);
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kOk));
+}
+
 // The build's own checker is exactly what vrn-pkg auth makes for the dist folder.
 TEST(PkgAuth, ReproducesTheShippedChecker) {
   TempDir d;

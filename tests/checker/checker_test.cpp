@@ -406,6 +406,21 @@ TEST(PkgAuth, MatchesPublishersOwnDocument) {
   EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kModified));
 }
 
+// A file whose sum happens to be 0 reads as not found, even when it is the one the
+// checker was made for; vrn-pkg auth says so. The single byte 0x1B meets the first
+// mask (0x1B) and adds 0.
+TEST(PkgAuth, FileThatSumsToZero) {
+  TempDir d;
+  writeFile(d / "VRN.EXE", {0x1B});
+  copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
+  RunResult auth = runIn(d.path, {kPkg, "auth", d.path}, true);
+  ASSERT_EQ(auth.status, 0) << auth.out;
+  EXPECT_NE(auth.out.find("sums to 0"), std::string::npos) << auth.out;
+  RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
+  EXPECT_EQ(r.out, report(kMissing, kOk, kOk));
+  EXPECT_EQ(r.status, 1);
+}
+
 // The package files are found whatever their case, as the checker finds them.
 TEST(PkgAuth, FindsPackageFilesWhateverTheirCase) {
   TempDir d;

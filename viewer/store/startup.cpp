@@ -62,6 +62,7 @@ int checkDocumentPassword(void) {
   int32_t digest = documentPasswordDigest(password, gDocHeader.storedKeyA, gDocHeader.storedKeyB);
   // The typed password is not kept once its digest is known.
   explicit_bzero(password, sizeof password);
+  keysForgetTaken();
   if (uint32_t(digest) != gDocHeader.checkValue) return fail(gLanguage.wrongPasswordMessage);
   return 0;
 }

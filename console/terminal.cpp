@@ -121,7 +121,8 @@ int termEnterRaw(void) {
 }
 
 void termRestore(void) {
-  if (rawActive && haveSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTermios);
+  // Keys typed after the last one we read belong to whoever reads next (the shell).
+  if (rawActive && haveSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
   rawActive = 0;
 }
 

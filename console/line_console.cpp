@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -170,6 +171,7 @@ void writeBytes(const char* data, int n) {
 }
 
 bool cursorHidden = false;
+volatile sig_atomic_t cursorHiddenNow = 0;
 bool coloursSet = false;
 
 void showCursorNow(void) {
@@ -233,6 +235,7 @@ void conHideCursor(void) {
   if (!con.tty) return;
   if (!cursorHidden) termAddRestorer(showCursorNow);
   cursorHidden = true;
+  cursorHiddenNow = 1;
   emit("\x1b[?25l", 6);
   flushOut();
 }
@@ -240,6 +243,7 @@ void conHideCursor(void) {
 void conShowCursor(void) {
   ensureReady();
   if (!con.tty) return;
+  cursorHiddenNow = 0;
   emit("\x1b[?25h", 6);
   flushOut();
 }
@@ -269,6 +273,15 @@ void conResetColors(void) {
   if (!con.tty) return;
   emit("\x1b[0m", 4);
   flushOut();
+}
+
+void conSuspend(void) {
+  if (cursorHiddenNow) showCursorNow();
+}
+
+void conResume(void) {
+  static const char kHide[] = "\x1b[?25l";
+  if (cursorHiddenNow && isatty(STDOUT_FILENO)) writeAll(STDOUT_FILENO, kHide, sizeof kHide - 1);
 }
 
 void conReset(void) {

@@ -34,6 +34,11 @@ void conResetColors(void);
 // red, the terminal the other way round.
 int dosColorToAnsi(int dosColor);
 
+// Suspend hooks for line mode (termSetSuspendHooks): the shell gets a visible cursor
+// while the program is stopped, and the program its own state back. Async-signal-safe.
+void conSuspend(void);
+void conResume(void);
+
 // Forgets the tracked line and looks at standard output again (after it was
 // redirected, as tests do).
 void conReset(void);

@@ -63,6 +63,8 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   int64_t actual = fileLength(archive);
   int64_t expected = kArchiveHeaderSize + int64_t(header.dataLength);
   if (actual < 0) failOnFile("Read error on file %s: %s\n", inputName, errno);
+  // Raw before a question shows: a key typed from then on answers it.
+  if (actual != expected) termEnterRaw();
   if (actual > expected) {
     conPrintf("Archive size is %ld bytes. Should be %ld bytes.", long(actual), long(expected));
     conWrite("\nRemove additional data (Y/N) ?\n");

@@ -118,7 +118,6 @@ TEST(VrnTerminal, YesOrNoIsOneKey) {
   writeFile(dir.at("A.VRN"), craftArchive(a) + "surplus");
   PtySession s = startOnPty({"D", "A.VRN"}, dir.path);
   ASSERT_TRUE(expectText(&s, "Remove additional data (Y/N) ?\r\n"));
-  usleep(100000);  // the key read has switched the terminal to raw
   sendKeys(&s, "Y");
   ASSERT_TRUE(expectText(&s, "Enter password: "));
   ASSERT_TRUE(expectText(&s, " \x1b[17G", s.out.find("Enter password: ")));

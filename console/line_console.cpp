@@ -74,7 +74,8 @@ void emitGlyph(uint8_t b) {
     emit(u, n);
     return;
   }
-  if (b >= 0x80) {
+  // 0x80-0x9F are C1 controls to an 8-bit terminal (0x9B opens a sequence).
+  if (b >= 0xA0) {
     char c = char(b);
     emit(&c, 1);
     return;

@@ -189,16 +189,15 @@ void sendKeys(PtySession* s, const std::string& bytes) {
 }
 
 int finishPty(PtySession* s, int* signal) {
-  for (int i = 0; i < 400 && readSome(s, 50);) {
-  }
   int ws = 0;
-  for (int i = 0; i < 200; i++) {
+  for (int waited = 0; waited < 20000; waited += 10) {
     if (waitpid(s->pid, &ws, WNOHANG) == s->pid) {
       while (readSome(s, 10)) {
       }
       return statusOf(ws, signal);
     }
-    readSome(s, 50);
+    // Once the program has closed its side, reads end at once: wait here instead.
+    if (!readSome(s, 10)) usleep(10000);
   }
   kill(s->pid, SIGKILL);
   waitpid(s->pid, &ws, 0);

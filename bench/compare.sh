@@ -2,14 +2,14 @@
 # Times VRN.EXE encrypting and decrypting a file on /dev/shm against cp and three
 # other password encryptors, and prints every time as a ratio to cp's.
 #
-#   bench/compare.sh [size in MiB, default 1024] [runs, default 3]
+#   bench/compare.sh [size in MiB, default 1024] [rounds, default 3]
 #
-# Each figure is the best of the runs. Needs build/dist/VRN.EXE (run make first).
+# Each figure is the best of the rounds. Needs build/dist/VRN.EXE (run make first).
 # Missing peers are installed with apt-get when run as root, otherwise skipped.
 set -euo pipefail
 
 SIZE_MIB=${1:-1024}
-RUNS=${2:-3}
+RUNS=${2:-3}  # rounds
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 VRN=${VRN:-$ROOT/build/dist/VRN.EXE}
 PW=compare-pw
@@ -42,107 +42,91 @@ IN=$WORK/in/data.bin
 head -c $((SIZE_MIB * 1048576)) /dev/urandom >"$IN"
 
 now() { date +%s.%N; }
-
-# best CMD...: runs CMD (prepared by the caller's setup function "$SETUP") RUNS times
-# and prints the shortest wall time in seconds.
-best() {
-  local b="" t0 t1
-  for ((i = 0; i < RUNS; i++)); do
-    $SETUP
-    t0=$(now)
-    "$@" >/dev/null
-    t1=$(now)
-    b=$(awk -v a="$t0" -v z="$t1" -v b="$b" 'BEGIN { t = z - a; print (b == "" || t < b) ? t : b }')
-  done
-  printf '%.3f' "$b"
-}
-
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# ---- cp ----------------------------------------------------------------------
-clean_cp() { rm -f "$WORK/enc/copy.bin"; }
-SETUP=clean_cp
-T_CP=$(best cp "$IN" "$WORK/enc/copy.bin")
-cmp -s "$IN" "$WORK/enc/copy.bin" || fail cp
-clean_cp
+# run NAME CMD...: runs CMD once and keeps the shortest wall time per NAME.
+declare -A BEST
+run() {
+  local name=$1 t0 t1
+  shift
+  t0=$(now)
+  "$@" >/dev/null || fail "$name"
+  t1=$(now)
+  BEST[$name]=$(awk -v a="$t0" -v z="$t1" -v b="${BEST[$name]:-}" \
+    'BEGIN { t = z - a; print (b == "" || t < b) ? t : b }')
+}
 
-# ---- VRN ---------------------------------------------------------------------
-vrn_e() { (cd "$WORK/enc" && printf '%s\n%s\n' "$PW" "$PW" | "$VRN" e ../in/data.bin >"$WORK/vrn_e.log" 2>&1); }
-vrn_d() { (cd "$WORK/dec" && printf '%s\n' "$PW" | "$VRN" d ../enc/DATA.VRN >"$WORK/vrn_d.log" 2>&1); }
-clean_vrn_e() { rm -f "$WORK/enc/DATA.VRN"; }
-clean_vrn_d() { rm -f "$WORK"/dec/*; }
-SETUP=clean_vrn_e
-T_VRN_E=$(best vrn_e)
-grep -q "Done." "$WORK/vrn_e.log" || fail "VRN E: $(tr '\r' '\n' <"$WORK/vrn_e.log" | tail -3)"
-SETUP=clean_vrn_d
-T_VRN_D=$(best vrn_d)
-grep -q "Done." "$WORK/vrn_d.log" || fail "VRN D: $(tr '\r' '\n' <"$WORK/vrn_d.log" | tail -3)"
-cmp -s "$IN" "$WORK"/dec/* || fail "VRN D restored a different file"
-clean_vrn_d
-clean_vrn_e
-
-# ---- peers -------------------------------------------------------------------
 ENC=$WORK/enc/peer.out
 DEC=$WORK/dec/peer.out
-clean_enc() { rm -f "$ENC"; }
-clean_dec() { rm -f "$DEC"; }
-declare -A T_E T_D
+vrn_e() { (cd "$WORK/enc" && printf '%s\n%s\n' "$PW" "$PW" | "$VRN" e ../in/data.bin >"$WORK/vrn.log" 2>&1) ||
+  fail "VRN e: $(tr '\r' '\n' <"$WORK/vrn.log" | tail -3)"; }
+vrn_d() { (cd "$WORK/dec" && printf '%s\n' "$PW" | "$VRN" d ../enc/DATA.VRN >"$WORK/vrn.log" 2>&1) ||
+  fail "VRN d: $(tr '\r' '\n' <"$WORK/vrn.log" | tail -3)"; }
+ccrypt_e() { ccrypt -e -K "$PW" <"$IN" >"$ENC"; }
+ccrypt_d() { ccrypt -d -K "$PW" <"$ENC" >"$DEC"; }
+# Default cipher; compression off, as the data is random and would only cost time.
+GPG=(gpg --homedir "$WORK/gnupg" --batch --yes --quiet --pinentry-mode loopback --passphrase "$PW")
+
 PEERS=()
+command -v openssl >/dev/null && PEERS+=(openssl)
+command -v ccrypt >/dev/null && PEERS+=(ccrypt)
+command -v gpg >/dev/null && PEERS+=(gpg)
 
-if command -v openssl >/dev/null; then
-  SETUP=clean_enc
-  T_E[openssl]=$(best openssl enc -aes-256-ctr -pbkdf2 -pass "pass:$PW" -in "$IN" -out "$ENC")
-  SETUP=clean_dec
-  T_D[openssl]=$(best openssl enc -d -aes-256-ctr -pbkdf2 -pass "pass:$PW" -in "$ENC" -out "$DEC")
-  cmp -s "$IN" "$DEC" || fail openssl
-  clean_dec
-  PEERS+=(openssl)
-fi
+# Rounds rather than one tool after the other, so that a busy spell on the machine
+# falls on every tool alike.
+for ((r = 1; r <= RUNS; r++)); do
+  echo "round $r of $RUNS" >&2
+  run cp cp "$IN" "$WORK/enc/copy.bin"
+  cmp -s "$IN" "$WORK/enc/copy.bin" || fail "cp copied wrongly"
+  rm -f "$WORK/enc/copy.bin"
 
-if command -v ccrypt >/dev/null; then
-  ccrypt_e() { ccrypt -e -K "$PW" <"$IN" >"$ENC"; }
-  ccrypt_d() { ccrypt -d -K "$PW" <"$ENC" >"$DEC"; }
-  SETUP=clean_enc
-  T_E[ccrypt]=$(best ccrypt_e)
-  SETUP=clean_dec
-  T_D[ccrypt]=$(best ccrypt_d)
-  cmp -s "$IN" "$DEC" || fail ccrypt
-  clean_dec
-  PEERS+=(ccrypt)
-fi
+  run vrn_e vrn_e
+  run vrn_d vrn_d
+  cmp -s "$IN" "$WORK"/dec/* || fail "VRN d restored a different file"
+  rm -f "$WORK"/enc/* "$WORK"/dec/*
 
-if command -v gpg >/dev/null; then
-  # Default cipher; compression off, as the data is random and would only cost time.
-  GPG=(gpg --homedir "$WORK/gnupg" --batch --yes --quiet --pinentry-mode loopback --passphrase "$PW")
-  SETUP=clean_enc
-  T_E[gpg]=$(best "${GPG[@]}" --symmetric --compress-algo none -o "$ENC" "$IN")
-  SETUP=clean_dec
-  T_D[gpg]=$(best "${GPG[@]}" --decrypt -o "$DEC" "$ENC")
-  cmp -s "$IN" "$DEC" || fail gpg
-  clean_dec
-  PEERS+=(gpg)
-fi
-clean_enc
+  for p in "${PEERS[@]}"; do
+    case $p in
+      openssl)
+        run openssl_e openssl enc -aes-256-ctr -pbkdf2 -pass "pass:$PW" -in "$IN" -out "$ENC"
+        run openssl_d openssl enc -d -aes-256-ctr -pbkdf2 -pass "pass:$PW" -in "$ENC" -out "$DEC"
+        ;;
+      ccrypt)
+        run ccrypt_e ccrypt_e
+        run ccrypt_d ccrypt_d
+        ;;
+      gpg)
+        run gpg_e "${GPG[@]}" --symmetric --compress-algo none -o "$ENC" "$IN"
+        run gpg_d "${GPG[@]}" --decrypt -o "$DEC" "$ENC"
+        ;;
+    esac
+    cmp -s "$IN" "$DEC" || fail "$p restored a different file"
+    rm -f "$ENC" "$DEC"
+  done
+done
 
 # ---- report ------------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+secs() { printf '%.3f' "$1"; }
+T_CP=${BEST[cp]}
 echo
-echo "$SIZE_MIB MiB of random data on /dev/shm, best of $RUNS runs; ratio = time / time of cp"
+echo "$SIZE_MIB MiB of random data on /dev/shm, best of $RUNS rounds; ratio = time / time of cp"
 printf '%-34s %9s %7s   %9s %7s\n' "" "encrypt" "ratio" "decrypt" "ratio"
-printf '%-34s %8ss %7s   %9s %7s\n' "cp" "$T_CP" "1.00" "" ""
-printf '%-34s %8ss %7s   %8ss %7s\n' "VRN.EXE e / d" "$T_VRN_E" "$(ratio "$T_VRN_E" "$T_CP")" \
-  "$T_VRN_D" "$(ratio "$T_VRN_D" "$T_CP")"
+printf '%-34s %8ss %7s\n' "cp" "$(secs "$T_CP")" "1.00"
+row() {
+  printf '%-34s %8ss %7s   %8ss %7s\n' "$1" "$(secs "${BEST[$2_e]}")" "$(ratio "${BEST[$2_e]}" "$T_CP")" \
+    "$(secs "${BEST[$2_d]}")" "$(ratio "${BEST[$2_d]}" "$T_CP")"
+}
+row "VRN.EXE e / d" vrn
 for p in "${PEERS[@]}"; do
   case $p in
-    openssl) label="openssl enc -aes-256-ctr -pbkdf2" ;;
-    ccrypt) label="ccrypt" ;;
-    gpg) label="gpg --symmetric" ;;
+    openssl) row "openssl enc -aes-256-ctr -pbkdf2" openssl ;;
+    ccrypt) row "ccrypt" ccrypt ;;
+    gpg) row "gpg --symmetric" gpg ;;
   esac
-  printf '%-34s %8ss %7s   %8ss %7s\n' "$label" "${T_E[$p]}" "$(ratio "${T_E[$p]}" "$T_CP")" \
-    "${T_D[$p]}" "$(ratio "${T_D[$p]}" "$T_CP")"
 done
 echo
-echo "goal: VRN e and d each <= 1.25 x cp: e $(ratio "$T_VRN_E" "$T_CP"), d $(ratio "$T_VRN_D" "$T_CP")"
-if [ -n "${T_E[openssl]:-}" ]; then
-  echo "goal: VRN e <= 0.5 x openssl enc: $(ratio "$T_VRN_E" "${T_E[openssl]}")"
+echo "goal: VRN e and d each <= 1.25 x cp: e $(ratio "${BEST[vrn_e]}" "$T_CP"), d $(ratio "${BEST[vrn_d]}" "$T_CP")"
+if [ -n "${BEST[openssl_e]:-}" ]; then
+  echo "goal: VRN e <= 0.5 x openssl enc: $(ratio "${BEST[vrn_e]}" "${BEST[openssl_e]}")"
 fi

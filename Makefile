@@ -34,12 +34,9 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) </dev/null
 
+# The package manual in the viewer, from the sealed package as it ships.
 run: build
-	@if [ -x $(BUILD)/dist/VRN_DOC.EXE ] && [ -t 0 ]; then \
-	  cd $(BUILD)/dist && ./VRN_DOC.EXE; \
-	else \
-	  cd $(BUILD)/dist && ./VRN.EXE; \
-	fi
+	cd $(BUILD)/dist && ./VRN_DOC.EXE
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -38,8 +38,8 @@ char gPassword[kMaxPassword + 1];
 // a sound archive. Shared by the decrypt and info commands.
 int openValidArchive(const char* archivePath, const char* inputName, ArchiveHeader* header) {
   int fd = dosOpenRead(archivePath);
-  if (fd < 0) failOnFile("\nCannot open file %s: %s\n", inputName, errno);
-  if (readArchiveHeader(fd, header) != 0) failOnFile("\nRead error on file %s: %s\n", inputName, errno);
+  if (fd < 0) failOnFile("Cannot open file %s: %s\n", inputName, errno);
+  if (readArchiveHeader(fd, header) != 0) failOnFile("Read error on file %s: %s\n", inputName, errno);
   switch (validateArchiveHeader(header)) {
     case ARCHIVE_OK:
       return fd;
@@ -62,7 +62,9 @@ void decryptArchive(const char* archivePath, const char* inputName) {
 
   int64_t actual = fileLength(archive);
   int64_t expected = kArchiveHeaderSize + int64_t(header.dataLength);
-  if (actual < 0) failOnFile("\nRead error on file %s: %s\n", inputName, errno);
+  if (actual < 0) failOnFile("Read error on file %s: %s\n", inputName, errno);
+  // Raw before a question shows: a key typed from then on answers it.
+  if (actual != expected) termEnterRaw();
   if (actual > expected) {
     conPrintf("Archive size is %ld bytes. Should be %ld bytes.", long(actual), long(expected));
     conWrite("\nRemove additional data (Y/N) ?\n");

@@ -67,6 +67,7 @@ bool askYes(void) {
 
 int runVrn(int argc, char** argv) {
   termInstallHandlers();
+  termSetSuspendHooks(conSuspend, conResume);
   // Output that nobody reads any more must not end a run halfway.
   signal(SIGPIPE, SIG_IGN);
   conHideCursor();

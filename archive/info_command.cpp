@@ -38,6 +38,9 @@ void showArchiveInfo(const char* archivePath, const char* inputName) {
 
   char name[13];
   storedNameText(&header, name);
+  // A crafted name must not break the table with line breaks, tabs or bells.
+  for (char* p = name; *p; p++)
+    if (uint8_t(*p) < 0x20 || uint8_t(*p) == 0x7F) *p = '?';
   conWrite("File");
   atColumn(17);
   conWrite("Size");

@@ -1,7 +1,68 @@
-// Placeholder entry until the checker lands.
-#include <cstdio>
+// VRN_AUTH: reports for VRN.EXE, itself and VRN_DOC.EXE whether each is present and
+// unmodified. Changes nothing but, when started under another name, its own name.
+#include <cstdlib>
+#include <cstring>
 
-int main() {
-  printf("\nVarkelon 1.4 Integrity Checker\n");
-  return 1;
+#include "checker/file_check.h"
+#include "console/dos_file.h"
+#include "console/line_console.h"
+#include "console/seal.h"
+
+namespace {
+
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 4;
+
+enum Verdict { kUnmodified, kModified, kNotFound };
+
+Verdict checkOne(CheckerState* st, const char* line, const char* path, bool own, int32_t expected) {
+  conWrite(line);
+  conFlush();
+  int32_t sum = computeFileSum(st, path);
+  if (own) expected = st->storedSum;
+  Verdict v = sum == 0 ? kNotFound : sum == expected ? kUnmodified : kModified;
+  conWrite(v == kNotFound ? "File not found !" : v == kUnmodified ? "File unmodified." : "File modified !");
+  conFlush();
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static CheckerState st;
+  st.buffer = static_cast<uint8_t*>(malloc(kCheckBufferSize));
+  if (!st.buffer) {
+    conWrite("\nNot enough conventional memory to allocate buffer.\n");
+    conFlush();
+    return 1;
+  }
+  conHideCursor();
+  conPrintf("\nVarkelon %d.%d Integrity Checker\n", kVersionMajor, kVersionMinor);
+
+  // The program path is the real file (a link or a wrapper does not count); argv[0]
+  // only stands in where /proc is not mounted.
+  char programPath[4096];
+  if (ownProgramPath(programPath, sizeof programPath) != 0) {
+    const char* a0 = argc > 0 && argv[0] ? argv[0] : "";
+    size_t len = strlen(a0);
+    if (len >= sizeof programPath) len = 0;
+    memcpy(programPath, a0, len);
+    programPath[len] = 0;
+  }
+  bool misnamed = false;
+  if (buildOwnPath(programPath, st.ownPath, sizeof st.ownPath, &misnamed) != 0) st.ownPath[0] = 0;
+  else if (misnamed) dosRename(programPath, st.ownPath);  // fails silently beside an existing one
+
+  const int32_t expectedVrn = gSealRecord.expectedVrnSum;
+  const int32_t expectedDoc = gSealRecord.expectedDocSum;
+  int unmodified = 0;
+  unmodified += checkOne(&st, "\nChecking VRN.EXE           ", "VRN.EXE", false, expectedVrn) == kUnmodified;
+  unmodified += checkOne(&st, "\nChecking VRN_AUTH.EXE      ", st.ownPath, true, 0) == kUnmodified;
+  unmodified += checkOne(&st, "\nChecking VRN_DOC.EXE       ", "VRN_DOC.EXE", false, expectedDoc) == kUnmodified;
+
+  conWrite("\n");
+  conFlush();
+  free(st.buffer);
+  conShowCursor();
+  return unmodified == 3 ? 0 : 1;
 }

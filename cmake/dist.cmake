@@ -1,5 +1,9 @@
-# The sealed package in build/dist/: each program sealed by vrn-pkg after linking.
+# The sealed package in build/dist/: each program sealed by vrn-pkg after linking, the
+# viewer with the manual, and last the checker that matches the two.
 set(VRN_PKG $<TARGET_FILE:vrn-pkg>)
+set(VRN_MANUAL ${CMAKE_SOURCE_DIR}/docs/manual.txt)
+set(VRN_MANUAL_OPTIONS --title "Varkelon 1.4 - the manual" --text-colors 7,1 --bar-colors 0,3 --print
+                       --exit-note "Check the package with VRN_AUTH.EXE.")
 
 add_custom_command(
   OUTPUT ${VRN_DIST_DIR}/VRN.EXE
@@ -8,11 +12,33 @@ add_custom_command(
   COMMENT "Sealing VRN.EXE")
 
 add_custom_command(
-  OUTPUT ${VRN_DIST_DIR}/vrn_doc.bare ${VRN_DIST_DIR}/vrn_auth.bare
+  OUTPUT ${VRN_DIST_DIR}/vrn_doc.bare
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vrn_doc> ${VRN_DIST_DIR}/vrn_doc.bare
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vrn_auth> ${VRN_DIST_DIR}/vrn_auth.bare
-  DEPENDS vrn_doc vrn_auth
-  COMMENT "Copying the bare viewer and checker")
+  DEPENDS vrn_doc
+  COMMENT "Copying the bare viewer")
 
-add_custom_target(dist ALL DEPENDS ${VRN_DIST_DIR}/VRN.EXE ${VRN_DIST_DIR}/vrn_doc.bare
+add_custom_command(
+  OUTPUT ${VRN_DIST_DIR}/vrn_auth.bare
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vrn_auth> ${VRN_DIST_DIR}/vrn_auth.bare
+  DEPENDS vrn_auth
+  COMMENT "Copying the bare checker")
+
+add_custom_command(
+  OUTPUT ${VRN_DIST_DIR}/VRN_DOC.EXE
+  COMMAND ${VRN_PKG} doc --out ${VRN_DIST_DIR}/VRN_DOC.EXE --viewer ${VRN_DIST_DIR}/vrn_doc.bare
+          ${VRN_MANUAL_OPTIONS} ${VRN_MANUAL}
+  DEPENDS vrn-pkg ${VRN_DIST_DIR}/vrn_doc.bare ${VRN_MANUAL}
+  COMMENT "Building VRN_DOC.EXE with the manual"
+  VERBATIM)
+
+# The checker's built-in sums are those of the two files above as they now stand.
+add_custom_command(
+  OUTPUT ${VRN_DIST_DIR}/VRN_AUTH.EXE
+  COMMAND ${VRN_PKG} auth --checker ${VRN_DIST_DIR}/vrn_auth.bare ${VRN_DIST_DIR}
+  DEPENDS vrn-pkg ${VRN_DIST_DIR}/vrn_auth.bare ${VRN_DIST_DIR}/VRN.EXE ${VRN_DIST_DIR}/VRN_DOC.EXE
+  COMMENT "Building VRN_AUTH.EXE for the package"
+  VERBATIM)
+
+add_custom_target(dist ALL DEPENDS ${VRN_DIST_DIR}/VRN.EXE ${VRN_DIST_DIR}/VRN_DOC.EXE
+                                   ${VRN_DIST_DIR}/VRN_AUTH.EXE ${VRN_DIST_DIR}/vrn_doc.bare
                                    ${VRN_DIST_DIR}/vrn_auth.bare)

@@ -16,6 +16,12 @@ void fileSumUpdate(FileSumState* s, const uint8_t* data, size_t n);
 // Plain byte-by-byte form, kept as the reference for tests.
 void fileSumUpdateReference(FileSumState* s, const uint8_t* data, size_t n);
 
+// The kernel behind fileSumUpdate, chosen from the CPU at first use; tests and
+// benchmarks pin each in turn. Returns -1 (keeping the current one) when the CPU
+// lacks it.
+enum FileSumKernel { kSumKernelAuto, kSumKernelTable, kSumKernelSse2, kSumKernelAvx2 };
+int fileSumSelectKernel(int kernel);
+
 // Sums the first n bytes of an open descriptor from offset 0 in 60000-byte blocks.
 // Returns 0 on success, -1 on a read error.
 int sumFileHead(int fd, int64_t n, int32_t* result);

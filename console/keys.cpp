@@ -43,56 +43,98 @@ uint16_t plainKey(uint8_t b) {
   return scan ? uint16_t(scan << 8 | b) : 0;
 }
 
-uint16_t tildeKey(int n, int mod) {
-  bool ctrl = mod == 5;
+// The cursor block and the function keys, each with its BIOS codes plain, with Shift,
+// with Ctrl and with Alt (Shift leaves the cursor block as it is).
+enum NamedKey {
+  NK_NONE, NK_UP, NK_DOWN, NK_LEFT, NK_RIGHT, NK_HOME, NK_END, NK_PGUP, NK_PGDN, NK_INS, NK_DEL,
+  NK_F1, NK_F2, NK_F3, NK_F4, NK_F5, NK_F6, NK_F7, NK_F8, NK_F9, NK_F10, NK_F11, NK_F12,
+  NK_KEYPAD5, NK_BACKTAB,
+};
+
+struct NamedCodes {
+  uint16_t plain, shift, ctrl, alt;
+};
+
+const NamedCodes kNamed[] = {
+    {0, 0, 0, 0},
+    {0x4800, 0x4800, 0x8D00, 0x9800}, {0x5000, 0x5000, 0x9100, 0xA000},  // Up, Down
+    {0x4B00, 0x4B00, 0x7300, 0x9B00}, {0x4D00, 0x4D00, 0x7400, 0x9D00},  // Left, Right
+    {0x4700, 0x4700, 0x7700, 0x9700}, {0x4F00, 0x4F00, 0x7500, 0x9F00},  // Home, End
+    {0x4900, 0x4900, 0x8400, 0x9900}, {0x5100, 0x5100, 0x7600, 0xA100},  // PgUp, PgDn
+    {0x5200, 0x5200, 0x9200, 0xA200}, {0x5300, 0x5300, 0x9300, 0xA300},  // Insert, Delete
+    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},  // F1, F2
+    {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},  // F3, F4
+    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},  // F5, F6
+    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},  // F7, F8
+    {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},  // F9, F10
+    {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00},  // F11, F12
+    {0x4C00, 0x4C00, 0x8F00, 0x0000},                                    // keypad 5
+    {0x0F00, 0x0F00, 0x0F00, 0x0F00},                                    // Shift+Tab
+};
+
+// xterm's modifier parameter is 1 + (Shift 1 | Alt 2 | Ctrl 4); the BIOS lets Alt win
+// over Ctrl and Ctrl over Shift.
+uint16_t namedCode(NamedKey k, int modParam) {
+  const NamedCodes& c = kNamed[k];
+  int bits = modParam > 1 ? modParam - 1 : 0;
+  if ((bits & 2) && c.alt) return c.alt;
+  if (bits & 4) return c.ctrl;
+  if (bits & 1) return c.shift;
+  return c.plain;
+}
+
+// CSI n ~ (xterm, the Linux console, tmux and screen, rxvt).
+NamedKey tildeNamed(int n) {
   switch (n) {
-    case 1:
-    case 7:
-      return ctrl ? KEY_CTRL_HOME : KEY_HOME;
-    case 2:
-      return KEY_INSERT;
-    case 3:
-      return KEY_DELETE;
-    case 4:
-    case 8:
-      return ctrl ? KEY_CTRL_END : KEY_END;
-    case 5:
-      return ctrl ? KEY_CTRL_PGUP : KEY_PGUP;
-    case 6:
-      return ctrl ? KEY_CTRL_PGDN : KEY_PGDN;
-    case 11: case 12: case 13: case 14: case 15:
-      return uint16_t(KEY_F1 + ((n - 11) << 8));
-    case 17: case 18: case 19: case 20: case 21:
-      return uint16_t(KEY_F1 + ((n - 12) << 8));
-    case 23:
-      return KEY_F11;
-    case 24:
-      return KEY_F12;
-    default:
-      return 0;
+    case 1: case 7: return NK_HOME;  // 7 and 8: rxvt
+    case 2: return NK_INS;
+    case 3: return NK_DEL;
+    case 4: case 8: return NK_END;
+    case 5: return NK_PGUP;
+    case 6: return NK_PGDN;
+    case 11: return NK_F1;  // 11-14: rxvt and old xterm
+    case 12: return NK_F2;
+    case 13: return NK_F3;
+    case 14: return NK_F4;
+    case 15: return NK_F5;
+    case 17: return NK_F6;
+    case 18: return NK_F7;
+    case 19: return NK_F8;
+    case 20: return NK_F9;
+    case 21: return NK_F10;
+    case 23: return NK_F11;
+    case 24: return NK_F12;
+    default: return NK_NONE;
   }
 }
 
-uint16_t letterKey(uint8_t f, int mod) {
-  bool ctrl = mod == 5;
+// The final letter of CSI and SS3 forms.
+NamedKey letterNamed(uint8_t f) {
   switch (f) {
-    case 'A': return KEY_UP;
-    case 'B': return KEY_DOWN;
-    case 'C': return ctrl ? KEY_CTRL_RIGHT : KEY_RIGHT;
-    case 'D': return ctrl ? KEY_CTRL_LEFT : KEY_LEFT;
-    case 'H': return ctrl ? KEY_CTRL_HOME : KEY_HOME;
-    case 'F': return ctrl ? KEY_CTRL_END : KEY_END;
-    case 'E': return 0;  // keypad 5
-    case 'P': return KEY_F1;
-    case 'Q': return uint16_t(KEY_F1 + 0x100);
-    case 'R': return uint16_t(KEY_F1 + 0x200);
-    case 'S': return uint16_t(KEY_F1 + 0x300);
-    case 'Z': return 0x0F00;  // Shift+Tab
-    case 'a': return KEY_UP;  // rxvt Shift+arrows
-    case 'b': return KEY_DOWN;
-    case 'c': return KEY_RIGHT;
-    case 'd': return KEY_LEFT;
-    default: return 0;
+    case 'A': return NK_UP;
+    case 'B': return NK_DOWN;
+    case 'C': return NK_RIGHT;
+    case 'D': return NK_LEFT;
+    case 'H': return NK_HOME;
+    case 'F': return NK_END;
+    case 'E': case 'G': return NK_KEYPAD5;  // G: the Linux console
+    case 'P': return NK_F1;
+    case 'Q': return NK_F2;
+    case 'R': return NK_F3;
+    case 'S': return NK_F4;
+    case 'Z': return NK_BACKTAB;
+    default: return NK_NONE;
+  }
+}
+
+// rxvt's lower-case arrow finals: Shift with CSI, Ctrl with SS3.
+NamedKey rxvtArrow(uint8_t f) {
+  switch (f) {
+    case 'a': return NK_UP;
+    case 'b': return NK_DOWN;
+    case 'c': return NK_RIGHT;
+    case 'd': return NK_LEFT;
+    default: return NK_NONE;
   }
 }
 
@@ -102,55 +144,92 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   if (i < len && buf[i] == '[') {  // Linux console F1-F5: ESC [ [ A..E
     if (i + 1 >= len) return 0;
     uint8_t f = buf[i + 1];
-    *code = (f >= 'A' && f <= 'E') ? uint16_t(KEY_F1 + ((f - 'A') << 8)) : 0;
+    *code = (f >= 'A' && f <= 'E') ? namedCode(NamedKey(NK_F1 + (f - 'A')), 0) : 0;
     return i + 2;
   }
   int params[4] = {0, 0, 0, 0};
   int np = 0;
-  bool any = false;
+  bool privateMarker = false;
   for (; i < len; i++) {
     uint8_t c = buf[i];
     if (c >= '0' && c <= '9') {
-      if (np < 4) params[np] = params[np] * 10 + (c - '0');
-      if (params[np] > 1000) params[np] = 1000;
-      any = true;
-    } else if (c == ';') {
-      if (np < 3) np++;
-      any = true;
+      if (np < 4 && params[np] < 1000) params[np] = params[np] * 10 + (c - '0');
+    } else if (c == ';' || c == ':') {
+      np++;
+    } else if (c == '$') {
+      break;  // rxvt's Shift suffix ends the sequence like a final byte
     } else if (c >= 0x20 && c <= 0x3F) {
-      // other parameter or intermediate bytes: kept in the sequence, not interpreted
+      privateMarker = true;  // < = > ? and intermediates: nothing a key sends
     } else {
       break;
     }
   }
   if (i >= len) return 0;
   uint8_t f = buf[i];
-  if (f < 0x40 || f > 0x7E) {  // not a sequence after all
+  if (f != '$' && (f < 0x40 || f > 0x7E)) {  // a control byte inside: not a sequence
     *code = KEY_ESC;
     return 1;
   }
-  int mod = any && np >= 1 ? params[1] : 0;
-  if (f == '~') *code = tildeKey(params[0], mod);
-  else if (f == '^') *code = tildeKey(params[0], 5);  // rxvt Ctrl+ forms
-  else if (f == '$' || f == '@') *code = tildeKey(params[0], 2);
-  else *code = letterKey(f, mod ? mod : (params[0] > 1 && np == 0 ? params[0] : 0));
+  int mod = np >= 1 ? params[1] : 0;
+  // Keys carry at most a number and a modifier (1 + bits of Shift, Alt, Ctrl, Meta).
+  if (privateMarker || np > 1 || mod > 16) return i + 1;
+  NamedKey k = NK_NONE;
+  if (f == '~' || f == '^' || f == '$' || f == '@') {
+    k = tildeNamed(params[0]);
+    if (f == '^') mod = 5;       // rxvt Ctrl
+    else if (f == '$') mod = 2;  // rxvt Shift
+    else if (f == '@') mod = 6;  // rxvt Ctrl+Shift
+  } else if ((k = rxvtArrow(f)) != NK_NONE) {
+    mod = 2;
+  } else {
+    k = letterNamed(f);
+    // Old forms put the modifier first (CSI 5 C) or alone in the second place (CSI 1;5C).
+    if (np == 0 && params[0] > 1) mod = params[0];
+  }
+  *code = k == NK_NONE ? 0 : namedCode(k, mod);
   return i + 1;
 }
 
+// ESC O ... : cursor keys in application mode, F1-F4, the keypad in application mode.
 int decodeSs3(const uint8_t* buf, int len, uint16_t* code) {
   int i = 2;
-  while (i < len && buf[i] >= '0' && buf[i] <= '9') i++;  // modifier digits (xterm O5P)
+  int mod = 0;
+  while (i < len && buf[i] >= '0' && buf[i] <= '9') mod = mod * 10 + (buf[i++] - '0');  // O5P
   if (i >= len) return 0;
   uint8_t f = buf[i];
-  switch (f) {
-    case 'c': *code = KEY_CTRL_RIGHT; break;  // rxvt Ctrl+Right
-    case 'd': *code = KEY_CTRL_LEFT; break;   // rxvt Ctrl+Left
-    case 'a': *code = KEY_UP; break;
-    case 'b': *code = KEY_DOWN; break;
-    case 'M': *code = KEY_ENTER; break;  // keypad Enter
-    default: *code = letterKey(f, 0); break;
+  if (f < 0x40 || f > 0x7E) {
+    *code = KEY_ESC;
+    return 1;
+  }
+  NamedKey k = rxvtArrow(f);
+  if (k != NK_NONE) {
+    *code = namedCode(k, 5);  // rxvt Ctrl+arrows
+    return i + 1;
+  }
+  static const char kKeypad[] = "*+,-./0123456789";  // O j .. O y
+  if (f == 'M') *code = KEY_ENTER;
+  else if (f == 'X') *code = uint16_t(scanCodeOf('=') << 8 | '=');
+  else if (f >= 'j' && f <= 'y') *code = uint16_t(scanCodeOf(uint8_t(kKeypad[f - 'j'])) << 8 | uint8_t(kKeypad[f - 'j']));
+  else {
+    k = letterNamed(f);
+    *code = k == NK_NONE ? 0 : namedCode(k, mod);
   }
   return i + 1;
+}
+
+// ESC + one byte with the Alt prefix: what the BIOS gives for Alt and that key.
+uint16_t altKey(uint8_t c) {
+  switch (c) {
+    case 0x7F: case 0x08: return 0x0E00;  // Alt+Backspace
+    case 0x0D: return 0x1C00;             // Alt+Enter
+    case 0x09: return 0xA500;             // Alt+Tab
+    case ' ': return 0x3920;
+    default: break;
+  }
+  if (c < 0x20 || c > 0x7E) return 0;
+  uint8_t scan = scanCodeOf(c);
+  if (scan >= 0x02 && scan <= 0x0D) scan = uint8_t(0x78 + (scan - 0x02));  // the top row
+  return uint16_t(scan << 8);
 }
 
 }  // namespace
@@ -202,11 +281,9 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
   if (buf[1] == '[') used = decodeCsi(buf, len, code);
   else if (buf[1] == 'O') used = decodeSs3(buf, len, code);
   else {
-    uint8_t c = buf[1];
-    if (altPrefix && c != 0x1B && c >= 0x20 && c <= 0x7E) {
-      uint8_t scan = scanCodeOf(c);
-      if (c >= '0' && c <= '9') scan = uint8_t(c == '0' ? 0x81 : 0x78 + (c - '1'));
-      *code = uint16_t(scan << 8);
+    uint16_t alt = altPrefix ? altKey(buf[1]) : 0;
+    if (alt) {
+      *code = alt;
       return 2;
     }
     *code = KEY_ESC;
@@ -214,8 +291,10 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
   }
   if (used == 0) {
     if (!final) return 0;
-    *code = KEY_ESC;
-    return 1;
+    // ESC [ or ESC O and nothing after it: Alt with that key, as the user typed it.
+    uint16_t alt = (altPrefix && len == 2) ? altKey(buf[1]) : 0;
+    *code = alt ? alt : uint16_t(KEY_ESC);
+    return alt ? 2 : 1;
   }
   return used;
 }
@@ -233,15 +312,22 @@ int queuePos = 0;
 int pendingScan = -1;
 void (*redrawHook)(void) = nullptr;
 void (*beforeWaitHook)(void) = nullptr;
-constexpr int kEscWaitMs = 40;
+// Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
+constexpr int kEscWaitMs = 50;
 
-// Reads more bytes into pending. 1: got bytes, 0: end of input, -1: timed out or interrupted.
+// Reads more bytes into pending. 1: got bytes, 0: end of input, -1: timed out or
+// interrupted (a signal, or a redraw request on the wake pipe).
 int fillPending(int timeoutMs) {
   if (pendingLen >= int(sizeof pending)) return 1;
-  if (timeoutMs >= 0) {
-    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
-    int r = poll(&pfd, 1, timeoutMs);
+  struct pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {termWakeFd(), POLLIN, 0}};
+  int nfds = pfd[1].fd >= 0 ? 2 : 1;
+  if (timeoutMs >= 0 || nfds == 2) {
+    int r = poll(pfd, nfds_t(nfds), timeoutMs);
     if (r <= 0) return -1;
+    if (nfds == 2 && (pfd[1].revents & POLLIN)) {
+      termDrainWake();
+      if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -1;
+    }
   }
   ssize_t n = read(STDIN_FILENO, pending + pendingLen, sizeof pending - size_t(pendingLen));
   if (n < 0) return (errno == EINTR || errno == EAGAIN) ? -1 : 0;
@@ -280,7 +366,7 @@ void keysUseQueue(const uint16_t* codes, int count) {
 
 uint16_t readBiosKey(void) {
   keysOpen();
-  if (source == SRC_QUEUE) return queuePos < queueCount ? queueCodes[queuePos++] : KEY_ESC;
+  if (source == SRC_QUEUE) return queuePos < queueCount ? queueCodes[queuePos++] : uint16_t(KEY_ESC);
   if (source == SRC_TTY) termEnterRaw();
   bool tty = source == SRC_TTY;
   for (;;) {
@@ -299,13 +385,13 @@ uint16_t readBiosKey(void) {
       continue;
     }
     if (streamEnded) return KEY_ESC;
-    if (beforeWaitHook) beforeWaitHook();
+    if (termTakeRedraw() && redrawHook) redrawHook();
+    else if (beforeWaitHook) beforeWaitHook();
     int r = fillPending(-1);
     if (r == 0) {
       streamEnded = true;
       return KEY_ESC;
     }
-    if (r < 0 && termTakeRedraw() && redrawHook) redrawHook();
   }
 }
 

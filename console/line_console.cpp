@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +74,8 @@ void emitGlyph(uint8_t b) {
     emit(u, n);
     return;
   }
-  if (b >= 0x80) {
+  // 0x80-0x9F are C1 controls to an 8-bit terminal (0x9B opens a sequence).
+  if (b >= 0xA0) {
     char c = char(b);
     emit(&c, 1);
     return;
@@ -170,6 +172,7 @@ void writeBytes(const char* data, int n) {
 }
 
 bool cursorHidden = false;
+volatile sig_atomic_t cursorHiddenNow = 0;
 bool coloursSet = false;
 
 void showCursorNow(void) {
@@ -233,6 +236,7 @@ void conHideCursor(void) {
   if (!con.tty) return;
   if (!cursorHidden) termAddRestorer(showCursorNow);
   cursorHidden = true;
+  cursorHiddenNow = 1;
   emit("\x1b[?25l", 6);
   flushOut();
 }
@@ -240,6 +244,7 @@ void conHideCursor(void) {
 void conShowCursor(void) {
   ensureReady();
   if (!con.tty) return;
+  cursorHiddenNow = 0;
   emit("\x1b[?25h", 6);
   flushOut();
 }
@@ -269,6 +274,15 @@ void conResetColors(void) {
   if (!con.tty) return;
   emit("\x1b[0m", 4);
   flushOut();
+}
+
+void conSuspend(void) {
+  if (cursorHiddenNow) showCursorNow();
+}
+
+void conResume(void) {
+  static const char kHide[] = "\x1b[?25l";
+  if (cursorHiddenNow && isatty(STDOUT_FILENO)) writeAll(STDOUT_FILENO, kHide, sizeof kHide - 1);
 }
 
 void conReset(void) {

@@ -6,8 +6,8 @@
 
 // Writes bytes in code page 437 (a mask 0xFE, a stored name): shown as Unicode where
 // the locale is UTF-8, as the bytes themselves otherwise. '\n' and '\r' move the
-// tracked position. Other control bytes never reach the terminal raw: they are shown as
-// their glyphs (UTF-8) or as "?".
+// tracked position. Other control bytes (also 0x80-0x9F, controls to an 8-bit terminal)
+// never reach the terminal raw: they are shown as their glyphs (UTF-8) or as "?".
 void conWrite(const char* text);
 void conWriteBytes(const char* data, int n);
 void conPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -33,6 +33,11 @@ void conResetColors(void);
 // ANSI colour number (0-7) of a DOS colour's low three bits: DOS orders blue before
 // red, the terminal the other way round.
 int dosColorToAnsi(int dosColor);
+
+// Suspend hooks for line mode (termSetSuspendHooks): the shell gets a visible cursor
+// while the program is stopped, and the program its own state back. Async-signal-safe.
+void conSuspend(void);
+void conResume(void);
 
 // Forgets the tracked line and looks at standard output again (after it was
 // redirected, as tests do).

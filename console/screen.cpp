@@ -56,6 +56,8 @@ void screenClose(void) {
 
 bool screenIsOpen(void) { return scr.open; }
 
+const char* screenOpenMessage(void) { return scr.kind == SCREEN_TERMINAL ? terminalBackendMessage() : ""; }
+
 int screenRows(void) { return scr.rows; }
 
 void screenSetTextMode(int tall) {
@@ -138,12 +140,18 @@ const uint8_t* screenMemory(void) { return scr.cells; }
 uint8_t screenCharAt(int x, int y) { return cellAt(x, y)[0]; }
 uint8_t screenAttrAt(int x, int y) { return cellAt(x, y)[1]; }
 
+// Speaker and font belong to the terminal also before the screen opens (the start-up
+// loads the font first); only an open headless screen keeps them to itself.
+static bool headlessOpen(void) { return scr.open && scr.kind == SCREEN_HEADLESS; }
+
 void screenBeep(void) {
-  if (scr.kind == SCREEN_TERMINAL) terminalBackendBeep();
+  if (headlessOpen()) return;
+  screenRefresh();  // what the tone is about is on the screen when it sounds
+  terminalBackendBeep();
 }
 void screenLoadFont(const uint8_t* glyphs4096) {
-  if (scr.kind == SCREEN_TERMINAL) terminalBackendLoadFont(glyphs4096);
+  if (!headlessOpen()) terminalBackendLoadFont(glyphs4096);
 }
 void screenRestoreFont(void) {
-  if (scr.kind == SCREEN_TERMINAL) terminalBackendRestoreFont();
+  if (!headlessOpen()) terminalBackendRestoreFont();
 }

@@ -9,6 +9,10 @@ inline constexpr int kScreenMaxRows = 50;
 
 enum ScreenBackendKind { SCREEN_TERMINAL, SCREEN_HEADLESS };
 
+// The smallest terminal the full screen accepts.
+inline constexpr int kScreenMinCols = 80;
+inline constexpr int kScreenMinRows = 20;
+
 // Enters full-screen mode. The terminal back end checks the size first: narrower than
 // 80 columns or shorter than 20 rows gives -1 and leaves the terminal untouched.
 // headlessRows is the row count of the headless back end (25, 43 or 50).
@@ -16,6 +20,10 @@ int screenOpen(ScreenBackendKind kind, int headlessRows);
 // Leaves full-screen mode; the terminal is as it was before screenOpen. Idempotent.
 void screenClose(void);
 bool screenIsOpen(void);
+// Why the last screenOpen gave -1 (the terminal's size, or no terminal), as one line
+// without line breaks for the caller to print once the terminal is plain again; "" when
+// it did not fail.
+const char* screenOpenMessage(void);
 
 // Bottom row of the text window (25, 43 or 50, or what the terminal has).
 int screenRows(void);

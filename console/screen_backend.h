@@ -13,3 +13,8 @@ int terminalBackendRowsFor(int wanted);
 void terminalBackendBeep(void);
 void terminalBackendLoadFont(const uint8_t* glyphs4096);
 void terminalBackendRestoreFont(void);
+// Why the last terminalBackendOpen failed ("" when it did not).
+const char* terminalBackendMessage(void);
+// Rows a mode of `wanted` rows gets on a terminal of termRows: all of them where it has
+// them, 43 for the tall mode where it has 43 to 49, else all the terminal has.
+int screenRowsForMode(int wanted, int termRows);

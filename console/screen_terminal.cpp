@@ -1,10 +1,165 @@
-// Placeholder terminal back end: refuses to open until the real renderer lands.
-#include "console/screen_backend.h"
+// The terminal back end: the video memory shown on the terminal on standard output,
+// in its alternate screen, keys raw, everything put back on every way out.
+#include <sys/ioctl.h>
+#include <unistd.h>
 
-int terminalBackendOpen(int*) { return -1; }
-void terminalBackendClose(void) {}
-void terminalBackendFlush(const uint8_t*, int, int, int, bool, bool) {}
-int terminalBackendRowsFor(int wanted) { return wanted; }
-void terminalBackendBeep(void) {}
-void terminalBackendLoadFont(const uint8_t*) {}
-void terminalBackendRestoreFont(void) {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/screen_backend.h"
+#include "console/screen_render.h"
+#include "console/terminal.h"
+#include "console/vt_services.h"
+
+namespace {
+
+struct Backend {
+  TermRender render;
+  char out[kRenderBufferSize];
+  bool vt;        // a Linux virtual console: real tone and font, no alternate screen
+  bool altScreen;
+  const char* enterSeq;
+  const char* leaveSeq;
+  volatile sig_atomic_t active;     // full screen shown (not suspended, not closed)
+  volatile sig_atomic_t suspended;  // left for a Ctrl+Z; comes back on SIGCONT
+  bool hooksInstalled;
+  char message[160];
+};
+Backend be = {};
+constexpr int kOutFd = STDOUT_FILENO;
+
+void writeText(const char* s) { writeAll(kOutFd, s, strlen(s)); }
+
+// Everything below runs from signal handlers too: write(2) and ioctl only.
+void leaveFullScreen(void) {
+  if (!be.active) return;
+  be.active = 0;
+  writeText(be.leaveSeq);
+}
+
+void restoreAll(void) {
+  vtRestoreFont(kOutFd);
+  leaveFullScreen();
+  be.suspended = 0;
+}
+
+void onSuspendLeave(void) {
+  be.suspended = be.active;
+  vtRestoreFont(kOutFd);
+  leaveFullScreen();
+}
+
+void onSuspendResume(void) {
+  vtReloadFont(kOutFd);
+  if (be.suspended) {
+    be.suspended = 0;
+    writeText(be.enterSeq);
+    be.active = 1;
+    // The contents come back with the full redraw that the key reader is woken for.
+  }
+}
+
+void installHooks(void) {
+  if (be.hooksInstalled) return;
+  be.hooksInstalled = true;
+  termInstallHandlers();
+  termAddRestorer(restoreAll);
+  termSetSuspendHooks(onSuspendLeave, onSuspendResume);
+}
+
+void querySize(int fd, int* cols, int* rows) {
+  struct winsize ws;
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    *cols = ws.ws_col;
+    *rows = ws.ws_row;
+    return;
+  }
+  // A terminal that does not know its size (a serial line): what the shell says, else
+  // the classic 80 x 24.
+  const char* c = getenv("COLUMNS");
+  const char* l = getenv("LINES");
+  *cols = c && atoi(c) > 0 ? atoi(c) : 80;
+  *rows = l && atoi(l) > 0 ? atoi(l) : 24;
+}
+
+}  // namespace
+
+int screenRowsForMode(int wanted, int termRows) {
+  if (termRows >= wanted) return wanted;
+  if (wanted == 50 && termRows >= 43) return 43;
+  return termRows;
+}
+
+const char* terminalBackendMessage(void) { return be.message; }
+
+int terminalBackendOpen(int* rows) {
+  be.message[0] = 0;
+  if (!isatty(kOutFd)) {
+    snprintf(be.message, sizeof be.message, "The viewer needs a terminal: standard output is not one.");
+    return -1;
+  }
+  int cols, termRows;
+  querySize(kOutFd, &cols, &termRows);
+  if (cols < kScreenMinCols || termRows < kScreenMinRows) {
+    snprintf(be.message, sizeof be.message,
+             "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.",
+             cols, termRows, kScreenMinCols, kScreenMinRows);
+    return -1;
+  }
+  be.vt = vtIsTextConsole(kOutFd);
+  be.altScreen = !be.vt;
+  be.enterSeq = renderEnterSequence(be.altScreen);
+  be.leaveSeq = renderLeaveSequence(be.altScreen);
+  installHooks();
+  termEnterRaw();
+  renderInit(&be.render, renderEncodingForLocale(), cols, termRows);
+  writeText(be.enterSeq);
+  be.active = 1;
+  *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;
+  return 0;
+}
+
+void terminalBackendClose(void) {
+  leaveFullScreen();
+  be.suspended = 0;
+  termRestore();
+}
+
+void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
+                          bool full) {
+  if (!be.active) return;
+  if (full) {
+    int cols, termRows;
+    querySize(kOutFd, &cols, &termRows);
+    be.render.termCols = cols;
+    be.render.termRows = termRows;
+  }
+  size_t n = renderFrame(&be.render, memory, rows, cursorX, cursorY, cursorVisible, full, be.out);
+  if (n > 0) writeAll(kOutFd, be.out, n);
+}
+
+int terminalBackendRowsFor(int wanted) {
+  int cols, termRows;
+  querySize(kOutFd, &cols, &termRows);
+  int r = screenRowsForMode(wanted, termRows);
+  return r > kScreenMaxRows ? kScreenMaxRows : r;
+}
+
+void terminalBackendBeep(void) {
+  int fd = kOutFd;
+  if (!isatty(fd)) return;
+  vtBeep(fd, vtIsTextConsole(fd), 900, 100);
+}
+
+void terminalBackendLoadFont(const uint8_t* glyphs4096) {
+  if (!vtIsTextConsole(kOutFd)) return;
+  if (!be.leaveSeq) be.leaveSeq = renderLeaveSequence(false);
+  if (!be.enterSeq) be.enterSeq = renderEnterSequence(false);
+  installHooks();
+  vtLoadFont(kOutFd, glyphs4096);
+}
+
+void terminalBackendRestoreFont(void) {
+  vtRestoreFont(kOutFd);
+}

@@ -1,5 +1,6 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,16 @@ volatile sig_atomic_t restorerCount = 0;
 
 void (*volatile leaveHook)(void) = nullptr;
 void (*volatile resumeHook)(void) = nullptr;
+
+int wakePipe[2] = {-1, -1};
+
+void wake(void) {
+  if (wakePipe[1] >= 0) {
+    char b = 1;
+    ssize_t w = write(wakePipe[1], &b, 1);  // a full pipe is already awake
+    (void)w;
+  }
+}
 
 char pendingRemoval[4096];
 volatile sig_atomic_t havePendingRemoval = 0;
@@ -67,10 +78,16 @@ void onSuspend(int) {
   if (wasRaw) termEnterRaw();
   if (resumeHook) resumeHook();
   gTermRedrawPending = 1;
+  wake();
   errno = saved;
 }
 
-void onRedrawSignal(int) { gTermRedrawPending = 1; }
+void onRedrawSignal(int) {
+  int saved = errno;
+  gTermRedrawPending = 1;
+  wake();
+  errno = saved;
+}
 
 void atExitRestore(void) { runRestorers(); }
 
@@ -135,7 +152,8 @@ void termInstallHandlers(void) {
   memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = onFatalSignal;
-  const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
   for (int s : fatal) sigaction(s, &sa, nullptr);
   sa.sa_handler = onSuspend;
   sigaction(SIGTSTP, &sa, nullptr);
@@ -143,6 +161,15 @@ void termInstallHandlers(void) {
   sa.sa_handler = onRedrawSignal;
   sigaction(SIGWINCH, &sa, nullptr);
   sigaction(SIGCONT, &sa, nullptr);
+}
+
+int termWakeFd(void) { return wakePipe[0]; }
+
+void termDrainWake(void) {
+  if (wakePipe[0] < 0) return;
+  char buf[64];
+  while (read(wakePipe[0], buf, sizeof buf) > 0) {
+  }
 }
 
 void termSetPendingRemoval(const char* path) {

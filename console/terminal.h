@@ -30,7 +30,15 @@ extern volatile sig_atomic_t gTermRedrawPending;
 bool termTakeRedraw(void);
 
 // Installs the signal handlers (once). Called by keysOpen and by the screen set-up.
+// Besides SIGINT, SIGTERM, SIGHUP and SIGQUIT the crash signals (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT) run the restorers too, then take their default action.
 void termInstallHandlers(void);
+
+// Read end of a pipe that SIGCONT and SIGWINCH write a byte to, so a key reader that
+// polls it together with its input never sleeps through a redraw request; -1 when the
+// pipe could not be made. termDrainWake empties it.
+int termWakeFd(void);
+void termDrainWake(void);
 
 // A file being created: removed if the program ends (exit or signal) before the
 // caller clears it with nullptr, so no half-written file is left behind.

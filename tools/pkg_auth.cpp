@@ -1,9 +1,86 @@
-// Placeholder until the checker builder lands.
-#include <cstdio>
+// vrn-pkg auth [--checker FILE] DIR: writes DIR/VRN_AUTH.EXE, the checker whose built-in
+// sums are those of DIR/VRN.EXE and DIR/VRN_DOC.EXE as they stand, sealed with its own sum.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/file_sum.h"
+#include "console/le.h"
+#include "console/seal.h"
 #include "tools/pkg.h"
 
-int pkgAuth(int, char**) {
-  fprintf(stderr, "vrn-pkg auth: not built yet\n");
-  return 1;
+namespace {
+
+// The whole file's sum, as the checker computes it for VRN.EXE and VRN_DOC.EXE.
+int sumPackageFile(const std::string& path, int32_t* sum) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    fprintf(stderr, "vrn-pkg auth: %s: %s\n", path.c_str(), strerror(errno));
+    return -1;
+  }
+  struct stat st;
+  int rc = -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    fprintf(stderr, "vrn-pkg auth: %s: not a regular file\n", path.c_str());
+  else if (st.st_size == 0)
+    fprintf(stderr, "vrn-pkg auth: %s: empty file (the checker reports it as not found)\n", path.c_str());
+  else if (sumFileHead(fd, st.st_size, sum) != 0)
+    fprintf(stderr, "vrn-pkg auth: %s: read failed: %s\n", path.c_str(), strerror(errno));
+  else
+    rc = 0;
+  close(fd);
+  if (rc == 0 && *sum == 0)
+    fprintf(stderr, "vrn-pkg auth: warning: %s sums to 0; the checker will report it as not found\n",
+            path.c_str());
+  return rc;
+}
+
+}  // namespace
+
+int pkgAuth(int argc, char** argv) {
+  std::string checker = pkgOwnDir() + "/vrn_auth.bare";
+  const char* dir = nullptr;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--checker") == 0 && i + 1 < argc) checker = argv[++i];
+    else if (!dir && argv[i][0] != '-') dir = argv[i];
+    else {
+      fprintf(stderr, "vrn-pkg auth: unexpected argument: %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (!dir) {
+    fprintf(stderr, "usage: vrn-pkg auth [--checker BARE_CHECKER] DIR\n");
+    return 2;
+  }
+  std::string base = dir;
+  if (base.empty() || base.back() != '/') base += '/';
+
+  int32_t vrnSum = 0, docSum = 0;
+  if (sumPackageFile(base + "VRN.EXE", &vrnSum) != 0) return 1;
+  if (sumPackageFile(base + "VRN_DOC.EXE", &docSum) != 0) return 1;
+
+  std::vector<uint8_t> image;
+  if (readWholeFile(checker.c_str(), &image) != 0) return 1;
+  int64_t rec = findSealRecord(image.data(), image.size());
+  if (rec < 0) {
+    fprintf(stderr, "vrn-pkg auth: %s: no single seal record; not a bare checker\n", checker.c_str());
+    return 1;
+  }
+  // A viewer carries a record too; one with a document in it is surely no checker.
+  if (readLe32(image.data() + rec + sizeof kSealMarker) != 0) {
+    fprintf(stderr, "vrn-pkg auth: %s: a viewer with a document, not a bare checker\n", checker.c_str());
+    return 1;
+  }
+  patchSealRecord(image.data(), rec, 0, vrnSum, docSum);
+  appendSealTrailer(&image);
+  std::string out = base + "VRN_AUTH.EXE";
+  if (writeFileAtomic(out.c_str(), image, 0755) != 0) return 1;
+  printf("%s: VRN.EXE %08X, VRN_DOC.EXE %08X, own %08X\n", out.c_str(), unsigned(vrnSum), unsigned(docSum),
+         readLe32(image.data() + image.size() - 4));
+  return 0;
 }

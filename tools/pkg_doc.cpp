@@ -1,13 +1,433 @@
-// Placeholder until the document builder lands.
+// vrn-pkg doc: builds a sealed VRN_DOC.EXE from a bare viewer and a document source.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "console/constants.h"
+#include "console/le.h"
+#include "console/seal.h"
+#include "console/terminal.h"
 #include "tools/pkg.h"
+#include "tools/pkg_doc.h"
 
-int pkgDoc(int, char**) {
-  fprintf(stderr, "vrn-pkg doc: not built yet\n");
-  return 1;
+namespace {
+
+struct DocOptions {
+  const char* out = nullptr;
+  const char* viewer = nullptr;
+  const char* source = nullptr;
+  const char* title = "";
+  const char* exitNote = nullptr;
+  const char* textColors = "15,1";
+  const char* barColors = "0,3";
+  const char* passwordFile = nullptr;
+  const char* font = nullptr;
+  const char* language = nullptr;
+  const char* index = nullptr;
+  bool print = false, notice = false, askPassword = false, raw = false;
+};
+
+const char kDocUsage[] =
+    "usage: vrn-pkg doc --out FILE [options] SOURCE\n"
+    "  --viewer PATH          bare viewer to start from (default: vrn_doc.bare beside vrn-pkg)\n"
+    "  --title TEXT           title bar text (at most 50 characters)\n"
+    "  --exit-note TEXT       note printed when the viewer ends (at most 50 characters)\n"
+    "  --text-colors FG,BG    text colours, console numbers 0-15 (default 15,1)\n"
+    "  --bar-colors FG,BG     title and status bar colours (default 0,3)\n"
+    "  --print                enable the print keys\n"
+    "  --notice               show the language's startNotice before the first page\n"
+    "  --password-file FILE   demand the password on the first line of FILE\n"
+    "  --password             demand a password, asked here with masked entry\n"
+    "  --font FILE            carry a 256-glyph 8x16 font (PSF1, PSF2 or 4096 raw bytes)\n"
+    "  --language FILE        interface texts, lines NAME=TEXT (default: English)\n"
+    "  --raw                  SOURCE is code page 437 text, stored byte for byte\n"
+    "  --index FILE           with --raw: index lines OFFSET<TAB>TITLE\n";
+
+int usageError(const char* what, const char* arg) {
+  fprintf(stderr, "vrn-pkg doc: %s%s%s\n%s", what, arg ? ": " : "", arg ? arg : "", kDocUsage);
+  return 2;
 }
-int pkgDump(int, char**) {
-  fprintf(stderr, "vrn-pkg dump: not built yet\n");
-  return 1;
+
+// 0 on success, 2 on a usage error (message printed).
+int parseOptions(int argc, char** argv, DocOptions* o) {
+  struct ValueOption {
+    const char* name;
+    const char** target;
+  } values[] = {{"--out", &o->out},         {"--viewer", &o->viewer},
+                {"--title", &o->title},     {"--exit-note", &o->exitNote},
+                {"--text-colors", &o->textColors}, {"--bar-colors", &o->barColors},
+                {"--password-file", &o->passwordFile}, {"--font", &o->font},
+                {"--language", &o->language}, {"--index", &o->index}};
+  struct FlagOption {
+    const char* name;
+    bool* target;
+  } flags[] = {{"--print", &o->print}, {"--notice", &o->notice}, {"--password", &o->askPassword},
+               {"--raw", &o->raw}};
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      fputs(kDocUsage, stdout);
+      exit(0);
+    }
+    if (strncmp(a, "--", 2) != 0 || strcmp(a, "--") == 0) {
+      if (strcmp(a, "--") == 0) {
+        if (i + 1 >= argc) return usageError("missing SOURCE", nullptr);
+        a = argv[++i];
+      }
+      if (o->source) return usageError("more than one SOURCE", a);
+      o->source = a;
+      continue;
+    }
+    bool done = false;
+    for (auto& v : values) {
+      size_t len = strlen(v.name);
+      if (strncmp(a, v.name, len) != 0) continue;
+      if (a[len] == '=') {
+        *v.target = a + len + 1;
+      } else if (a[len] == 0) {
+        if (i + 1 >= argc) return usageError("option needs a value", a);
+        *v.target = argv[++i];
+      } else {
+        continue;
+      }
+      done = true;
+      break;
+    }
+    for (auto& f : flags)
+      if (!done && strcmp(a, f.name) == 0) {
+        *f.target = true;
+        done = true;
+      }
+    if (!done) {
+      if (strncmp(a, "--password=", 11) == 0)
+        return usageError("a password is never taken from the command line; use --password-file FILE or --password",
+                          nullptr);
+      return usageError("unknown option", a);
+    }
+  }
+  if (!o->out) return usageError("--out FILE is required", nullptr);
+  if (!o->source) return usageError("missing SOURCE", nullptr);
+  if (o->passwordFile && o->askPassword) return usageError("--password and --password-file exclude each other", nullptr);
+  if (o->index && !o->raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
+  return 0;
+}
+
+int parseColors(const char* option, const char* text, uint8_t* out) {
+  int fg = -1, bg = -1, used = 0;
+  if (sscanf(text, "%d,%d%n", &fg, &bg, &used) != 2 || text[used] != 0 || fg < 0 || fg > 15 || bg < 0 ||
+      bg > 15) {
+    fprintf(stderr, "vrn-pkg: %s %s: expected FG,BG with console colour numbers 0 to 15\n", option, text);
+    return -1;
+  }
+  if (fg == bg) {
+    fprintf(stderr, "vrn-pkg: %s %s: text and background colour are the same\n", option, text);
+    return -1;
+  }
+  *out = uint8_t(bg << 4 | fg);
+  return 0;
+}
+
+int headerText(const char* option, const char* text, char* field51) {
+  std::string cp, what;
+  int col = 0;
+  if (utf8LineToCp437(text, strlen(text), &cp, &col, &what) != 0) {
+    fprintf(stderr, "vrn-pkg: %s: column %d: %s\n", option, col, what.c_str());
+    return -1;
+  }
+  if (cp.size() > size_t(kDocTextFieldSize)) {
+    fprintf(stderr, "vrn-pkg: %s is %zu characters long; at most 50 fit\n", option, cp.size());
+    return -1;
+  }
+  memset(field51, 0, kDocTextFieldSize + 1);
+  memcpy(field51, cp.data(), cp.size());
+  return 0;
+}
+
+void randomBytes(void* p, size_t n) {
+  uint8_t* b = static_cast<uint8_t*>(p);
+  while (n > 0) {
+    ssize_t got = getrandom(b, n, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // Keys are stored in the header and guard nothing; any value works.
+      for (size_t i = 0; i < n; i++) b[i] = uint8_t(rand());
+      return;
+    }
+    b += got;
+    n -= size_t(got);
+  }
+}
+
+// The viewer image as it must precede the block: a bare viewer, or the image part of a
+// sealed one (so that a document can be replaced).
+int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
+  if (readWholeFile(path, image) != 0) return -1;
+  int64_t rec = findSealRecord(image->data(), image->size());
+  if (rec < 0) {
+    fprintf(stderr, "vrn-pkg: %s: not a Varkelon viewer (no single seal record)\n", path);
+    return -1;
+  }
+  uint32_t old = readLe32(image->data() + rec + 16);
+  if (old != 0) {
+    if (old < 4 || old > image->size() || uint64_t(rec) + kSealRecordSize > old - 4) {
+      fprintf(stderr, "vrn-pkg: %s: damaged viewer (documentOffset %u)\n", path, unsigned(old));
+      return -1;
+    }
+    image->resize(old - 4);
+  }
+  *record = rec;
+  return 0;
+}
+
+struct Output {
+  const char* path;
+  std::string tmp;
+  int fd = -1;
+};
+
+int outputOpen(Output* o, const char* path) {
+  o->path = path;
+  std::string t = std::string(path) + ".tmpXXXXXX";
+  std::vector<char> name(t.begin(), t.end());
+  name.push_back(0);
+  o->fd = mkstemp(name.data());
+  if (o->fd < 0) {
+    fprintf(stderr, "vrn-pkg: %s: cannot create: %s\n", path, strerror(errno));
+    return -1;
+  }
+  o->tmp = name.data();
+  termSetPendingRemoval(o->tmp.c_str());
+  return 0;
+}
+
+void outputDiscard(Output* o) {
+  if (o->fd >= 0) close(o->fd);
+  o->fd = -1;
+  if (!o->tmp.empty()) unlink(o->tmp.c_str());
+  termSetPendingRemoval(nullptr);
+}
+
+int outputWrite(Output* o, const void* data, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = write(o->fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", o->path, w < 0 ? strerror(errno) : "no space");
+      return -1;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return 0;
+}
+
+int outputFinish(Output* o) {
+  mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(o->fd, 0755 & ~mask) != 0 || close(o->fd) != 0) {
+    o->fd = -1;
+    fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", o->path, strerror(errno));
+    outputDiscard(o);
+    return -1;
+  }
+  o->fd = -1;
+  if (rename(o->tmp.c_str(), o->path) != 0) {
+    fprintf(stderr, "vrn-pkg: %s: cannot rename into place: %s\n", o->path, strerror(errno));
+    outputDiscard(o);
+    return -1;
+  }
+  termSetPendingRemoval(nullptr);
+  return 0;
+}
+
+// Keys chosen so that the text stream's increment is odd: every key byte value then
+// occurs once in each 256 text bytes.
+void chooseKeys(DocumentHeader* h, const char* password51) {
+  for (;;) {
+    uint8_t r[10];
+    randomBytes(r, sizeof r);
+    h->storedKeyA = r[0];
+    h->storedKeyB = r[1];
+    h->keyModifier = readLe32(r + 2);
+    h->checkValue = password51 ? uint32_t(documentPasswordDigest(password51, r[0], r[1])) : readLe32(r + 6);
+    uint8_t a = uint8_t(h->storedKeyA ^ uint8_t(h->checkValue));
+    uint8_t b = uint8_t(h->storedKeyB ^ uint8_t(h->keyModifier));
+    if (textStreamIncrement(a, b) & 1) {
+      h->keyA = a;
+      h->keyB = b;
+      return;
+    }
+  }
+}
+
+int buildDocument(const DocOptions& o) {
+  DocumentHeader h;
+  memset(&h, 0, sizeof h);
+  memcpy(h.magic, kDocMagic, 3);
+  if (headerText("--title", o.title, h.title) != 0) return 1;
+  if (o.exitNote) {
+    if (headerText("--exit-note", o.exitNote, h.exitNote) != 0) return 1;
+    h.flags |= DOC_EXIT_NOTE;
+  }
+  if (parseColors("--text-colors", o.textColors, &h.textColors) != 0) return 1;
+  if (parseColors("--bar-colors", o.barColors, &h.barColors) != 0) return 1;
+  if (o.print) h.flags |= DOC_PRINT;
+  if (o.notice) h.flags |= DOC_NOTICE;
+
+  LanguageTable lang;
+  defaultLanguage(&lang);
+  if (o.language && loadLanguageFile(o.language, &lang) != 0) return 1;
+  uint8_t languageBlock[kLanguageBlockSize];
+  encodeLanguageBlock(&lang, languageBlock);
+  h.languageSize = kLanguageBlockSize;
+
+  std::vector<uint8_t> font;
+  if (o.font) {
+    font.resize(kFontSize);
+    if (loadFontFile(o.font, font.data()) != 0) return 1;
+    encodeFont(font.data());
+    h.flags |= DOC_FONT;
+  }
+
+  std::string viewerPath = o.viewer ? std::string(o.viewer) : pkgOwnDir() + "/vrn_doc.bare";
+  std::vector<uint8_t> image;
+  int64_t record = -1;
+  if (loadViewer(viewerPath.c_str(), &image, &record) != 0) return 1;
+
+  // The source: converted markup in memory, or a raw file streamed through.
+  std::vector<uint8_t> text;
+  std::vector<PkgIndexEntry> index;
+  int rawFd = -1;
+  int64_t textLength = 0;
+  if (o.raw) {
+    rawFd = open(o.source, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (rawFd < 0 || fstat(rawFd, &st) != 0) {
+      fprintf(stderr, "vrn-pkg: %s: %s\n", o.source, strerror(errno));
+      if (rawFd >= 0) close(rawFd);
+      return 1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      fprintf(stderr, "vrn-pkg: %s: not a regular file\n", o.source);
+      close(rawFd);
+      return 1;
+    }
+    textLength = st.st_size;
+    if (o.index && loadIndexFile(o.index, rawFd, 0, textLength, &index) != 0) {
+      close(rawFd);
+      return 1;
+    }
+  } else {
+    std::vector<uint8_t> src;
+    if (readWholeFile(o.source, &src) != 0) return 1;
+    if (convertMarkup(o.source, src.data(), src.size(), &text, &index) != 0) return 1;
+    textLength = int64_t(text.size());
+  }
+
+  char password[kDocPasswordMax + 1];
+  bool havePassword = false;
+  if (o.passwordFile || o.askPassword) {
+    int r = o.passwordFile ? readPasswordFile(o.passwordFile, password) : askPassword(password);
+    if (r != 0) {
+      if (rawFd >= 0) close(rawFd);
+      return 1;
+    }
+    havePassword = true;
+    h.flags |= DOC_PASSWORD;
+  }
+  chooseKeys(&h, havePassword ? password : nullptr);
+  memset(password, 0, sizeof password);
+
+  h.indexSize = int32_t(index.size() * kIndexEntrySize);
+  uint32_t documentOffset = uint32_t(image.size() + 4);
+  int64_t total = int64_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int64_t(font.size()) +
+                  int64_t(index.size()) * kIndexEntrySize + textLength;
+  if (image.size() + 4 > size_t(INT32_MAX) || total > INT32_MAX) {
+    fprintf(stderr, "vrn-pkg: %s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes\n",
+            o.source);
+    if (rawFd >= 0) close(rawFd);
+    return 1;
+  }
+
+  patchSealRecord(image.data(), record, documentOffset, 0, 0);
+  appendSealTrailer(&image);
+
+  std::vector<uint8_t> indexBytes(index.size() * kIndexEntrySize);
+  for (size_t i = 0; i < index.size(); i++)
+    encodeIndexEntry(index[i].title.c_str(), index[i].offset, indexBytes.data() + i * kIndexEntrySize);
+
+  int32_t textStart = int32_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int32_t(font.size()) +
+                      h.indexSize;
+  AdditiveStream key = textStreamAt(&h, textStart, textStart);
+
+  Output out;
+  if (outputOpen(&out, o.out) != 0) {
+    if (rawFd >= 0) close(rawFd);
+    return 1;
+  }
+  uint8_t raw[kDocHeaderSize] = {};
+  bool ok = outputWrite(&out, image.data(), image.size()) == 0 && outputWrite(&out, raw, sizeof raw) == 0 &&
+            outputWrite(&out, languageBlock, sizeof languageBlock) == 0 &&
+            outputWrite(&out, font.data(), font.size()) == 0 &&
+            outputWrite(&out, indexBytes.data(), indexBytes.size()) == 0;
+  int64_t crs = 0;
+  if (ok && !o.raw) {
+    crs = countByteLong(text.data(), text.size(), 13);
+    streamEncode(&key, text.data(), text.size());
+    ok = outputWrite(&out, text.data(), text.size()) == 0;
+  } else if (ok) {
+    const size_t chunk = size_t(1) << 20;
+    std::vector<uint8_t> buf(chunk);
+    int64_t left = textLength;
+    if (lseek(rawFd, 0, SEEK_SET) != 0) left = -1;
+    while (ok && left > 0) {
+      ssize_t n = read(rawFd, buf.data(), size_t(left) < chunk ? size_t(left) : chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fprintf(stderr, "vrn-pkg: %s: read failed: %s\n", o.source, n < 0 ? strerror(errno) : "file shrank");
+        ok = false;
+        break;
+      }
+      crs += countByteLong(buf.data(), size_t(n), 13);
+      streamEncode(&key, buf.data(), size_t(n));
+      ok = outputWrite(&out, buf.data(), size_t(n)) == 0;
+      left -= n;
+    }
+    if (left < 0) {
+      fprintf(stderr, "vrn-pkg: %s: cannot read: %s\n", o.source, strerror(errno));
+      ok = false;
+    }
+  }
+  if (rawFd >= 0) close(rawFd);
+  if (ok) {
+    h.totalLines = int32_t(crs + 1);
+    encodeDocumentHeader(&h, raw);
+    ssize_t w = pwrite(out.fd, raw, sizeof raw, off_t(documentOffset));
+    if (w != ssize_t(sizeof raw)) {
+      fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", o.out, strerror(errno));
+      ok = false;
+    }
+  }
+  if (!ok) {
+    outputDiscard(&out);
+    return 1;
+  }
+  return outputFinish(&out) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int pkgDoc(int argc, char** argv) {
+  DocOptions o;
+  int r = parseOptions(argc, argv, &o);
+  if (r != 0) return r;
+  return buildDocument(o);
 }

@@ -1,7 +1,3 @@
-// Placeholder entry until the viewer lands.
-#include <cstdio>
+#include "viewer/store/startup.h"
 
-int main() {
-  printf("\nDocument not found !\n");
-  return 1;
-}
+int main() { return viewerMain(); }

@@ -136,8 +136,8 @@ TEST(LineConsole, TrailingBlankOfAPromptIsKept) {
 TEST(LineConsole, CodePage437AsUnicodeInAUtf8Locale) {
   std::string out = captureRedirected([] { conWriteBytes("\xFE\x82", 2); }, "C.UTF-8");
   EXPECT_EQ(out, "\xE2\x96\xA0\xC3\xA9");  // U+25A0, U+00E9
-  out = captureRedirected([] { conWriteBytes("\xFE\x82", 2); }, "C");
-  EXPECT_EQ(out, "\xFE\x82");
+  out = captureRedirected([] { conWriteBytes("\xFE\x82\x9B" "2J", 5); }, "C");
+  EXPECT_EQ(out, "\xFE??2J");  // no 8-bit control sequence from a stored name
 }
 
 TEST(LineConsole, ControlBytesNeverReachTheOutput) {

@@ -65,6 +65,34 @@ int32_t documentPasswordDigest(const char* password50, uint8_t storedKeyA, uint8
 // Signed byte sum of the first 1222 language block bytes.
 int32_t languageBlockSum(const uint8_t* block1222);
 
+// ---- Pure format helpers (no viewer state) ------------------------------------------
+// The portable word-at-a-time decode, checked against the reference like the SIMD one.
+void streamDecodePortable(AdditiveStream* s, uint8_t* data, size_t n);
+// The text stream positioned for the byte at absolute offset `offset`.
+AdditiveStream textStreamAt(const DocumentHeader* h, int32_t textStart, int32_t offset);
+// Decodes 132 stored header bytes; 0 valid, -1 wrong magic with a matching sum, 1 sum
+// mismatch. Every field is decoded whatever the result.
+int decodeDocumentHeader(const uint8_t* raw132, DocumentHeader* h);
+// The inverse: from magic, checkValue, keyModifier, storedKeyA/B, the plain flags,
+// colours, counts, title and exitNote; computes the header sum.
+void encodeDocumentHeader(const DocumentHeader* h, uint8_t* raw132);
+// textStart for a decoded header (fontSize from DOC_FONT), in 32 bits.
+int32_t documentTextStart(const DocumentHeader* h, uint32_t documentOffset);
+// Entry index of a language entry name, or -1.
+int languageEntryIndex(const char* name);
+// 0 when the tag and the sum of a 1226-byte language block are right, else 1.
+int checkLanguageBlock(const uint8_t* block1226);
+// The 44 entries of a language block, decoded into their slots.
+void decodeLanguageEntries(const uint8_t* block1226, LanguageTable* t);
+// A whole language block (tag, scrambled entries, sum) from a table.
+void encodeLanguageBlock(const LanguageTable* t, uint8_t* block1226);
+// One index record: title decoded into 51 bytes (zero-terminated).
+void decodeIndexTitle(const uint8_t* entry54, char* title51);
+void encodeIndexEntry(const char* title, int32_t offset, uint8_t* entry54);
+// The font section's stream, as one run over the 4096 bytes.
+void decodeFont(uint8_t* font4096);
+void encodeFont(uint8_t* font4096);
+
 // ---- The viewer's reads (results as the document format gives them) --------------
 // 0 valid, -1 wrong magic with a matching sum, 1 sum mismatch. Decodes regardless.
 int readDocumentHeader(void);
@@ -89,6 +117,11 @@ void textReaderClose(TextReader* r);
 // Fast scans over descrambled text: index of the first CR, and the count of CRs.
 int32_t findByte(const uint8_t* data, int32_t n, uint8_t byte);
 int32_t countByte(const uint8_t* data, int32_t n, uint8_t byte);
+// The same count over any length (vrn-pkg's line count), and its portable form.
+int64_t countByteLong(const uint8_t* data, size_t n, uint8_t byte);
+int64_t countBytePortable(const uint8_t* data, size_t n, uint8_t byte);
 
+// The text stream as seekTextKey and readTextAt leave it.
+extern AdditiveStream gTextKey;
 extern DocumentHeader gDocHeader;
 extern LanguageTable gLanguage;

@@ -1,0 +1,86 @@
+#include "checker/file_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/dos_file.h"
+#include "console/file_sum.h"
+#include "console/le.h"
+
+namespace {
+
+constexpr int kReadBlock = 60000;
+constexpr char kOwnName[] = "VRN_AUTH.EXE";
+
+bool sameNameIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; a++, b++) {
+    char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
+    if (x != *b) return false;
+  }
+  return *a == *b;
+}
+
+// Opens like dosOpenRead, but only a regular file counts: a FIFO or a device under a
+// package file's name must not hang the checker or feed it without end.
+int openPackageFile(const char* path) {
+  char found[4096];
+  resolveDosPath(path, found, sizeof found);
+  int fd = open(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat sb;
+  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    dosClose(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int32_t computeFileSum(CheckerState* st, const char* path) {
+  int fd = openPackageFile(path);
+  if (fd < 0) return 0;
+  int64_t n = fileLength(fd);
+  bool own = strcmp(path, st->ownPath) == 0;
+  if (own) {
+    st->storedSum = 0;
+    n -= 4;
+  }
+  if (n < 0) n = 0;  // shorter than its own trailer: nothing to sum
+  FileSumState sum;
+  fileSumInit(&sum);
+  dosSeek(fd, 0, 0);
+  // The generator runs on across blocks, so the division into blocks does not matter.
+  int64_t left = n;
+  while (left > 0) {
+    long want = left > kReadBlock ? kReadBlock : long(left);
+    long got = dosRead(fd, st->buffer, want);
+    if (got <= 0) break;
+    fileSumUpdate(&sum, st->buffer, size_t(got));
+    left -= got;
+  }
+  if (own) {
+    uint8_t tail[4] = {0, 0, 0, 0};
+    if (dosSeek(fd, n, 0) == n) dosRead(fd, tail, 4);
+    st->storedSum = int32_t(readLe32(tail));
+  }
+  dosClose(fd);
+  return sum.sum;
+}
+
+int buildOwnPath(const char* programPath, char* out, unsigned cap, bool* misnamed) {
+  // The directory is kept as the file system spells it: upper-casing it, harmless on
+  // DOS, would name another directory here.
+  const char* base = strrchr(programPath, '/');
+  size_t dirLen = base ? size_t(base - programPath + 1) : 0;
+  const char* name = programPath + dirLen;
+  if (dirLen + sizeof kOwnName > cap) return -1;
+  memcpy(out, programPath, dirLen);
+  memcpy(out + dirLen, kOwnName, sizeof kOwnName);
+  *misnamed = !sameNameIgnoringCase(name, kOwnName);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Running the sealed VRN.EXE as a user would: in a scratch directory, with keys from
+// a pipe or typed into a pseudo-terminal.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScratchDir {
+  std::string path;
+  ScratchDir();
+  ~ScratchDir();
+  std::string at(const std::string& name) const { return path + "/" + name; }
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);  // "" when missing
+bool fileExists(const std::string& path);
+std::string randomBytes(size_t n, uint32_t seed);
+std::string distProgram(void);  // build/dist/VRN.EXE
+
+struct RunOptions {
+  std::string cwd;
+  std::string input;          // the keys, through a pipe
+  std::string lang = "C";     // LC_ALL of the program
+  std::string program;        // default: the sealed VRN.EXE
+  long fileSizeLimit = 0;     // RLIMIT_FSIZE, with SIGXFSZ ignored
+  bool removeCwd = false;     // the working directory vanishes before the start
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+};
+
+RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options);
+
+// A program on a pseudo-terminal of 80 x 25.
+struct PtySession {
+  pid_t pid = -1;
+  int master = -1;
+  std::string out;  // everything received so far
+};
+PtySession startOnPty(const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& lang = "C.UTF-8");
+// Waits until out holds text after position `from`; false on timeout or end.
+bool expectText(PtySession* s, const std::string& text, size_t from = 0, int timeoutMs = 10000);
+void sendKeys(PtySession* s, const std::string& bytes);
+// Reads until the program ends; the exit status, or -1 when ended by a signal.
+int finishPty(PtySession* s, int* signal = nullptr);
+
+// An archive built here from the format and the plain cipher, with every field as
+// given (also ones the tool would never write); `dataLength` overrides the length
+// field when not -1.
+struct CraftedArchive {
+  std::string storedName = "DATA.TXT";
+  uint16_t dateStamp = (19 << 9) | (2 << 5) | 15;     // 15.02.1999
+  uint16_t timeStamp = (13 << 11) | (45 << 5) | 29;   // 13:45:58
+  uint16_t attributes = 0x20;
+  std::string data;
+  std::string password = "secret";
+  uint32_t salt = 0x12345678;
+  int64_t dataLength = -1;
+};
+std::string craftArchive(const CraftedArchive& a);
+
+// The transcript lines every run starts with.
+std::string bannerText(void);

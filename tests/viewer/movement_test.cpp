@@ -1,0 +1,200 @@
+// Line, page and sideways movement: where the top lands, its line number, and which
+// keys redraw.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "viewer/screen/key_loop.h"
+#include "viewer/screen/page_view.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+struct MoveCase {
+  const char* name;
+  int rows;
+  std::vector<uint16_t> keys;
+  const char* top;  // text of row 2 after the keys
+  int topLine;
+};
+
+// 100 numbered lines with a final line break: 101 lines, the last one empty.
+class Movement : public ::testing::TestWithParam<MoveCase> {
+ protected:
+  void TearDown() override { closeDocument(); }
+};
+
+TEST_P(Movement, LandsOnTheLineAndCountsIt) {
+  const MoveCase& c = GetParam();
+  static std::string doc = buildDocument("hundred", numberedLines(100));
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, c.rows), 0);
+  drawPage();
+  pressKeys(c.keys);
+  EXPECT_EQ(gViewer.topLine, c.topLine);
+  std::string want = std::string(c.top) + " ";
+  EXPECT_EQ(screenRow(2, 1, int(want.size())), want);
+  // The window on screen is the one that Down and Page Down scan.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gViewer.pageWindow), strlen(c.top)), c.top);
+}
+
+const uint16_t D = KEY_DOWN, U = KEY_UP, PD = KEY_PGDN, PU = KEY_PGUP, H = KEY_HOME, E = KEY_END;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Movement,
+    ::testing::Values(MoveCase{"Start", 25, {}, "L1", 1},
+                      MoveCase{"Down", 25, {D}, "L2", 2},
+                      MoveCase{"DownDownDownUp", 25, {D, D, D, U}, "L3", 3},
+                      MoveCase{"UpOnTheFirstPage", 25, {U}, "L1", 1},
+                      MoveCase{"UpAfterDownToLineTwo", 25, {D, U}, "L1", 1},
+                      MoveCase{"PageDownMovesTwentyTwo", 25, {PD}, "L23", 23},
+                      MoveCase{"PageDownPageUpReturns", 25, {PD, PD, PU}, "L23", 23},
+                      MoveCase{"PageUpToTheStart", 25, {PD, PU}, "L1", 1},
+                      MoveCase{"PageUpOnTheFirstPage", 25, {D, PU}, "L1", 1},
+                      MoveCase{"EndShowsTheLastPage", 25, {E}, "L79", 79},
+                      MoveCase{"DownOnTheLastPageDoesNothing", 25, {E, D}, "L79", 79},
+                      MoveCase{"PageDownOnTheLastPageKeepsIt", 25, {E, PD}, "L79", 79},
+                      MoveCase{"PageDownClampsToTheLastPage", 25, {PD, PD, PD, PD}, "L79", 79},
+                      MoveCase{"PageDownsBeforeTheClamp", 25, {PD, PD, PD}, "L67", 67},
+                      MoveCase{"UpFromTheLastPage", 25, {E, U}, "L78", 78},
+                      MoveCase{"PageUpFromTheLastPage", 25, {E, PU}, "L57", 57},
+                      MoveCase{"HomeFromTheEnd", 25, {E, H}, "L1", 1},
+                      MoveCase{"DownToTheLastPageThenOnce", 25, std::vector<uint16_t>(79, D), "L79", 79},
+                      MoveCase{"FiftyRowsPageDown", 50, {PD}, "L48", 48},
+                      MoveCase{"FiftyRowsEnd", 50, {E}, "L54", 54},
+                      MoveCase{"FiftyRowsEndPageUp", 50, {E, PU}, "L7", 7},
+                      MoveCase{"FiftyRowsEndPageUpPageUp", 50, {E, PU, PU}, "L1", 1},
+                      MoveCase{"TwentyFourRowsEnd", 24, {E}, "L80", 80}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+class Moves : public ::testing::Test {
+ protected:
+  void TearDown() override { closeDocument(); }
+  void open(const std::string& name, const std::string& source, int rows = 25) {
+    std::string doc = buildDocument(name, source);
+    ASSERT_FALSE(doc.empty());
+    ASSERT_EQ(openDocument(doc, rows), 0);
+    drawPage();
+  }
+  // A cell that only a redraw would change.
+  void mark() { screenPutRect(1, 2, 1, 2, reinterpret_cast<const uint8_t*>("@\x4F")); }
+  bool redrawn() { return screenCharAt(1, 2) != '@'; }
+};
+
+TEST_F(Moves, UpOntoAnEmptyLineMovesOneLine) {
+  open("empty_line", "first\n\nthird\nfourth\n" + numberedLines(40));
+  pressKeys({KEY_DOWN, KEY_DOWN});
+  EXPECT_EQ(screenRow(2, 1, 5), "third");
+  pressKeys({KEY_UP});
+  EXPECT_EQ(gViewer.topLine, 2);
+  EXPECT_EQ(screenRow(2, 1, 5), "     ");
+  EXPECT_EQ(screenRow(3, 1, 5), "third");
+}
+
+TEST_F(Moves, ShortTextKeepsTheFirstPage) {
+  open("short", "one\ntwo\nthree\n");
+  EXPECT_EQ(gViewer.lastPageBreak, gViewer.textStart - 2);
+  mark();
+  pressKeys({KEY_DOWN});
+  EXPECT_FALSE(redrawn());
+  pressKeys({KEY_PGDN});
+  EXPECT_EQ(screenRow(2, 1, 3), "one");
+  EXPECT_EQ(gViewer.topLine, 4 - 22);  // the last page's top line: totalLines - 22
+  pressKeys({KEY_END});
+  EXPECT_EQ(screenRow(2, 1, 3), "one");
+  EXPECT_EQ(gViewer.topOffset, gViewer.textStart);
+  EXPECT_NE(screenRow(25).find("Page 1 of 1"), std::string::npos) << screenRow(25);
+  pressKeys({KEY_HOME});
+  EXPECT_EQ(gViewer.topLine, 1);
+}
+
+TEST_F(Moves, TextWithoutFinalLineBreakShowsItsLastLine) {
+  std::string s = numberedLines(40);
+  s.pop_back();
+  open("no_final_break", s);
+  pressKeys({KEY_END});
+  EXPECT_EQ(gViewer.topLine, 40 - 22);
+  EXPECT_EQ(screenRow(2, 1, 3), "L18");
+  EXPECT_EQ(screenRow(24, 1, 3), "L40");
+}
+
+TEST_F(Moves, TextEndingWithLineBreakHasItsEmptyLastLineInTheLastRow) {
+  open("final_break", numberedLines(40));
+  pressKeys({KEY_END});
+  EXPECT_EQ(screenRow(23, 1, 3), "L40");
+  EXPECT_EQ(screenRow(24, 1, 3), "   ");
+}
+
+TEST_F(Moves, SidewaysStopsAt56AndZeroWithoutRedrawing) {
+  open("wide", std::string(137, 'w') + "\n");
+  for (int i = 0; i < 56; i++) pressKeys({KEY_RIGHT});
+  EXPECT_EQ(gViewer.columnShift, 56);
+  mark();
+  for (int i = 0; i < 4; i++) pressKeys({KEY_RIGHT});
+  EXPECT_EQ(gViewer.columnShift, 56);
+  EXPECT_FALSE(redrawn());
+  pressKeys({KEY_LEFT});
+  EXPECT_TRUE(redrawn());
+  EXPECT_EQ(gViewer.columnShift, 55);
+  pressKeys({KEY_CTRL_LEFT});
+  EXPECT_EQ(gViewer.columnShift, 0);
+  EXPECT_EQ(screenCharAt(1, 2), 'w');
+  mark();
+  pressKeys({KEY_LEFT});
+  EXPECT_FALSE(redrawn());
+  pressKeys({KEY_CTRL_LEFT});  // redraws even when the shift does not change
+  EXPECT_TRUE(redrawn());
+  pressKeys({KEY_CTRL_RIGHT});
+  EXPECT_EQ(gViewer.columnShift, 56);
+  EXPECT_EQ(screenCharAt(1, 2), 0xAE);
+  EXPECT_EQ(screenCharAt(80, 2), 0xAF);
+  mark();
+  pressKeys({KEY_CTRL_RIGHT});
+  EXPECT_TRUE(redrawn());
+}
+
+TEST_F(Moves, KeysOfLaterCommandsAndOthersDoNothing) {
+  open("others", numberedLines(50));
+  pressKeys({KEY_DOWN});
+  int32_t top = gViewer.topOffset;
+  mark();
+  // s, S, c, C, i, I, j, J, F1, Alt+P, Ctrl+P, Enter, x.
+  pressKeys({0x1F73, 0x1F53, 0x2E63, 0x2E43, 0x1769, 0x1749, 0x246A, 0x244A, KEY_F1, KEY_ALT_P, KEY_CTRL_P,
+             KEY_ENTER, 0x2D78});
+  EXPECT_FALSE(redrawn());
+  EXPECT_EQ(gViewer.topOffset, top);
+  EXPECT_EQ(gViewer.topLine, 2);
+}
+
+TEST_F(Moves, LineCountingAgreesWithTheLinesMoved) {
+  open("counting", numberedLines(3000));
+  // Far enough apart that the count spans several 4000-byte blocks.
+  gViewer.savedTop = gViewer.topOffset;
+  for (int i = 0; i < 100; i++) pressKeys({KEY_PGDN});
+  int32_t far = gViewer.topOffset;
+  int32_t farLine = gViewer.topLine;
+  gViewer.topLine = 1;
+  countLinesForward();
+  EXPECT_EQ(gViewer.topLine, farLine);
+  gViewer.savedTop = far;
+  gViewer.topOffset = gViewer.textStart;
+  countLinesBack();
+  EXPECT_EQ(gViewer.topLine, 1);
+}
+
+TEST_F(Moves, MoveTopToLineStartFindsTheLineAndTheColumn) {
+  open("line_start", "alpha\nbravo charlie\ndelta\n");
+  gViewer.topOffset = gViewer.textStart + 13;  // the 'c' of charlie
+  gViewer.matchColumn = 0;
+  moveTopToLineStart();
+  EXPECT_EQ(gViewer.topOffset, gViewer.textStart + 7);
+  EXPECT_EQ(gViewer.matchColumn, 6);
+  gViewer.topOffset = gViewer.textStart + 3;  // inside the first line
+  moveTopToLineStart();
+  EXPECT_EQ(gViewer.topOffset, gViewer.textStart);
+}
+
+}  // namespace

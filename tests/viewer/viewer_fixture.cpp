@@ -1,0 +1,119 @@
+#include "viewer_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/seal.h"
+#include "viewer/screen/key_loop.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/store/document.h"
+#include "viewer/store/startup.h"
+
+namespace {
+
+std::string gTempDir;
+std::vector<uint16_t> gKeys;
+
+void removeTempDir(void) {
+  if (!gTempDir.empty()) runShell("rm -rf " + shellQuote(gTempDir));
+}
+
+}  // namespace
+
+const std::string& testTempDir(void) {
+  if (gTempDir.empty()) {
+    char pattern[] = "/tmp/vrn-viewer-test-XXXXXX";
+    const char* d = mkdtemp(pattern);
+    gTempDir = d ? d : "/tmp";
+    atexit(removeTempDir);
+  }
+  return gTempDir;
+}
+
+std::string shellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+int runShell(const std::string& command, std::string* output) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  if (output) *output = out;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string buildDocument(const std::string& name, const std::string& source, const std::vector<std::string>& extra) {
+  std::string dir = testTempDir();
+  std::string src = dir + "/" + name + ".txt";
+  std::string out = dir + "/" + name + ".EXE";
+  {
+    std::ofstream f(src, std::ios::binary);
+    f << source;
+  }
+  std::string cmd = shellQuote(std::string(VRN_DIST_DIR) + "/vrn-pkg") + " doc --viewer " +
+                    shellQuote(std::string(VRN_DIST_DIR) + "/vrn_doc.bare") + " --out " + shellQuote(out);
+  for (const std::string& e : extra) cmd.append(" ").append(shellQuote(e));
+  cmd += " " + shellQuote(src);
+  std::string log;
+  int st = runShell("rm -f " + shellQuote(out) + "; " + cmd, &log);
+  EXPECT_EQ(st, 0) << cmd << "\n" << log;
+  return st == 0 ? out : "";
+}
+
+uint32_t sealedDocumentOffset(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  int64_t at = findSealRecord(image.data(), image.size());
+  if (at < 0 || size_t(at) + kSealRecordSize > image.size()) return 0;
+  uint32_t v;
+  memcpy(&v, image.data() + at + 16, 4);
+  return v;
+}
+
+int openDocument(const std::string& path, int rows, const std::vector<uint16_t>& keys) {
+  screenClose();
+  memset(&gViewer, 0, sizeof gViewer);
+  memset(&gDocHeader, 0, sizeof gDocHeader);
+  memset(&gLanguage, 0, sizeof gLanguage);
+  gSealRecord.documentOffset = sealedDocumentOffset(path);
+  snprintf(gViewer.exePath, sizeof gViewer.exePath, "%s", path.c_str());
+  gKeys = keys;
+  keysUseQueue(gKeys.data(), int(gKeys.size()));
+  return viewerStart(SCREEN_HEADLESS, rows);
+}
+
+void closeDocument(void) { screenClose(); }
+
+void pressKeys(const std::vector<uint16_t>& keys) {
+  for (uint16_t k : keys) {
+    gViewer.lastKey = k;
+    dispatchKey(k);
+  }
+}
+
+std::string screenRow(int y, int from, int to) {
+  std::string s;
+  for (int x = from; x <= to; x++) s += char(screenCharAt(x, y));
+  return s;
+}
+
+std::string numberedLines(int n) {
+  std::string s;
+  for (int i = 1; i <= n; i++) s.append("L").append(std::to_string(i)).append("\n");
+  return s;
+}

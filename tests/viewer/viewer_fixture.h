@@ -1,0 +1,34 @@
+// Documents built with vrn-pkg in a temporary directory, opened in-process on the
+// headless screen exactly as the sealed viewer opens its own file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh temporary directory for this test process, removed at exit.
+const std::string& testTempDir(void);
+// Runs a command line through /bin/sh; returns its exit status (-1 when it did not exit).
+int runShell(const std::string& command, std::string* output = nullptr);
+// Single-quoted for /bin/sh.
+std::string shellQuote(const std::string& s);
+
+// Writes the marked-up source and builds a sealed viewer from it with vrn-pkg doc and
+// the bare viewer; extra are further options. Returns the built file's path ("" and a
+// test failure when the build fails).
+std::string buildDocument(const std::string& name, const std::string& source,
+                          const std::vector<std::string>& extra = {});
+// The document offset that vrn-pkg sealed into a built viewer (0 when none).
+uint32_t sealedDocumentOffset(const std::string& path);
+
+// Resets the viewer's state, points it at path and runs the start-up on the headless
+// screen with `rows` rows; keys (the notice's or the password's) come from `keys`.
+// Returns viewerStart's result; the screen stays open until closeDocument.
+int openDocument(const std::string& path, int rows, const std::vector<uint16_t>& keys = {});
+void closeDocument(void);
+// Feeds keys to the loop's dispatcher one by one, as runKeyLoop would.
+void pressKeys(const std::vector<uint16_t>& keys);
+
+// Screen cells of the headless back end.
+std::string screenRow(int y, int from = 1, int to = 80);
+// Source of n numbered lines "L1".."Ln", each ended by a line break.
+std::string numberedLines(int n);

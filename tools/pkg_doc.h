@@ -1,0 +1,43 @@
+// vrn-pkg doc and dump: the parts of the document builder shared between its files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "viewer/store/document.h"
+
+struct PkgIndexEntry {
+  std::string title;  // code page 437, at most 50 bytes
+  int32_t offset;     // relative to the text start, or -1
+};
+
+// UTF-8 -> code page 437 for one line of text (a title, a language text). Bytes that
+// the viewer reads as line ends or inline codes are refused. 0, or -1 with *column the
+// 1-based character position of the offending character (0 for invalid UTF-8 at the
+// end) and *what a short description.
+int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std::string* what);
+// Code page 437 -> UTF-8 for messages and the dump.
+std::string cp437ToUtf8String(const char* s, size_t n);
+
+// Converts a marked-up UTF-8 source (docs/markup.md) into document text.
+// 0, or -1 after one message naming path, line (and column) and problem.
+int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,
+                  std::vector<PkgIndexEntry>* index);
+
+// Language texts: the built-in English ones, and a NAME=TEXT file over them.
+void defaultLanguage(LanguageTable* t);
+int loadLanguageFile(const char* path, LanguageTable* t);
+
+// A 256-glyph 8x16 font: PSF1, PSF2 or 4096 raw bytes. 0 or -1 after a message.
+int loadFontFile(const char* path, uint8_t* font4096);
+
+// The index of a raw document: lines OFFSET<TAB>TITLE. Offsets are checked against
+// the text (textFd at textBase holds textLength bytes): -1, or a line start.
+int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength,
+                  std::vector<PkgIndexEntry>* index);
+
+// Document password (printable ASCII, 1 to 50 characters) into a zero-filled 51-byte
+// buffer: the first line of a file, or asked twice on the terminal with masked entry.
+int readPasswordFile(const char* path, char* password51);
+int askPassword(char* password51);

@@ -1,0 +1,213 @@
+// vrn-pkg dump: what a VRN_DOC.EXE holds, one "name: value" a line; --text writes the
+// decoded text and --font the decoded font to standard output.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/file_sum.h"
+#include "console/le.h"
+#include "console/seal.h"
+#include "console/terminal.h"
+#include "tools/pkg.h"
+#include "tools/pkg_doc.h"
+
+namespace {
+
+struct Mapped {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+int mapFile(const char* path, Mapped* m) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    fprintf(stderr, "vrn-pkg: %s: %s\n", path, strerror(errno));
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+    fprintf(stderr, "vrn-pkg: %s: not a VRN_DOC.EXE (%s)\n", path, S_ISREG(st.st_mode) ? "empty" : "not a file");
+    close(fd);
+    return -1;
+  }
+  void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (p == MAP_FAILED) {
+    fprintf(stderr, "vrn-pkg: %s: %s\n", path, strerror(errno));
+    return -1;
+  }
+  m->data = static_cast<const uint8_t*>(p);
+  m->size = size_t(st.st_size);
+  return 0;
+}
+
+int writeOut(const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(1, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      fprintf(stderr, "vrn-pkg: standard output: %s\n", strerror(errno));
+      return -1;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return 0;
+}
+
+std::string shown(const char* cp437) { return cp437ToUtf8String(cp437, strlen(cp437)); }
+
+std::string flagNames(uint8_t f) {
+  std::string s;
+  const struct {
+    uint8_t bit;
+    const char* name;
+  } names[] = {{DOC_PRINT, "DOC_PRINT"}, {DOC_FONT, "DOC_FONT"}, {DOC_NOTICE, "DOC_NOTICE"},
+               {DOC_PASSWORD, "DOC_PASSWORD"}, {DOC_EXIT_NOTE, "DOC_EXIT_NOTE"}};
+  for (auto& n : names)
+    if (f & n.bit) s += std::string(" ") + n.name;
+  return s;
+}
+
+}  // namespace
+
+int pkgDump(int argc, char** argv) {
+  bool text = false, font = false;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--text") == 0) text = true;
+    else if (strcmp(argv[i], "--font") == 0) font = true;
+    else if (!path && argv[i][0] != '-') path = argv[i];
+    else {
+      fprintf(stderr, "vrn-pkg dump: unexpected argument: %s\nusage: vrn-pkg dump [--text | --font] FILE\n", argv[i]);
+      return 2;
+    }
+  }
+  if (!path || (text && font)) {
+    fprintf(stderr, "usage: vrn-pkg dump [--text | --font] FILE\n");
+    return 2;
+  }
+  Mapped m;
+  if (mapFile(path, &m) != 0) return 1;
+  int64_t rec = findSealRecord(m.data, m.size);
+  if (rec < 0) {
+    fprintf(stderr, "vrn-pkg: %s: not a VRN_DOC.EXE (no single seal record)\n", path);
+    return 1;
+  }
+  uint32_t documentOffset = readLe32(m.data + rec + 16);
+  if (documentOffset == 0) {
+    fprintf(stderr, "vrn-pkg: %s: a bare viewer: it holds no document\n", path);
+    return 1;
+  }
+  if (uint64_t(documentOffset) + kDocHeaderSize > m.size) {
+    fprintf(stderr, "vrn-pkg: %s: no document block (the file ends before offset %u + 132)\n", path,
+            unsigned(documentOffset));
+    return 1;
+  }
+  DocumentHeader h;
+  int headerResult = decodeDocumentHeader(m.data + documentOffset, &h);
+  int32_t textStart = documentTextStart(&h, documentOffset);
+  int64_t textLength = int64_t(m.size) - textStart;
+  bool textInside = textStart >= int32_t(documentOffset) + kDocHeaderSize && textLength >= 0;
+
+  if (text || font) {
+    if (!textInside) {
+      fprintf(stderr, "vrn-pkg: %s: the header places the text outside the file\n", path);
+      return 1;
+    }
+    if (font) {
+      if (!(h.flags & DOC_FONT)) {
+        fprintf(stderr, "vrn-pkg: %s: the document carries no font\n", path);
+        return 1;
+      }
+      uint8_t glyphs[kFontSize];
+      int64_t at = int64_t(documentOffset) + kDocHeaderSize + h.languageSize;
+      if (at < 0 || at + kFontSize > int64_t(m.size)) {
+        fprintf(stderr, "vrn-pkg: %s: the font section lies outside the file\n", path);
+        return 1;
+      }
+      memcpy(glyphs, m.data + at, kFontSize);
+      decodeFont(glyphs);
+      return writeOut(glyphs, kFontSize) == 0 ? 0 : 1;
+    }
+    AdditiveStream key = textStreamAt(&h, textStart, textStart);
+    const size_t chunk = size_t(1) << 20;
+    std::vector<uint8_t> buf(chunk);
+    for (int64_t at = textStart; at < int64_t(m.size);) {
+      size_t n = size_t(int64_t(m.size) - at) < chunk ? size_t(int64_t(m.size) - at) : chunk;
+      memcpy(buf.data(), m.data + at, n);
+      streamDecode(&key, buf.data(), n);
+      if (writeOut(buf.data(), n) != 0) return 1;
+      at += int64_t(n);
+    }
+    return 0;
+  }
+
+  int status = 0;
+  printf("documentOffset: %u\n", unsigned(documentOffset));
+  printf("textStart: %d\n", textStart);
+  printf("textLength: %lld\n", (long long)textLength);
+  printf("title: %s\n", shown(h.title).c_str());
+  printf("exitNote: %s\n", shown(h.exitNote).c_str());
+  printf("flags: 0x%02X%s\n", h.flags, flagNames(h.flags).c_str());
+  printf("textColors: %d,%d\n", h.textColors & 15, h.textColors >> 4);
+  printf("barColors: %d,%d\n", h.barColors & 15, h.barColors >> 4);
+  printf("totalLines: %d\n", h.totalLines);
+  printf("indexSize: %d\n", h.indexSize);
+  printf("languageSize: %d\n", h.languageSize);
+  printf("headerCheck: %s\n", headerResult == 0 ? "valid" : headerResult < 0 ? "wrong magic" : "wrong sum");
+  if (headerResult != 0) status = 1;
+
+  // The seal: the image before the block sums to the trailer in front of it.
+  FileSumState sum;
+  fileSumInit(&sum);
+  bool sealed = documentOffset >= 4 && documentOffset <= m.size;
+  if (sealed) {
+    fileSumUpdate(&sum, m.data, documentOffset - 4);
+    sealed = uint32_t(sum.sum) == readLe32(m.data + documentOffset - 4);
+  }
+  printf("seal: %s\n", sealed ? "intact" : "modified");
+  if (!sealed) status = 1;
+
+  // As the viewer reads it: tag and entries from offset 132, the sum at the fixed place.
+  uint8_t block[kLanguageBlockSize];
+  memset(block, 0, sizeof block);
+  size_t blockAt = size_t(documentOffset) + kDocHeaderSize;
+  size_t have = m.size - blockAt < sizeof block ? m.size - blockAt : sizeof block;
+  memcpy(block, m.data + blockAt, have);
+  int languageResult = checkLanguageBlock(block);
+  printf("languageCheck: %s\n", languageResult == 0 ? "valid" : "corrupted");
+  if (languageResult != 0) status = 1;
+
+  if (!textInside) {
+    printf("text: outside the file\n");
+    status = 1;
+  }
+  int64_t indexAt = int64_t(documentOffset) + kDocHeaderSize + h.languageSize + ((h.flags & DOC_FONT) ? kFontSize : 0);
+  int64_t entries = h.indexSize > 0 ? h.indexSize / kIndexEntrySize : 0;
+  if (h.indexSize % kIndexEntrySize != 0 || indexAt < 0 || indexAt + entries * kIndexEntrySize > int64_t(m.size)) {
+    printf("index: damaged (indexSize %d)\n", h.indexSize);
+    status = 1;
+  } else {
+    for (int64_t i = 0; i < entries; i++) {
+      const uint8_t* e = m.data + indexAt + i * kIndexEntrySize;
+      char title[kIndexTitleSize + 1];
+      decodeIndexTitle(e, title);
+      printf("index: %d\t%s\n", int32_t(readLe32(e + kIndexTitleSize)), shown(title).c_str());
+    }
+  }
+  LanguageTable t;
+  decodeLanguageEntries(block, &t);
+  for (int i = 0; i < kLanguageEntries; i++) printf("%s: %s\n", kLanguageLayout[i].name, shown(languageSlot(&t, i)).c_str());
+  if (fflush(stdout) != 0) {
+    fprintf(stderr, "vrn-pkg: standard output: %s\n", strerror(errno));
+    return 1;
+  }
+  return status;
+}

@@ -1,0 +1,76 @@
+// The index of a raw document: lines OFFSET<TAB>TITLE, OFFSET relative to the text.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/pkg.h"
+#include "tools/pkg_doc.h"
+
+namespace {
+
+// A line start is the text's first byte or the byte two after a CR.
+bool isLineStart(int fd, int64_t textBase, int64_t offset) {
+  if (offset == 0) return true;
+  uint8_t cr;
+  ssize_t n;
+  do n = pread(fd, &cr, 1, off_t(textBase + offset - 2));
+  while (n < 0 && errno == EINTR);
+  return n == 1 && cr == 13;
+}
+
+}  // namespace
+
+int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength,
+                  std::vector<PkgIndexEntry>* index) {
+  std::vector<uint8_t> data;
+  if (readWholeFile(path, &data) != 0) return -1;
+  size_t i = 0, n = data.size();
+  if (n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
+  for (int line = 1; i < n; line++) {
+    size_t end = i;
+    while (end < n && data[end] != '\n') end++;
+    size_t stop = end;
+    if (stop > i && data[stop - 1] == '\r') stop--;
+    std::string text(reinterpret_cast<const char*>(data.data() + i), stop - i);
+    i = end + 1;
+    if (text.empty()) continue;
+    size_t tab = text.find('\t');
+    if (tab == std::string::npos || tab == 0) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: expected OFFSET<TAB>TITLE\n", path, line);
+      return -1;
+    }
+    std::string num = text.substr(0, tab);
+    char* numEnd = nullptr;
+    errno = 0;
+    long long offset = strtoll(num.c_str(), &numEnd, 10);
+    if (errno != 0 || *numEnd != 0 || (num[0] != '-' && (num[0] < '0' || num[0] > '9'))) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: offset \"%s\" is not a decimal number\n", path, line, num.c_str());
+      return -1;
+    }
+    if (offset < -1 || offset > textLength) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: offset %lld lies outside the text (0 to %lld, or -1)\n", path,
+              line, offset, (long long)textLength);
+      return -1;
+    }
+    if (offset >= 0 && !isLineStart(textFd, textBase, offset)) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: offset %lld is not the start of a line\n", path, line, offset);
+      return -1;
+    }
+    std::string title, what;
+    int col = 0;
+    if (utf8LineToCp437(text.data() + tab + 1, text.size() - tab - 1, &title, &col, &what) != 0) {
+      fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", path, line, int(tab) + 1 + col, what.c_str());
+      return -1;
+    }
+    if (title.size() > size_t(kIndexTitleSize)) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: title is %zu characters long; at most 50 fit\n", path, line,
+              title.size());
+      return -1;
+    }
+    index->push_back(PkgIndexEntry{title, int32_t(offset)});
+  }
+  return 0;
+}

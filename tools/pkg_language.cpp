@@ -1,0 +1,114 @@
+// The viewer's interface texts for a document: built-in English, or NAME=TEXT files.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/pkg.h"
+#include "tools/pkg_doc.h"
+
+namespace {
+
+// In table order; every text fits its entry (checked by the tests).
+const char* const kEnglish[kLanguageEntries] = {
+    "Exit",                                      // escLabel
+    "Help",                                      // helpLabel
+    "Page",                                      // pageLabel
+    "of",                                        // pageOfLabel
+    "Search for:",                               // searchPrompt
+    "Searching...",                              // searchingMessage
+    "Text not found. Press a key.",              // notFoundMessage
+    "The printer is not ready. Press a key.",    // printerErrorMessage
+    "Printing, please wait...",                  // printingNotice
+    "Print from page:",                          // fromPagePrompt
+    "to page:",                                  // toPageLabel
+    "Printer ready? Any key prints, Esc cancels.",  // printReadyMessage
+    "Go to page:",                               // jumpPrompt
+    "Looking for the page...",                   // jumpMessage
+    "This file holds no readable document.",     // badDocumentMessage
+    "The document is damaged.",                  // damagedHeaderMessage
+    "Password:",                                 // passwordPrompt
+    "Wrong password.",                           // wrongPasswordMessage
+    "Please read this document before you go on. Press a key.",  // startNotice
+    "Note:",                                     // exitNoteLabel
+    "Keys of the viewer",                        // helpTitle
+    "Press any key to go back",                  // helpFooter
+    "Next line",                                 // DOWN
+    "Previous line",                             // UP
+    "Shift view right",                          // RIGHT
+    "Shift view left",                           // LEFT
+    "Shift fully right",                         // CTRL+RIGHT
+    "Shift fully left",                          // CTRL+LEFT
+    "Next page",                                 // PAGE DOWN
+    "Previous page",                             // PAGE UP
+    "First page",                                // HOME
+    "Last page",                                 // END
+    "Leave the viewer",                          // ESC
+    "This help",                                 // F1
+    "25 or 43/50 lines",                         // M
+    "Search",                                    // S
+    "Search again",                              // C
+    "Index",                                     // I
+    "Go to a page",                              // J
+    "Document colours",                          // O
+    "Next/previous colour",                      // F, SHIFT+F
+    "Next/previous backgr.",                     // B, SHIFT+B
+    "Print the document",                        // ALT+P
+    "Print some pages",                          // CTRL+P
+};
+
+}  // namespace
+
+void defaultLanguage(LanguageTable* t) {
+  memset(t, 0, sizeof *t);
+  for (int i = 0; i < kLanguageEntries; i++)
+    strncpy(languageSlot(t, i), kEnglish[i], size_t(kLanguageLayout[i].size));
+}
+
+int loadLanguageFile(const char* path, LanguageTable* t) {
+  std::vector<uint8_t> data;
+  if (readWholeFile(path, &data) != 0) return -1;
+  bool seen[kLanguageEntries] = {};
+  size_t i = 0, n = data.size();
+  if (n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
+  for (int line = 1; i < n; line++) {
+    size_t end = i;
+    while (end < n && data[end] != '\n') end++;
+    size_t stop = end;
+    if (stop > i && data[stop - 1] == '\r') stop--;
+    std::string text(reinterpret_cast<const char*>(data.data() + i), stop - i);
+    i = end + 1;
+    if (text.empty() || text[0] == '#') continue;  // blank lines and comments
+    size_t eq = text.find('=');
+    if (eq == std::string::npos) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: expected NAME=TEXT\n", path, line);
+      return -1;
+    }
+    std::string name = text.substr(0, eq);
+    int e = languageEntryIndex(name.c_str());
+    if (e < 0) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: unknown name \"%s\" (names: escLabel ... helpFooter, keyHelp1 ... keyHelp22)\n",
+              path, line, name.c_str());
+      return -1;
+    }
+    if (seen[e]) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: %s is given twice\n", path, line, name.c_str());
+      return -1;
+    }
+    seen[e] = true;
+    std::string cp, what;
+    int col = 0;
+    if (utf8LineToCp437(text.data() + eq + 1, text.size() - eq - 1, &cp, &col, &what) != 0) {
+      fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", path, line, int(eq) + 1 + col, what.c_str());
+      return -1;
+    }
+    int size = kLanguageLayout[e].size;
+    if (cp.size() > size_t(size)) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: %s is %zu characters long; at most %d fit\n", path, line,
+              name.c_str(), cp.size(), size);
+      return -1;
+    }
+    char* slot = languageSlot(t, e);
+    memset(slot, 0, size_t(size) + 1);
+    memcpy(slot, cp.data(), cp.size());
+  }
+  return 0;
+}

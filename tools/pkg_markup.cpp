@@ -1,0 +1,238 @@
+// Document sources: UTF-8 with a small brace markup, converted into the viewer's
+// code page 437 text with CR LF line ends, inline codes and index entries.
+#include <cstdio>
+#include <cstring>
+
+#include "console/cp437.h"
+#include "tools/pkg_doc.h"
+
+namespace {
+
+constexpr int kMaxCells = 137;
+
+// Unicode (BMP) -> code page 437 byte, built once from the console's table.
+const int16_t* reverseTable(void) {
+  static int16_t table[0x10000];
+  static bool built = false;
+  if (!built) {
+    for (int i = 0; i < 0x10000; i++) table[i] = -1;
+    for (int b = 255; b >= 1; b--) table[kCp437ToUnicode[b]] = int16_t(b);
+    // Plain ASCII maps to itself, not to the control glyphs that share its code points.
+    for (int c = 0x20; c < 0x7F; c++) table[c] = int16_t(c);
+    for (int c = 0; c < 0x20; c++) table[c] = -1;
+    table[0x7F] = -1;
+    built = true;
+  }
+  return table;
+}
+
+// Bytes a text must never hold as characters: line ends, the end-of-line zero, the
+// tab, and the byte the inline codes are built from.
+bool reservedByte(int b) { return b == 0 || b == 9 || b == 10 || b == 13 || b == 0xFF; }
+
+// One code point to a code page 437 byte: the byte, or -1 (unmappable), -2 (reserved).
+int mapChar(uint32_t cp) {
+  if (cp >= 0x10000) return -1;
+  int b = reverseTable()[cp];
+  if (b < 0) return -1;
+  return reservedByte(b) ? -2 : b;
+}
+
+std::string describeChar(uint32_t cp) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
+  return buf;
+}
+
+}  // namespace
+
+int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std::string* what) {
+  out->clear();
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  size_t i = 0;
+  int col = 0;
+  while (i < n) {
+    col++;
+    uint32_t cp;
+    int used = decodeUtf8(p + i, n - i, &cp);
+    if (used <= 0) {
+      *column = col;
+      *what = "invalid UTF-8";
+      return -1;
+    }
+    int b = mapChar(cp);
+    if (b < 0) {
+      *column = col;
+      *what = b == -1 ? "character " + describeChar(cp) + " has no code page 437 form"
+                      : "character " + describeChar(cp) + " is not allowed here";
+      return -1;
+    }
+    out->push_back(char(b));
+    i += size_t(used);
+  }
+  return 0;
+}
+
+std::string cp437ToUtf8String(const char* s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n && s[i]; i++) {
+    char buf[4];
+    int len = cp437ToUtf8(uint8_t(s[i]), buf);
+    out.append(buf, size_t(len));
+  }
+  return out;
+}
+
+namespace {
+
+struct MarkupState {
+  const char* path;
+  int line;
+  int column;  // of the character being looked at, 1-based
+  int cells;
+  int64_t lineStart;  // text offset of the current line
+  bool afterLiteralCodeChar;  // the last byte written was a literal '!' or '#'
+};
+
+int fail(const MarkupState& m, const std::string& problem, bool withColumn = true) {
+  if (withColumn)
+    fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", m.path, m.line, m.column, problem.c_str());
+  else
+    fprintf(stderr, "vrn-pkg: %s: line %d: %s\n", m.path, m.line, problem.c_str());
+  return -1;
+}
+
+bool colourDigit(char c, bool background) {
+  if (c == '@') return true;
+  if (c >= '0' && c <= '7') return true;
+  if (background) return false;
+  return (c >= '8' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The markup between '{' and '}' (exclusive); `body` is raw UTF-8 of the source.
+int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* text,
+                std::vector<PkgIndexEntry>* index) {
+  if (body == "#") {
+    // After a literal '!' or '#' the two-byte reset would be read as part of a code;
+    // the four-byte form with '@' colours does the same and cannot be.
+    if (m->afterLiteralCodeChar)
+      text->insert(text->end(), {'#', 0xFF, '@', '@'});
+    else
+      text->insert(text->end(), {0xFF, '#'});
+  } else if (body == "!") {
+    text->insert(text->end(), {'!', 0xFF});
+  } else if (body.size() == 3 && body[0] == '#') {
+    if (!colourDigit(body[1], false))
+      return fail(*m, "colour change {" + body + "}: the text colour must be 0-9, A-F or @");
+    if (!colourDigit(body[2], true))
+      return fail(*m, "colour change {" + body + "}: the background must be 0-7 or @");
+    text->insert(text->end(), {'#', 0xFF, uint8_t(body[1]), uint8_t(body[2])});
+  } else if (body.rfind("index ", 0) == 0 || body.rfind("index- ", 0) == 0) {
+    bool target = body[5] == ' ';
+    std::string raw = body.substr(target ? 6 : 7);
+    std::string title, what;
+    int col = 0;
+    if (raw.empty()) return fail(*m, "index entry without a title");
+    if (utf8LineToCp437(raw.data(), raw.size(), &title, &col, &what) != 0)
+      return fail(*m, "index title: " + what);
+    if (title.size() > size_t(kIndexTitleSize))
+      return fail(*m, "index title is " + std::to_string(title.size()) + " characters; at most 50 fit");
+    if (target && m->lineStart > INT32_MAX) return fail(*m, "index entry beyond 2 GiB of text");
+    index->push_back(PkgIndexEntry{title, target ? int32_t(m->lineStart) : -1});
+    return 0;  // writes nothing: the previous byte stays what it was
+  } else {
+    return fail(*m, "unknown markup {" + body + "} (a literal { is written {{)");
+  }
+  m->afterLiteralCodeChar = false;
+  return 0;
+}
+
+}  // namespace
+
+int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,
+                  std::vector<PkgIndexEntry>* index) {
+  text->clear();
+  text->reserve(n + n / 16);
+  const int16_t* rev = reverseTable();
+  MarkupState m{path, 1, 1, 0, 0, false};
+  size_t i = 0;
+  if (n >= 3 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) i = 3;  // byte order mark
+  auto endLine = [&]() -> int {
+    if (m.cells > kMaxCells)
+      return fail(m, "line is " + std::to_string(m.cells) + " cells wide; at most 137 fit", false);
+    text->push_back(13);
+    text->push_back(10);
+    m.line++;
+    m.column = 1;
+    m.cells = 0;
+    m.lineStart = int64_t(text->size());
+    m.afterLiteralCodeChar = false;
+    return 0;
+  };
+  while (i < n) {
+    uint8_t c = src[i];
+    if (c >= 0x20 && c < 0x7F && c != '{') {  // plain ASCII, the common case
+      text->push_back(c);
+      m.afterLiteralCodeChar = c == '!' || c == '#';
+      m.cells++;
+      m.column++;
+      i++;
+      continue;
+    }
+    if (c == '\n') {
+      if (endLine() != 0) return -1;
+      i++;
+      continue;
+    }
+    if (c == '\r') {
+      if (i + 1 < n && src[i + 1] == '\n') {
+        if (endLine() != 0) return -1;
+        i += 2;
+        continue;
+      }
+      return fail(m, "carriage return without a line feed");
+    }
+    if (c == '\t') {
+      text->push_back(9);
+      m.afterLiteralCodeChar = false;
+      m.cells += 8;
+      m.column++;
+      i++;
+      continue;
+    }
+    if (c == '{') {
+      if (i + 1 < n && src[i + 1] == '{') {
+        text->push_back('{');
+        m.afterLiteralCodeChar = false;
+        m.cells++;
+        m.column += 2;
+        i += 2;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < n && src[j] != '}' && src[j] != '\n' && src[j] != '\r') j++;
+      if (j >= n || src[j] != '}') return fail(m, "markup { is not closed on its line (a literal { is written {{)");
+      std::string body(reinterpret_cast<const char*>(src + i + 1), j - i - 1);
+      if (applyMarkup(&m, body, text, index) != 0) return -1;
+      // Columns count characters, as an editor shows them.
+      for (size_t k = i; k <= j; k++)
+        if ((src[k] & 0xC0) != 0x80) m.column++;
+      i = j + 1;
+      continue;
+    }
+    uint32_t cp;
+    int used = decodeUtf8(src + i, n - i, &cp);
+    if (used <= 0) return fail(m, "invalid UTF-8");
+    int b = cp < 0x10000 ? rev[cp] : -1;
+    if (b < 0) return fail(m, "character " + describeChar(cp) + " has no code page 437 form");
+    if (reservedByte(b)) return fail(m, "character " + describeChar(cp) + " is not allowed in a document");
+    text->push_back(uint8_t(b));
+    m.afterLiteralCodeChar = false;
+    m.cells++;
+    m.column++;
+    i += size_t(used);
+  }
+  if (m.cells > kMaxCells)
+    return fail(m, "line is " + std::to_string(m.cells) + " cells wide; at most 137 fit", false);
+  return 0;
+}

@@ -1,0 +1,154 @@
+#include "viewer/screen/page_view.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/screen.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_primitives.h"
+#include "viewer/screen/wrap32.h"
+#include "viewer/store/document.h"
+
+namespace {
+
+constexpr int kWindow = 4000;
+constexpr int kLineCellsMax = 137;
+
+uint8_t attrOf(int foreground, int background) { return uint8_t(background * 16 + foreground); }
+
+int hexDigit(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+struct Layout {
+  int row;
+  int cells;
+  int drawText, drawBack;
+};
+
+void appendCell(Layout* l, uint8_t ch) {
+  // Cells beyond the buffer's 137 are dropped; they could never be shifted into view.
+  if (l->cells < kLineCellsMax) {
+    gViewer.lineCells[l->cells * 2] = ch;
+    gViewer.lineCells[l->cells * 2 + 1] = attrOf(l->drawText, l->drawBack);
+  }
+  l->cells++;
+}
+
+// Finishes the line in lineCells and shows it; false once the text rows are full.
+bool endLine(Layout* l) {
+  ViewerState& v = gViewer;
+  uint8_t* cells = v.lineCells;
+  int shift = v.columnShift < 0 ? 0 : (v.columnShift > 56 ? 56 : v.columnShift);
+  uint8_t markerAttr = attrOf(v.barTextColor, v.backColor);
+  if (l->cells > shift + kScreenCols) {
+    cells[(shift + 79) * 2] = 0xAF;
+    cells[(shift + 79) * 2 + 1] = markerAttr;
+  }
+  uint8_t blank = attrOf(v.textColor, v.backColor);
+  for (int i = l->cells < kLineCellsMax ? l->cells : kLineCellsMax; i < kLineCellsMax; i++) {
+    cells[i * 2] = ' ';
+    cells[i * 2 + 1] = blank;
+  }
+  if (shift > 0) {
+    memmove(cells, cells + shift * 2, size_t(kLineCellsMax - shift) * 2);
+    cells[0] = 0xAE;
+    cells[1] = markerAttr;
+  }
+  screenPutRect(1, l->row, kScreenCols, l->row, cells);
+  zeroFill(cells, kLineCellsMax * 2);
+  l->row++;
+  if (l->row > v.screenRows - 1) return false;
+  l->drawText = v.textColor;
+  l->drawBack = v.backColor;
+  l->cells = 0;
+  return true;
+}
+
+}  // namespace
+
+void drawBars(void) {
+  ViewerState& v = gViewer;
+  fillArea(1, 1, kScreenCols, 1, ' ', v.barBackColor, v.barBackColor);
+  fillArea(1, v.screenRows, kScreenCols, v.screenRows, ' ', v.barBackColor, v.barBackColor);
+  putTextCentered(1, gDocHeader.title, v.barTextColor, v.barBackColor);
+  snprintf(v.lineText, sizeof v.lineText, "ESC - %s, F1 - %s", gLanguage.escLabel, gLanguage.helpLabel);
+  putTextAt(1, v.screenRows, v.lineText, v.barTextColor, v.barBackColor);
+}
+
+int32_t loadPageWindow(void) {
+  ViewerState& v = gViewer;
+  zeroFill(v.pageWindow, kWindow);
+  v.pageWindow[kWindow] = 0;
+  int32_t end = add32(v.textStart, v.textLength);
+  int32_t count = kWindow;
+  // Compared as 64-bit so that a damaged length cannot turn the test around.
+  if (int64_t(v.topOffset) + kWindow > int64_t(end)) count = int32_t(int64_t(end) - v.topOffset);
+  if (count <= 0) return 0;
+  if (count > kWindow) count = kWindow;
+  int32_t got = readTextAt(v.topOffset, count, v.pageWindow);
+  if (got < 0) got = 0;
+  if (got > count) got = count;
+  return got;
+}
+
+int32_t currentPage(void) {
+  int32_t perPage = gViewer.screenRows - 2;
+  return add32(div32(gViewer.topLine, perPage), 1);
+}
+
+int32_t pageCount(void) {
+  int32_t perPage = gViewer.screenRows - 2;
+  return add32(div32(sub32(gViewer.totalLines, perPage - 1), perPage), 1);
+}
+
+void drawPage(void) {
+  ViewerState& v = gViewer;
+  v.searchHit = 0;
+  loadPageWindow();
+  const uint8_t* w = v.pageWindow;
+  int n = int(strlen(reinterpret_cast<const char*>(w)));
+  zeroFill(v.lineCells, kLineCellsMax * 2);
+  Layout l = {2, 0, v.textColor, v.backColor};
+  bool rowsLeft = v.screenRows - 1 >= 2;
+  for (int i = 0; rowsLeft && i <= n; i++) {
+    uint8_t b = w[i];
+    uint8_t next = i < n ? w[i + 1] : 0;
+    if (b == 13 || b == 10 || b == 0) {
+      rowsLeft = endLine(&l);
+      if (b == 13) i++;
+    } else if (b == 9) {
+      for (int k = 0; k < 8; k++) appendCell(&l, ' ');
+    } else if (b == '!' && next == 0xFF) {
+      i++;
+    } else if (b == '#' && next == 0xFF) {
+      // The two letters; any that lie past the window's end read as zero and change nothing.
+      uint8_t f = i + 2 < n ? w[i + 2] : 0;
+      uint8_t g = i + 3 < n ? w[i + 3] : 0;
+      int fg = hexDigit(f);
+      if (fg >= 0) l.drawText = fg;
+      else if (f == '@') l.drawText = v.textColor;
+      if (g >= '0' && g <= '7') l.drawBack = g - '0';
+      else if (g == '@') l.drawBack = v.backColor;
+      // Never step over the terminating zero: the last line must still be ended.
+      i += (i + 3 < n) ? 3 : n - i - 1;
+    } else if (b == 0xFF && next == '#') {
+      l.drawText = v.textColor;
+      l.drawBack = v.backColor;
+      i++;
+    } else {
+      appendCell(&l, b);
+    }
+  }
+  if (l.row <= v.screenRows - 1) fillArea(1, l.row, kScreenCols, v.screenRows - 1, ' ', v.textColor, v.backColor);
+
+  zeroFill(v.lineText, sizeof v.lineText);
+  fillArea(50, v.screenRows, kScreenCols, v.screenRows, ' ', v.barBackColor, v.barBackColor);
+  snprintf(v.lineText, sizeof v.lineText, "%s %ld %s %ld", gLanguage.pageLabel, long(currentPage()),
+           gLanguage.pageOfLabel, long(pageCount()));
+  int length = int(strlen(v.lineText));
+  putTextAt(kScreenCols - length, v.screenRows, v.lineText, v.barTextColor, v.barBackColor);
+}

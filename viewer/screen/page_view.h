@@ -1,0 +1,12 @@
+// The viewer's screen: title and status bars, the text rows and the page counter.
+#pragma once
+#include <cstdint>
+
+void drawBars(void);
+void drawPage(void);
+// Step one of drawPage alone: pageWindow from topOffset, zero behind what was read.
+// Returns the bytes read.
+int32_t loadPageWindow(void);
+// Page number of topLine and number of pages, as the page counter shows them.
+int32_t currentPage(void);
+int32_t pageCount(void);

@@ -1,0 +1,222 @@
+#include "viewer/screen/window_primitives.h"
+
+#include <cstring>
+
+#include "console/keys.h"
+#include "console/line_console.h"
+#include "console/screen.h"
+#include "viewer/screen/viewer_state.h"
+
+namespace {
+
+// Rectangle of at most 80 x 50 cells, built whole and written in one copy.
+uint8_t rectBuffer[8000];
+
+uint8_t attrOf(int foreground, int background) { return uint8_t(background * 16 + foreground); }
+
+int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Keeps a rectangle on the 80 x 50 video memory; false when nothing of it is left.
+bool clipRect(int* left, int* top, int* right, int* bottom) {
+  *left = clampInt(*left, 1, kScreenCols);
+  *right = clampInt(*right, 1, kScreenCols);
+  *top = clampInt(*top, 1, kScreenMaxRows);
+  *bottom = clampInt(*bottom, 1, kScreenMaxRows);
+  return *left <= *right && *top <= *bottom;
+}
+
+void putCell(uint8_t* cells, int index, uint8_t ch, uint8_t attr) {
+  cells[index * 2] = ch;
+  cells[index * 2 + 1] = attr;
+}
+
+// Writes text at (column, row) on the screen or, before full-screen mode, on the line
+// console; both keep the cursor just behind it.
+void writeAt(int column, int row, const char* text) {
+  if (screenIsOpen()) {
+    screenGotoXY(column, row);
+    screenPutText(text);
+  } else {
+    conGotoXY(column, row);
+    conWrite(text);
+  }
+}
+
+void placeCursor(int column, int row) {
+  if (screenIsOpen()) screenGotoXY(column, row);
+  else conGotoXY(column, row);
+}
+
+}  // namespace
+
+void zeroFill(void* buffer, int count) {
+  if (count > 0) memset(buffer, 0, size_t(count));
+}
+
+void beep(void) { screenBeep(); }
+
+void putTextAt(int column, int row, const char* text, int foreground, int background) {
+  screenSetColors(foreground, background);
+  screenGotoXY(column, row);
+  screenPutText(text);
+}
+
+void putTextCentered(int row, const char* text, int foreground, int background) {
+  int length = int(strlen(text));
+  putTextAt((kScreenCols - length) / 2 + 1, row, text, foreground, background);
+}
+
+void fillArea(int left, int top, int right, int bottom, uint8_t character, int foreground, int background) {
+  if (!clipRect(&left, &top, &right, &bottom)) return;
+  int cells = (right - left + 1) * (bottom - top + 1);
+  uint8_t attr = attrOf(foreground, background);
+  for (int i = 0; i < cells; i++) putCell(rectBuffer, i, character, attr);
+  screenPutRect(left, top, right, bottom, rectBuffer);
+}
+
+void drawFrameBox(int left, int top, int right, int bottom, int frameForeground, int background, int shadow) {
+  if (!clipRect(&left, &top, &right, &bottom)) return;
+  int width = right - left + 1;
+  int height = bottom - top + 1;
+  uint8_t blank = attrOf(background, background);
+  uint8_t frame = attrOf(frameForeground, background);
+  for (int i = 0; i < width * height; i++) putCell(rectBuffer, i, ' ', blank);
+  for (int x = 0; x < width; x++) {
+    putCell(rectBuffer, x, 0xCD, frame);
+    putCell(rectBuffer, (height - 1) * width + x, 0xCD, frame);
+  }
+  for (int y = 1; y < height - 1; y++) {
+    putCell(rectBuffer, y * width, 0xBA, frame);
+    putCell(rectBuffer, y * width + width - 1, 0xBA, frame);
+  }
+  putCell(rectBuffer, 0, 0xC9, frame);
+  putCell(rectBuffer, width - 1, 0xBB, frame);
+  putCell(rectBuffer, (height - 1) * width, 0xC8, frame);
+  putCell(rectBuffer, height * width - 1, 0xBC, frame);
+  screenPutRect(left, top, right, bottom, rectBuffer);
+  if (shadow != 1) return;
+  // The shadow keeps the characters under it and greys them.
+  int sl = left + 2, st = bottom + 1, sr = right + 2, sb = bottom + 1;
+  if (clipRect(&sl, &st, &sr, &sb) && bottom + 1 <= kScreenMaxRows) {
+    int n = sr - sl + 1;
+    screenGetRect(sl, st, sr, sb, rectBuffer);
+    for (int i = 0; i < n; i++) rectBuffer[i * 2 + 1] = 0x08;
+    screenPutRect(sl, st, sr, sb, rectBuffer);
+  }
+  sl = right + 1, st = top + 1, sr = right + 2, sb = bottom + 1;
+  if (right + 1 <= kScreenCols && clipRect(&sl, &st, &sr, &sb)) {
+    int n = (sr - sl + 1) * (sb - st + 1);
+    screenGetRect(sl, st, sr, sb, rectBuffer);
+    for (int i = 0; i < n; i++) rectBuffer[i * 2 + 1] = 0x08;
+    screenPutRect(sl, st, sr, sb, rectBuffer);
+  }
+}
+
+int editField(int column, int row, int maxLength, char* text, int foreground, int background, int mode) {
+  if (maxLength < 0) maxLength = 0;
+  text[maxLength] = 0;
+  int length = int(strlen(text));
+  char one[2] = {0, 0};
+  screenSetColors(foreground, background);
+  screenGotoXY(column, row);
+  screenPutText(text);
+  int cursor = length;
+  for (;;) {
+    // The cell under the cursor takes the field colours, so the cursor shows on it.
+    screenGotoXY(column + cursor, row);
+    one[0] = char(screenCharAtCursor());
+    if (one[0] == 0) one[0] = ' ';
+    screenPutText(one);
+    screenGotoXY(column + cursor, row);
+    uint16_t key = readBiosKey();
+    if (key == KEY_ENTER) return 0;
+    if (key == KEY_ESC) return -1;
+    switch (key) {
+      case KEY_BACKSPACE:
+        if (cursor == 0 || length == 0) break;
+        memmove(text + cursor - 1, text + cursor, size_t(length - cursor + 1));
+        length--;
+        cursor--;
+        screenGotoXY(column + cursor, row);
+        screenPutText(text + cursor);
+        screenPutText(" ");
+        break;
+      case KEY_DELETE:
+        if (cursor >= length) break;
+        memmove(text + cursor, text + cursor + 1, size_t(length - cursor));
+        length--;
+        screenGotoXY(column + cursor, row);
+        screenPutText(text + cursor);
+        screenPutText(" ");
+        break;
+      case KEY_LEFT:
+        if (cursor > 0) cursor--;
+        break;
+      case KEY_RIGHT:
+        if (cursor < length) cursor++;
+        break;
+      case KEY_HOME:
+        cursor = 0;
+        break;
+      case KEY_END:
+        cursor = length;
+        break;
+      default: {
+        uint8_t c = uint8_t(key & 0xFF);
+        bool accepted = mode == 1 ? (c >= '0' && c <= '9') : (c >= 0x20 && c <= 0x7E);
+        if (!accepted || length >= maxLength) break;
+        memmove(text + cursor + 1, text + cursor, size_t(length - cursor + 1));
+        text[cursor] = char(c);
+        length++;
+        screenGotoXY(column + cursor, row);
+        screenPutText(text + cursor);
+        cursor++;
+        break;
+      }
+    }
+  }
+}
+
+int readMaskedField(int column, int row, int maxLength, char* text, int foreground, int background) {
+  if (maxLength < 0) maxLength = 0;
+  int length = 0;
+  text[0] = 0;
+  if (screenIsOpen()) screenSetColors(foreground, background);
+  else conSetColors(foreground, background);
+  int x = column;
+  for (;;) {
+    writeAt(x, row, " ");
+    placeCursor(x, row);
+    if (!screenIsOpen()) conFlush();
+    int c = readConsoleChar();
+    if (c == 0) {
+      readConsoleChar();
+      continue;
+    }
+    if (c == 13) return 0;
+    if (c == 27) return -1;
+    if (c == 8) {
+      if (length > 0) {
+        text[--length] = 0;
+        x--;
+      }
+      continue;
+    }
+    if (c >= 32 && c <= 126 && length < maxLength) {
+      text[length++] = char(c);
+      text[length] = 0;
+      writeAt(x, row, "*");
+      x++;
+    }
+  }
+}
+
+void bottomAlert(void) {
+  int rows = gViewer.screenRows;
+  screenGetRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+  fillArea(1, rows, kScreenCols, rows, ' ', gViewer.barBackColor, gViewer.barBackColor);
+  putTextAt(1, rows, gLanguage.printerErrorMessage, gViewer.barTextColor, gViewer.barBackColor);
+  beep();
+  readBiosKey();
+  screenPutRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+}

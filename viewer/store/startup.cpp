@@ -1,0 +1,183 @@
+#include "viewer/store/startup.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "console/constants.h"
+#include "console/dos_file.h"
+#include "console/keys.h"
+#include "console/line_console.h"
+#include "console/screen.h"
+#include "console/seal.h"
+#include "console/terminal.h"
+#include "viewer/screen/key_loop.h"
+#include "viewer/screen/page_view.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_primitives.h"
+#include "viewer/store/document.h"
+
+namespace {
+
+uint8_t fontBuffer[kFontSize];
+
+int fail(const char* message) {
+  conPrintf("\n%s\n", message);
+  conShowCursor();
+  conFlush();
+  return 1;
+}
+
+// The same test that the full screen makes, done before the password is typed, so
+// that a user is not asked for it only to be told that the terminal cannot show the page.
+int checkTerminal(void) {
+  struct winsize ws;
+  if (!stdoutIsTty() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) {
+    conPrintf("\nVRN_DOC.EXE shows its document full-screen and needs a terminal.\n");
+  } else if (ws.ws_col < kScreenMinCols || ws.ws_row < kScreenMinRows) {
+    conPrintf("\nVRN_DOC.EXE needs a terminal of at least %d x %d; this one is %d x %d.\n", kScreenMinCols,
+              kScreenMinRows, ws.ws_col, ws.ws_row);
+  } else {
+    return 0;
+  }
+  conShowCursor();
+  conFlush();
+  return 1;
+}
+
+int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
+}  // namespace
+
+int checkDocumentPassword(void) {
+  char password[kDocPasswordMax + 1];
+  conWrite("\n");
+  int x = conWhereX();
+  int y = conWhereY();
+  zeroFill(password, sizeof password);
+  conSetColors(15, 0);
+  conGotoXY(x, y);
+  conWrite(gLanguage.passwordPrompt);
+  conShowCursor();
+  readMaskedField(x + int(strlen(gLanguage.passwordPrompt)) + 1, y, kDocPasswordMax, password, 14, 0);
+  conHideCursor();
+  conResetColors();
+  conWrite("\n");
+  int32_t digest = documentPasswordDigest(password, gDocHeader.storedKeyA, gDocHeader.storedKeyB);
+  // The typed password is not kept once its digest is known.
+  explicit_bzero(password, sizeof password);
+  if (uint32_t(digest) != gDocHeader.checkValue) return fail(gLanguage.wrongPasswordMessage);
+  return 0;
+}
+
+void loadDocumentFont(void) {
+  zeroFill(fontBuffer, kFontSize);
+  int64_t at = int64_t(gSealRecord.documentOffset) + gDocHeader.languageSize + kDocHeaderSize;
+  int fd = dosOpenRead(gViewer.exePath);
+  if (fd >= 0) {
+    if (at >= 0 && dosSeek(fd, at, SEEK_SET) == at) dosRead(fd, fontBuffer, kFontSize);
+    dosClose(fd);
+  }
+  AdditiveStream key = {kFontStreamStart, kFontStreamIncrement};
+  streamDecode(&key, fontBuffer, kFontSize);
+}
+
+void setUserFont(void) { screenLoadFont(fontBuffer); }
+
+// The console puts back whatever font was active before the viewer loaded its own.
+void restoreStandardFont(void) { screenRestoreFont(); }
+
+void showStartNotice(void) {
+  const char* notice = gLanguage.startNotice;
+  int length = int(strlen(notice));
+  int left = (kScreenCols - length) / 2 - 1;
+  drawFrameBox(left, 11, left + length + 3, 13, 15, 4, 0);
+  putTextCentered(12, notice, 14, 4);
+  beep();
+  readBiosKey();
+  fillArea(8, 11, 73, 13, ' ', 0, 0);
+}
+
+int viewerStart(ScreenBackendKind kind, int headlessRows) {
+  ViewerState& v = gViewer;
+  conHideCursor();
+  int header = readDocumentHeader();
+  loadLanguageData();
+  if (header == -1) return fail(gLanguage.badDocumentMessage);
+  if (header == 1) return fail(gLanguage.damagedHeaderMessage);
+  if (kind == SCREEN_TERMINAL && checkTerminal() != 0) return 1;
+  if ((gDocHeader.flags & DOC_PASSWORD) && checkDocumentPassword() != 0) return 1;
+
+  // Everything that can fail has been said on the plain console; from here on the
+  // viewer owns the screen.
+  conFlush();
+  if (screenOpen(kind, headlessRows) != 0) {
+    // Resized or detached since the test above.
+    conPrintf("\n%s\n", screenOpenMessage());
+    conShowCursor();
+    conFlush();
+    return 1;
+  }
+  screenSetCursorVisible(false);
+
+  if (gDocHeader.flags & DOC_FONT) {
+    v.fontSize = kFontSize;
+    loadDocumentFont();
+    setUserFont();
+    screenSetCursorVisible(false);
+  } else {
+    v.fontSize = 0;
+  }
+  v.textStart = wrapAdd(wrapAdd(wrapAdd(wrapAdd(int32_t(gSealRecord.documentOffset), gDocHeader.indexSize),
+                                        gDocHeader.languageSize),
+                                v.fontSize),
+                        kDocHeaderSize);
+  v.totalLines = gDocHeader.totalLines;
+  v.textColor = int16_t(gDocHeader.textColors & 0x0F);
+  v.backColor = int16_t(gDocHeader.textColors >> 4);
+  v.origTextColor = v.textColor;
+  v.origBackColor = v.backColor;
+  v.barTextColor = int16_t(gDocHeader.barColors & 0x0F);
+  v.barBackColor = int16_t(gDocHeader.barColors >> 4);
+  v.screenRows = int16_t(screenRows());
+  v.tallMode = 0;
+
+  screenSetColors(0, 0);
+  screenClear();
+  if (gDocHeader.flags & DOC_NOTICE) showStartNotice();
+  fillFirstWindow();
+  drawBars();
+
+  v.topOffset = v.textStart;
+  zeroFill(v.searchText, sizeof v.searchText);
+  v.columnShift = 0;
+  v.topLine = 1;
+  v.indexSelected = 1;
+  v.indexCursorRow = 7;
+  v.indexFirst = 0;
+  return 0;
+}
+
+int viewerRun(ScreenBackendKind kind, int headlessRows) {
+  int status = viewerStart(kind, headlessRows);
+  if (status != 0) return status;
+  runKeyLoop();
+  return 0;
+}
+
+int viewerMain(void) {
+  if (verifyOwnSeal() != 0) {
+    conPrintf("\nEXE file modified !\n");
+    conFlush();
+    return 1;
+  }
+  // The real file behind /proc/self/exe, as the system spells it: Linux names are
+  // case-sensitive, so the path is kept as it is rather than upper-cased.
+  if (ownProgramPath(gViewer.exePath, sizeof gViewer.exePath) != 0) {
+    conPrintf("\nDocument not found !\n");
+    conFlush();
+    return 1;
+  }
+  return viewerRun(SCREEN_TERMINAL, 0);
+}

@@ -9,7 +9,7 @@
 //
 // s1..s4 all grow by the same s5, so s2 - s1, s3 - s1 and s4 - s1 never change: the
 // runs step only s0, s1 and s5 and rebuild s2..s4 from s1. Bit by bit the key word is
-// s4 ? s1 ^ s2 : s1 | s3, four operations where the formula as written takes seven.
+// s4 ? s1 ^ s2 : s1 | s3, five operations where the formula as written takes seven.
 //
 // keySum needs no work per word. With T the sum s1..s4, a step adds s0' + T' + s5',
 // and s0' - s0 = T', s5' - s5 = s0, s1' - s1 = s5; so over n steps the additions
@@ -81,7 +81,7 @@ void storeWords(CipherState* st, const Words6 s) {
 // Run lengths of a tile: long runs for the bulk, short ones for what is left after
 // them; the last few words (fewer than lanes * kShortRun) go one at a time.
 // Not a power of two: runs 1 KiB apart make loads and stores of different runs alias
-// in the processor's store queue, which costs some 4 %.
+// in the processor's store queue, which costs a few per cent.
 constexpr int kLongRun = 264;
 constexpr int kShortRun = 8;
 

@@ -7,6 +7,10 @@
 // lanes of one vector. Key words come out one vector per step (one word from each
 // run); a transpose of `lanes` steps puts them back in memory order.
 //
+// s1..s4 all grow by the same s5, so s2 - s1, s3 - s1 and s4 - s1 never change: the
+// runs step only s0, s1 and s5 and rebuild s2..s4 from s1. Bit by bit the key word is
+// s4 ? s1 ^ s2 : s1 | s3, five operations where the formula as written takes seven.
+//
 // keySum needs no work per word. With T the sum s1..s4, a step adds s0' + T' + s5',
 // and s0' - s0 = T', s5' - s5 = s0, s1' - s1 = s5; so over n steps the additions
 // telescope to 2(s0_n - s0_0) + 2(s5_n - s5_0) + (s1_n - s1_0).
@@ -75,9 +79,9 @@ void storeWords(CipherState* st, const Words6 s) {
 }
 
 // Run lengths of a tile: long runs for the bulk, short ones for what is left after
-// them; the last few words (fewer than lanes * kShortRun) take the plain formulas.
+// them; the last few words (fewer than lanes * kShortRun) go one at a time.
 // Not a power of two: runs 1 KiB apart make loads and stores of different runs alias
-// in the processor's store queue, which costs some 4 %.
+// in the processor's store queue, which costs a few per cent.
 constexpr int kLongRun = 264;
 constexpr int kShortRun = 8;
 
@@ -147,35 +151,52 @@ VRN_INLINE void transpose(V* k) {
   }
 }
 
+// What stays fixed while the state steps: s2..s4 less s1, and the amount that
+// s0 gains besides 4 * s1.
+struct Offsets {
+  uint32_t d2, d3, d4, sum;
+};
+
+Offsets offsetsOf(const Words6 s) {
+  Offsets o = {s[2] - s[1], s[3] - s[1], s[4] - s[1], 0};
+  o.sum = o.d2 + o.d3 + o.d4;
+  return o;
+}
+
+// Key word k and one step, for a vector of runs or a single word.
+template <class V>
+VRN_INLINE void keyWordStep(V& k, V& s0, V& s1, V& s5, const Offsets& o) {
+  V x = s1 ^ (s1 + o.d2);
+  V y = s1 | (s1 + o.d3);
+  k = y ^ ((x ^ y) & (s1 + o.d4));
+  s1 += s5;
+  s5 += s0;
+  s0 += (s1 << 2) + o.sum;
+}
+
 // One tile of N runs of Run words at w; s is the tile's start state on entry and the
 // state after the tile on return.
 template <int N, int Run, bool Decrypt>
 VRN_INLINE void transformTile(Words6 s, uint32_t* w, typename Lanes<N>::V& plainSum) {
   typedef typename Lanes<N>::V V;
   const LaneStarts<N, Run>& starts = kLaneStarts<N, Run>;
-  V x[6];
-  for (int i = 0; i < 6; i++) {
+  const Offsets o = offsetsOf(s);
+  V x[3];
+  const int rows[3] = {0, 1, 5};
+  for (int i = 0; i < 3; i++) {
     V sum = {};
     for (int j = 0; j < 6; j++) {
       V c;
-      memcpy(&c, starts.c[i][j], sizeof c);
+      memcpy(&c, starts.c[rows[i]][j], sizeof c);
       sum += c * s[j];
     }
     x[i] = sum;
   }
-  V s0 = x[0], s1 = x[1], s2 = x[2], s3 = x[3], s4 = x[4], s5 = x[5];
+  V s0 = x[0], s1 = x[1], s5 = x[2];
   V acc = plainSum;
   for (int r = 0; r < Run; r += N) {
     V k[N];
-    for (int q = 0; q < N; q++) {
-      k[q] = ((s2 ^ s3 ^ ((s3 ^ s4) & s1)) & ~s4) ^ s1 ^ s2;
-      s4 += s5;
-      s3 += s5;
-      s2 += s5;
-      s1 += s5;
-      s5 += s0;
-      s0 += s4 + s3 + s2 + s1;
-    }
+    for (int q = 0; q < N; q++) keyWordStep(k[q], s0, s1, s5, o);
     transpose(k);
     for (int l = 0; l < N; l++) {
       uint32_t* p = w + l * Run + r;
@@ -193,14 +214,35 @@ VRN_INLINE void transformTile(Words6 s, uint32_t* w, typename Lanes<N>::V& plain
   }
   plainSum = acc;
   // The last run ends where the next tile starts.
-  s[0] = s0[N - 1], s[1] = s1[N - 1], s[2] = s2[N - 1];
-  s[3] = s3[N - 1], s[4] = s4[N - 1], s[5] = s5[N - 1];
+  s[0] = s0[N - 1], s[1] = s1[N - 1], s[5] = s5[N - 1];
+  s[2] = s[1] + o.d2, s[3] = s[1] + o.d3, s[4] = s[1] + o.d4;
 }
 
-// Transforms the longest prefix of the buffer that whole tiles cover; returns its
-// length in words. State and both sums are left as the plain formulas leave them.
+// Words after the last tile, one at a time.
+template <bool Decrypt>
+VRN_INLINE uint32_t transformSingly(Words6 s, uint32_t* w, int count) {
+  const Offsets o = offsetsOf(s);
+  uint32_t s0 = s[0], s1 = s[1], s5 = s[5], sum = 0;
+  for (int i = 0; i < count; i++) {
+    uint32_t k;
+    keyWordStep(k, s0, s1, s5, o);
+    if (Decrypt) {
+      w[i] -= k;
+      sum += w[i];
+    } else {
+      sum += w[i];
+      w[i] += k;
+    }
+  }
+  s[0] = s0, s[1] = s1, s[5] = s5;
+  s[2] = s1 + o.d2, s[3] = s1 + o.d3, s[4] = s1 + o.d4;
+  return sum;
+}
+
+// Transforms count whole words; state and both sums are left as the plain formulas
+// leave them.
 template <int N, bool Decrypt>
-VRN_INLINE int transformLanes(CipherState* st, uint32_t* w, int count) {
+VRN_INLINE void transformLanes(CipherState* st, uint32_t* w, int count) {
   typename Lanes<N>::V plainSum = {};
   Words6 s;
   loadWords(st, s);
@@ -209,25 +251,25 @@ VRN_INLINE int transformLanes(CipherState* st, uint32_t* w, int count) {
     transformTile<N, kLongRun, Decrypt>(s, w + done, plainSum);
   for (; count - done >= N * kShortRun; done += N * kShortRun)
     transformTile<N, kShortRun, Decrypt>(s, w + done, plainSum);
+  st->plainSum += transformSingly<Decrypt>(s, w + done, count - done);
   for (int l = 0; l < N; l++) st->plainSum += plainSum[l];
   storeWords(st, s);
-  return done;
 }
 
-int encryptLanes4(CipherState* st, uint32_t* w, int count) {
-  return transformLanes<4, false>(st, w, count);
+void encryptLanes4(CipherState* st, uint32_t* w, int count) {
+  transformLanes<4, false>(st, w, count);
 }
-int decryptLanes4(CipherState* st, uint32_t* w, int count) {
-  return transformLanes<4, true>(st, w, count);
+void decryptLanes4(CipherState* st, uint32_t* w, int count) {
+  transformLanes<4, true>(st, w, count);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VRN_HAVE_LANES8 1
-__attribute__((target("avx2"))) int encryptLanes8(CipherState* st, uint32_t* w, int count) {
-  return transformLanes<8, false>(st, w, count);
+__attribute__((target("avx2"))) void encryptLanes8(CipherState* st, uint32_t* w, int count) {
+  transformLanes<8, false>(st, w, count);
 }
-__attribute__((target("avx2"))) int decryptLanes8(CipherState* st, uint32_t* w, int count) {
-  return transformLanes<8, true>(st, w, count);
+__attribute__((target("avx2"))) void decryptLanes8(CipherState* st, uint32_t* w, int count) {
+  transformLanes<8, true>(st, w, count);
 }
 #endif
 
@@ -238,22 +280,19 @@ int widestLanes() {
   return 4;
 }
 
-int encryptPrefix(CipherState* st, uint32_t* w, int count, int lanes) {
-  if (count <= 0) return 0;
+// Returns false for a width that this build or processor lacks.
+bool transformWhole(bool decrypt, CipherState* st, uint32_t* w, int count, int lanes) {
 #ifdef VRN_HAVE_LANES8
-  if (lanes == 8) return encryptLanes8(st, w, count);
+  if (lanes == 8 && widestLanes() == 8) {
+    if (count > 0) (decrypt ? decryptLanes8 : encryptLanes8)(st, w, count);
+    return true;
+  }
 #endif
-  if (lanes == 4) return encryptLanes4(st, w, count);
-  return 0;
-}
-
-int decryptPrefix(CipherState* st, uint32_t* w, int count, int lanes) {
-  if (count <= 0) return 0;
-#ifdef VRN_HAVE_LANES8
-  if (lanes == 8) return decryptLanes8(st, w, count);
-#endif
-  if (lanes == 4) return decryptLanes4(st, w, count);
-  return 0;
+  if (lanes == 4) {
+    if (count > 0) (decrypt ? decryptLanes4 : encryptLanes4)(st, w, count);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -264,17 +303,15 @@ bool cipherLanesSupported(int lanes) {
 }
 
 void encryptWordsLanes(CipherState* st, uint32_t* words, int count, int lanes) {
-  if (!cipherLanesSupported(lanes)) lanes = 0;
-  int done = encryptPrefix(st, words, count, lanes);
-  encryptWordsReference(st, words + done, count - done);
+  if (!transformWhole(false, st, words, count, lanes)) encryptWordsReference(st, words, count);
 }
 
 void decryptWordsLanes(CipherState* st, uint32_t* words, int count, int tailBytes, int lanes) {
-  if (!cipherLanesSupported(lanes)) lanes = 0;
-  // A masked last word goes with the remainder through the plain formulas.
+  // A masked last word takes the plain formulas.
   int whole = tailBytes != 0 ? count - 1 : count;
-  int done = decryptPrefix(st, words, whole, lanes);
-  decryptWordsReference(st, words + done, count - done, tailBytes);
+  if (!transformWhole(true, st, words, whole, lanes)) whole = 0;
+  if (whole < 0) whole = 0;
+  decryptWordsReference(st, words + whole, count - whole, tailBytes);
 }
 
 void encryptWords(CipherState* st, uint32_t* words, int count) {

@@ -8,6 +8,7 @@
 #include "console/constants.h"
 #include "console/dos_file.h"
 #include "console/line_console.h"
+#include "console/terminal.h"
 
 // The block is taken as little-endian words where it lies.
 static_assert(std::endian::native == std::endian::little);
@@ -38,6 +39,10 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   int64_t position = dosSeek(input, 0, SEEK_CUR);
   if (position < 0) position = 0;
   char* bytes = reinterpret_cast<char*>(gBlock);
+  // On a terminal an unchanged figure would only redraw the same cells, and a write
+  // there costs more than the block's cipher; redirected output gets every update.
+  bool skipUnchanged = stdoutIsTty();
+  int shown = 0;  // the caller's "0 %"
 
   for (int32_t b = 0; b < fullBlocks; b++) {
     long got = dosRead(input, bytes, kBlockSize);
@@ -47,8 +52,12 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
     transform(direction, state, kBlockWords, 0);
     if (dosWrite(output, bytes, kBlockSize) != kBlockSize) return DATA_PASS_WRITE_FAILED;
     if (progress) {
-      conGotoXY(progress->x, progress->y);
-      conPrintf("%d %%", progressPercent(dataLength, position));
+      int percent = progressPercent(dataLength, position);
+      if (!skipUnchanged || percent != shown) {
+        conGotoXY(progress->x, progress->y);
+        conPrintf("%d %%", percent);
+        shown = percent;
+      }
     }
   }
 

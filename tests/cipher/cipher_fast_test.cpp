@@ -67,7 +67,7 @@ std::vector<uint32_t> randomWords(std::mt19937& rng, int count) {
 // long tiles at both widths, a whole block and odd lengths between.
 std::vector<int> lengthClasses() {
   std::vector<int> n;
-  for (int i = 0; i <= 64; i++) n.push_back(i);
+  for (int i = -1; i <= 64; i++) n.push_back(i);  // -1: nothing to do
   for (int tile : {32, 64, 1024, 2048, 2048 + 64, 4096})
     for (int d : {-1, 1, 3}) n.push_back(tile + d);
   for (int x : {127, 128, 129, 777, 1024, 2048, 4096, 5003, 14999, 15000, 15001}) n.push_back(x);

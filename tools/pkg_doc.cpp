@@ -203,6 +203,8 @@ int outputOpen(Output* o, const char* path) {
     return -1;
   }
   o->tmp = name.data();
+  // Interrupted (Ctrl+C, SIGTERM, SIGHUP), the half-written file goes with the process.
+  termInstallHandlers();
   termSetPendingRemoval(o->tmp.c_str());
   return 0;
 }

@@ -1,5 +1,6 @@
 // vrn-pkg doc and dump from the outside: what goes in comes back, and bad input is
 // refused with one message, status 1 and no output file.
+#include <fcntl.h>
 #include <pty.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -491,6 +492,41 @@ TEST(PkgDoc, DefaultViewerIsTheBareOneBesideVrnPkg) {
   EXPECT_EQ(dumpValue(d, "documentOffset"), std::to_string(image.size() + 4));
   EXPECT_EQ(dumpValue(d, "seal"), "intact");
   EXPECT_EQ(dumpText(dir.file("VRN_DOC.EXE")), "Hello\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Interrupted while it writes, vrn-pkg leaves neither output nor temporary file.
+TEST(PkgDoc, InterruptedBuildLeavesNothing) {
+  TempDir dir;
+  std::string big = dir.file("big.bin");
+  writeFile(big, "");
+  ASSERT_EQ(truncate(big.c_str(), off_t(1) << 30), 0);
+  for (int sig : {SIGTERM, SIGINT}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string pkg = pkgPath(), probe = probePath(), out = dir.file("OUT.EXE");
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1);
+      execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--raw", "--out", out.c_str(), big.c_str(),
+            (char*)nullptr);
+      _exit(127);
+    }
+    // Wait until the temporary file exists, then interrupt.
+    bool started = false;
+    for (int i = 0; i < 2000 && !started; i++) {
+      started = listDir(dir.path).size() > 1;
+      if (!started) usleep(1000);
+    }
+    kill(pid, sig);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(st) || WEXITSTATUS(st) != 0) << sig;
+    EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"}) << sig;
+  }
 }
 
 }  // namespace

@@ -530,3 +530,46 @@ TEST(PkgDoc, InterruptedBuildLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sources of markup fragments, text, odd bytes and line ends in random order: every
+// one is either built or refused with one message, and a built one dumps back its
+// line count.
+TEST(PkgDoc, RandomSourcesAreBuiltOrRefusedCleanly) {
+  const std::string wide(40, 'w');
+  const char* pieces[] = {"{", "{#", "{#Z9}", "{index ", "{index- ", "\r", "\xC2\xA0", "\xE2\x98\x83", "\xFF", "\xC3",
+                          "word", " ", "\n", "\r\n", "{#}", "{!}", "{{", "{#E1}", "\xE2\x95\x90", "{index T}",
+                          "}", "\t", "!", "#", "{#@7}", "\xC3\xBC", "{index- H}", wide.c_str()};
+  std::mt19937 g(42);
+  TempDir dir;
+  int built = 0, refused = 0;
+  for (int k = 0; k < 120; k++) {
+    std::string src;
+    // Mostly the pieces that are fine anywhere (the first ones after the markup), now
+    // and then any piece.
+    int n = int(g() % 40);
+    const size_t all = sizeof pieces / sizeof *pieces;
+    for (int i = 0; i < n; i++) src += pieces[g() % 8 == 0 ? g() % all : 10 + g() % (all - 10)];
+    writeFile(dir.file("r.txt"), src);
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("R.EXE"), dir.file("r.txt")});
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " for " << src;
+    if (r.status == 1) {
+      refused++;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_FALSE(fileExists(dir.file("R.EXE")));
+    } else {
+      built++;
+      std::string text = dumpText(dir.file("R.EXE"));
+      EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir.file("R.EXE")}).out), "totalLines"),
+                std::to_string(std::count(text.begin(), text.end(), '\r') + 1));
+      EXPECT_EQ(text.find('\0'), std::string::npos);
+      unlink(dir.file("R.EXE").c_str());
+    }
+  }
+  // Both ways are taken, or the mix above tests only one of them.
+  EXPECT_GT(built, 10);
+  EXPECT_GT(refused, 10);
+}
+
+}  // namespace

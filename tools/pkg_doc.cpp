@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/constants.h"
+#include "console/file_sum.h"
 #include "console/le.h"
 #include "console/seal.h"
 #include "console/terminal.h"
@@ -175,6 +176,16 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
     return -1;
   }
   uint32_t old = readLe32(image->data() + rec + 16);
+  if (old == 0 && image->size() >= 4) {
+    // Sealed, yet without a document: VRN.EXE or VRN_AUTH.EXE, not a viewer.
+    FileSumState sum;
+    fileSumInit(&sum);
+    fileSumUpdate(&sum, image->data(), image->size() - 4);
+    if (uint32_t(sum.sum) == readLe32(image->data() + image->size() - 4)) {
+      fprintf(stderr, "vrn-pkg: %s: a sealed program without a document, not a bare viewer\n", path);
+      return -1;
+    }
+  }
   if (old != 0) {
     if (old < 4 || old > image->size() || uint64_t(rec) + kSealRecordSize > old - 4) {
       fprintf(stderr, "vrn-pkg: %s: damaged viewer (documentOffset %u)\n", path, unsigned(old));

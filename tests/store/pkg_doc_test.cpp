@@ -246,6 +246,8 @@ TEST(PkgDoc, BadInputIsOneMessageStatusOneAndNoOutput) {
       {"index line without tab", "ab", {"--index", "@idx"}, "idx", "0 X\n", "expected OFFSET<TAB>TITLE", true},
       {"missing source", "", {"--language", "@nothere"}, "", "", "nothere: No such file or directory"},
       {"viewer without a seal record", "x", {"--viewer", "/bin/true"}, "", "", "/bin/true: not a Varkelon viewer"},
+      {"the archive tool as viewer", "x", {"--viewer", std::string(VRN_DIST_DIR) + "/VRN.EXE"}, "", "",
+       "VRN.EXE: a sealed program without a document, not a bare viewer"},
   };
   for (auto& c : cases) {
     TempDir dir;

@@ -575,3 +575,36 @@ TEST(PkgDoc, RandomSourcesAreBuiltOrRefusedCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Header numbers that put the sections outside the file: dump says so, reads nothing.
+TEST(PkgDump, SectionsOutsideTheFile) {
+  TempDir dir;
+  std::string doc = buildDocument(dir, "text\n", {});
+  std::string image = readFile(doc);
+  uint32_t off = uint32_t(std::stoul(dumpValue(parseDump(runPkg({"dump", doc}).out), "documentOffset")));
+  struct Case {
+    const char* name;
+    int32_t languageSize, indexSize;
+  } cases[] = {{"huge language size", 0x7FFFFF00, 0}, {"negative index size", 1226, -54 * 30},
+               {"index beyond the end", 1226, 54 * 1000}, {"negative language size", -100000, 0}};
+  for (auto& c : cases) {
+    DocumentHeader h;
+    ASSERT_EQ(decodeDocumentHeader(reinterpret_cast<const uint8_t*>(image.data()) + off, &h), 0);
+    h.languageSize = c.languageSize;
+    h.indexSize = c.indexSize;
+    std::string bad = image;
+    encodeDocumentHeader(&h, reinterpret_cast<uint8_t*>(bad.data()) + off);
+    writeFile(dir.file("bad.exe"), bad);
+    RunResult r = runPkg({"dump", dir.file("bad.exe")});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(dumpValue(parseDump(r.out), "headerCheck"), "valid") << c.name;
+    RunResult t = runPkg({"dump", "--text", dir.file("bad.exe")});
+    EXPECT_EQ(t.status, 1) << c.name;
+    EXPECT_NE(t.err.find("outside the file"), std::string::npos) << c.name << t.err;
+    EXPECT_EQ(t.out, "") << c.name;
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -208,15 +209,24 @@ int outputOpen(Output* o, const char* path) {
   std::string t = std::string(path) + ".tmpXXXXXX";
   std::vector<char> name(t.begin(), t.end());
   name.push_back(0);
+  // Interrupted (Ctrl+C, SIGTERM, SIGHUP), the half-written file goes with the process;
+  // the signals wait while the file is created and registered.
+  termInstallHandlers();
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old);
   o->fd = mkstemp(name.data());
+  int err = errno;
+  if (o->fd >= 0) {
+    o->tmp = name.data();
+    termSetPendingRemoval(o->tmp.c_str());
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   if (o->fd < 0) {
-    fprintf(stderr, "vrn-pkg: %s: cannot create: %s\n", path, strerror(errno));
+    fprintf(stderr, "vrn-pkg: %s: cannot create: %s\n", path, strerror(err));
     return -1;
   }
-  o->tmp = name.data();
-  // Interrupted (Ctrl+C, SIGTERM, SIGHUP), the half-written file goes with the process.
-  termInstallHandlers();
-  termSetPendingRemoval(o->tmp.c_str());
   return 0;
 }
 

@@ -7,10 +7,6 @@ build=${2:-build}
 pkg=$build/dist/vrn-pkg
 viewer=$build/dist/vrn_doc.bare
 [ -x "$pkg" ] || { echo "build first: $pkg is missing" >&2; exit 1; }
-# A viewer with a seal record: the bare viewer, or the test probe while it has none.
-if ! "$pkg" doc --viewer "$viewer" --out /dev/null/x /dev/null 2>&1 | grep -q "cannot create"; then
-  viewer=$build/tests/store/doc_probe
-fi
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vrn_pkg_speed.XXXXXX")
 trap 'rm -rf "$dir"' EXIT INT TERM
 

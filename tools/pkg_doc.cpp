@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/constants.h"
+#include "console/file_sum.h"
 #include "console/le.h"
 #include "console/seal.h"
 #include "console/terminal.h"
@@ -175,6 +177,16 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
     return -1;
   }
   uint32_t old = readLe32(image->data() + rec + 16);
+  if (old == 0 && image->size() >= 4) {
+    // Sealed, yet without a document: VRN.EXE or VRN_AUTH.EXE, not a viewer.
+    FileSumState sum;
+    fileSumInit(&sum);
+    fileSumUpdate(&sum, image->data(), image->size() - 4);
+    if (uint32_t(sum.sum) == readLe32(image->data() + image->size() - 4)) {
+      fprintf(stderr, "vrn-pkg: %s: a sealed program without a document, not a bare viewer\n", path);
+      return -1;
+    }
+  }
   if (old != 0) {
     if (old < 4 || old > image->size() || uint64_t(rec) + kSealRecordSize > old - 4) {
       fprintf(stderr, "vrn-pkg: %s: damaged viewer (documentOffset %u)\n", path, unsigned(old));
@@ -197,13 +209,24 @@ int outputOpen(Output* o, const char* path) {
   std::string t = std::string(path) + ".tmpXXXXXX";
   std::vector<char> name(t.begin(), t.end());
   name.push_back(0);
+  // Interrupted (Ctrl+C, SIGTERM, SIGHUP), the half-written file goes with the process;
+  // the signals wait while the file is created and registered.
+  termInstallHandlers();
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old);
   o->fd = mkstemp(name.data());
+  int err = errno;
+  if (o->fd >= 0) {
+    o->tmp = name.data();
+    termSetPendingRemoval(o->tmp.c_str());
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   if (o->fd < 0) {
-    fprintf(stderr, "vrn-pkg: %s: cannot create: %s\n", path, strerror(errno));
+    fprintf(stderr, "vrn-pkg: %s: cannot create: %s\n", path, strerror(err));
     return -1;
   }
-  o->tmp = name.data();
-  termSetPendingRemoval(o->tmp.c_str());
   return 0;
 }
 

@@ -114,8 +114,13 @@ int pkgDump(int argc, char** argv) {
   DocumentHeader h;
   int headerResult = decodeDocumentHeader(m.data + documentOffset, &h);
   int32_t textStart = documentTextStart(&h, documentOffset);
+  // The viewer computes textStart in 32 bits; the text is only where it says when that
+  // neither wrapped nor went back before the language block.
+  int64_t exact = int64_t(documentOffset) + kDocHeaderSize + int64_t(h.languageSize) +
+                  ((h.flags & DOC_FONT) ? kFontSize : 0) + int64_t(h.indexSize);
   int64_t textLength = int64_t(m.size) - textStart;
-  bool textInside = textStart >= int32_t(documentOffset) + kDocHeaderSize && textLength >= 0;
+  bool textInside = exact == int64_t(textStart) && exact >= int64_t(documentOffset) + kDocHeaderSize &&
+                    exact <= int64_t(m.size);
 
   if (text || font) {
     if (!textInside) {

@@ -1,5 +1,6 @@
 // The viewer's interface texts for a document: built-in English, or NAME=TEXT files.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/pkg.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-// In table order; every text fits its entry (checked by the tests).
+// In table order; every text fits its entry (defaultLanguage refuses to cut one).
 const char* const kEnglish[kLanguageEntries] = {
     "Exit",                                      // escLabel
     "Help",                                      // helpLabel
@@ -50,7 +51,7 @@ const char* const kEnglish[kLanguageEntries] = {
     "Go to a page",                              // J
     "Document colours",                          // O
     "Next/previous colour",                      // F, SHIFT+F
-    "Next/previous backgr.",                     // B, SHIFT+B
+    "Next/prev. background",                     // B, SHIFT+B
     "Print the document",                        // ALT+P
     "Print some pages",                          // CTRL+P
 };
@@ -59,8 +60,14 @@ const char* const kEnglish[kLanguageEntries] = {
 
 void defaultLanguage(LanguageTable* t) {
   memset(t, 0, sizeof *t);
-  for (int i = 0; i < kLanguageEntries; i++)
-    strncpy(languageSlot(t, i), kEnglish[i], size_t(kLanguageLayout[i].size));
+  for (int i = 0; i < kLanguageEntries; i++) {
+    size_t n = strlen(kEnglish[i]);
+    if (n > size_t(kLanguageLayout[i].size)) {
+      fprintf(stderr, "vrn-pkg: built-in %s is longer than its entry\n", kLanguageLayout[i].name);
+      abort();
+    }
+    memcpy(languageSlot(t, i), kEnglish[i], n);
+  }
 }
 
 int loadLanguageFile(const char* path, LanguageTable* t) {

@@ -141,7 +141,11 @@ int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* t
     index->push_back(PkgIndexEntry{title, target ? int32_t(m->lineStart) : -1});
     return 0;  // writes nothing: the previous byte stays what it was
   } else {
-    return fail(*m, "unknown markup {" + body + "} (a literal { is written {{)");
+    // Quoted only when short and plain, so that the message stays one readable line.
+    bool plain = body.size() <= 30;
+    for (char c : body) plain = plain && c >= 0x20 && c < 0x7F;
+    return fail(*m, "unknown markup " + (plain ? "{" + body + "}" : std::string("in braces")) +
+                        " (a literal { is written {{)");
   }
   m->afterLiteralCodeChar = false;
   return 0;

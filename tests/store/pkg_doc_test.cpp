@@ -1,5 +1,6 @@
 // vrn-pkg doc and dump from the outside: what goes in comes back, and bad input is
 // refused with one message, status 1 and no output file.
+#include <fcntl.h>
 #include <pty.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -245,6 +246,8 @@ TEST(PkgDoc, BadInputIsOneMessageStatusOneAndNoOutput) {
       {"index line without tab", "ab", {"--index", "@idx"}, "idx", "0 X\n", "expected OFFSET<TAB>TITLE", true},
       {"missing source", "", {"--language", "@nothere"}, "", "", "nothere: No such file or directory"},
       {"viewer without a seal record", "x", {"--viewer", "/bin/true"}, "", "", "/bin/true: not a Varkelon viewer"},
+      {"the archive tool as viewer", "x", {"--viewer", std::string(VRN_DIST_DIR) + "/VRN.EXE"}, "", "",
+       "VRN.EXE: a sealed program without a document, not a bare viewer"},
   };
   for (auto& c : cases) {
     TempDir dir;
@@ -491,6 +494,117 @@ TEST(PkgDoc, DefaultViewerIsTheBareOneBesideVrnPkg) {
   EXPECT_EQ(dumpValue(d, "documentOffset"), std::to_string(image.size() + 4));
   EXPECT_EQ(dumpValue(d, "seal"), "intact");
   EXPECT_EQ(dumpText(dir.file("VRN_DOC.EXE")), "Hello\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Interrupted while it writes, vrn-pkg leaves neither output nor temporary file.
+TEST(PkgDoc, InterruptedBuildLeavesNothing) {
+  TempDir dir;
+  std::string big = dir.file("big.bin");
+  writeFile(big, "");
+  ASSERT_EQ(truncate(big.c_str(), off_t(1) << 30), 0);
+  for (int sig : {SIGTERM, SIGINT}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string pkg = pkgPath(), probe = probePath(), out = dir.file("OUT.EXE");
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1);
+      execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--raw", "--out", out.c_str(), big.c_str(),
+            (char*)nullptr);
+      _exit(127);
+    }
+    // Wait until the temporary file exists, then interrupt.
+    bool started = false;
+    for (int i = 0; i < 2000 && !started; i++) {
+      started = listDir(dir.path).size() > 1;
+      if (!started) usleep(1000);
+    }
+    kill(pid, sig);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(st) || WEXITSTATUS(st) != 0) << sig;
+    EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"}) << sig;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Sources of markup fragments, text, odd bytes and line ends in random order: every
+// one is either built or refused with one message, and a built one dumps back its
+// line count.
+TEST(PkgDoc, RandomSourcesAreBuiltOrRefusedCleanly) {
+  const std::string wide(40, 'w');
+  const char* pieces[] = {"{", "{#", "{#Z9}", "{index ", "{index- ", "\r", "\xC2\xA0", "\xE2\x98\x83", "\xFF", "\xC3",
+                          "word", " ", "\n", "\r\n", "{#}", "{!}", "{{", "{#E1}", "\xE2\x95\x90", "{index T}",
+                          "}", "\t", "!", "#", "{#@7}", "\xC3\xBC", "{index- H}", wide.c_str()};
+  std::mt19937 g(42);
+  TempDir dir;
+  int built = 0, refused = 0;
+  for (int k = 0; k < 120; k++) {
+    std::string src;
+    // Mostly the pieces that are fine anywhere (the first ones after the markup), now
+    // and then any piece.
+    int n = int(g() % 40);
+    const size_t all = sizeof pieces / sizeof *pieces;
+    for (int i = 0; i < n; i++) src += pieces[g() % 8 == 0 ? g() % all : 10 + g() % (all - 10)];
+    writeFile(dir.file("r.txt"), src);
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("R.EXE"), dir.file("r.txt")});
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " for " << src;
+    if (r.status == 1) {
+      refused++;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_FALSE(fileExists(dir.file("R.EXE")));
+    } else {
+      built++;
+      std::string text = dumpText(dir.file("R.EXE"));
+      EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir.file("R.EXE")}).out), "totalLines"),
+                std::to_string(std::count(text.begin(), text.end(), '\r') + 1));
+      EXPECT_EQ(text.find('\0'), std::string::npos);
+      unlink(dir.file("R.EXE").c_str());
+    }
+  }
+  // Both ways are taken, or the mix above tests only one of them.
+  EXPECT_GT(built, 10);
+  EXPECT_GT(refused, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Header numbers that put the sections outside the file: dump says so, reads nothing.
+TEST(PkgDump, SectionsOutsideTheFile) {
+  TempDir dir;
+  std::string doc = buildDocument(dir, "text\n", {});
+  std::string image = readFile(doc);
+  uint32_t off = uint32_t(std::stoul(dumpValue(parseDump(runPkg({"dump", doc}).out), "documentOffset")));
+  struct Case {
+    const char* name;
+    int32_t languageSize, indexSize;
+  } cases[] = {{"huge language size", 0x7FFFFF00, 0}, {"negative index size", 1226, -54 * 30},
+               {"index beyond the end", 1226, 54 * 1000}, {"negative language size", -100000, 0}};
+  for (auto& c : cases) {
+    DocumentHeader h;
+    ASSERT_EQ(decodeDocumentHeader(reinterpret_cast<const uint8_t*>(image.data()) + off, &h), 0);
+    h.languageSize = c.languageSize;
+    h.indexSize = c.indexSize;
+    std::string bad = image;
+    encodeDocumentHeader(&h, reinterpret_cast<uint8_t*>(bad.data()) + off);
+    writeFile(dir.file("bad.exe"), bad);
+    RunResult r = runPkg({"dump", dir.file("bad.exe")});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(dumpValue(parseDump(r.out), "headerCheck"), "valid") << c.name;
+    RunResult t = runPkg({"dump", "--text", dir.file("bad.exe")});
+    EXPECT_EQ(t.status, 1) << c.name;
+    EXPECT_NE(t.err.find("outside the file"), std::string::npos) << c.name << t.err;
+    EXPECT_EQ(t.out, "") << c.name;
+  }
 }
 
 }  // namespace

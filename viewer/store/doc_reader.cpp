@@ -1,12 +1,10 @@
 // The viewer's positioned reads of its own file: the header, the text at any offset
 // (the stream entered there directly) and the start-up measurement of the text's end.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "console/dos_file.h"
 #include "console/seal.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/document.h"
@@ -17,30 +15,24 @@ AdditiveStream gTextKey;
 namespace {
 
 int openOwnFile(void) {
-  int fd = open(gViewer.exePath, O_RDONLY | O_CLOEXEC);
+  int fd = dosOpenRead(gViewer.exePath);
   gViewer.docHandle = fd;
   return fd;
 }
 
 void closeOwnFile(int fd) {
-  if (fd >= 0) close(fd);
+  if (fd >= 0) dosClose(fd);
   gViewer.docHandle = -1;
 }
 
-// Reads until count bytes, the end of the file or an error; returns the bytes read.
+// Up to count bytes, fewer at the end of the file; a failed read counts as none.
 int32_t readFull(int fd, uint8_t* dst, int32_t count) {
-  int32_t done = 0;
-  while (done < count) {
-    ssize_t n = read(fd, dst + done, size_t(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += int32_t(n);
-  }
-  return done;
+  long n = dosRead(fd, dst, count);
+  return n > 0 ? int32_t(n) : 0;
 }
 
 int32_t readFullAt(int fd, uint8_t* dst, int32_t count, int64_t offset) {
-  if (fd < 0 || count <= 0 || offset < 0 || lseek(fd, off_t(offset), SEEK_SET) < 0) return 0;
+  if (fd < 0 || count <= 0 || offset < 0 || dosSeek(fd, offset, SEEK_SET) != offset) return 0;
   return readFull(fd, dst, count);
 }
 
@@ -84,10 +76,10 @@ int textReaderOpen(TextReader* r, int32_t offset) {
   r->fd = -1;
   r->key = textStreamAt(&gDocHeader, gViewer.textStart, offset);
   if (offset < 0) return -1;
-  int fd = open(gViewer.exePath, O_RDONLY | O_CLOEXEC);
+  int fd = dosOpenRead(gViewer.exePath);
   if (fd < 0) return -1;
-  if (lseek(fd, off_t(offset), SEEK_SET) < 0) {
-    close(fd);
+  if (dosSeek(fd, offset, SEEK_SET) != offset) {
+    dosClose(fd);
     return -1;
   }
   r->fd = fd;
@@ -102,7 +94,7 @@ int32_t textReaderRead(TextReader* r, uint8_t* destination, int32_t count) {
 }
 
 void textReaderClose(TextReader* r) {
-  if (r->fd >= 0) close(r->fd);
+  if (r->fd >= 0) dosClose(r->fd);
   r->fd = -1;
 }
 
@@ -113,8 +105,8 @@ void fillFirstWindow(void) {
   const int32_t window = 4000;
 
   int fd = openOwnFile();
-  struct stat st;
-  int64_t fileLen = (fd >= 0 && fstat(fd, &st) == 0) ? int64_t(st.st_size) : 0;
+  int64_t fileLen = fd >= 0 ? fileLength(fd) : 0;
+  if (fileLen < 0) fileLen = 0;
   v.textLength = int32_t(fileLen - v.textStart);
 
   if (v.textLength < window) {

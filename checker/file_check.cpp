@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "console/dos_file.h"
@@ -53,7 +52,7 @@ int32_t computeFileSum(CheckerState* st, const char* path) {
   if (n < 0) n = 0;  // shorter than its own trailer: nothing to sum
   FileSumState sum;
   fileSumInit(&sum);
-  dosSeek(fd, 0, 0);
+  dosSeek(fd, 0, SEEK_SET);
   // The generator runs on across blocks, so the division into blocks does not matter.
   int64_t left = n;
   while (left > 0) {
@@ -65,7 +64,7 @@ int32_t computeFileSum(CheckerState* st, const char* path) {
   }
   if (own) {
     uint8_t tail[4] = {0, 0, 0, 0};
-    if (dosSeek(fd, n, 0) == n) dosRead(fd, tail, 4);
+    if (dosSeek(fd, n, SEEK_SET) == n) dosRead(fd, tail, 4);
     st->storedSum = int32_t(readLe32(tail));
   }
   dosClose(fd);

@@ -1,5 +1,8 @@
 // VRN_AUTH: reports for VRN.EXE, itself and VRN_DOC.EXE whether each is present and
 // unmodified. Changes nothing but, when started under another name, its own name.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +10,7 @@
 #include "console/dos_file.h"
 #include "console/line_console.h"
 #include "console/seal.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -14,6 +18,16 @@ constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 4;
 
 enum Verdict { kUnmodified, kModified, kNotFound };
+
+// While the job is stopped (Ctrl+Z) the shell gets its cursor back. Signal context:
+// a plain write of the two sequences, on a terminal only.
+volatile sig_atomic_t gCursorOnTerminal = 0;
+void showCursorWhileStopped(void) {
+  if (gCursorOnTerminal) writeAll(STDOUT_FILENO, "\x1b[?25h", 6);
+}
+void hideCursorAgain(void) {
+  if (gCursorOnTerminal) writeAll(STDOUT_FILENO, "\x1b[?25l", 6);
+}
 
 Verdict checkOne(CheckerState* st, const char* line, const char* path, bool own, int32_t expected) {
   conWrite(line);
@@ -30,12 +44,19 @@ Verdict checkOne(CheckerState* st, const char* line, const char* path, bool own,
 
 int main(int argc, char** argv) {
   static CheckerState st;
-  st.buffer = static_cast<uint8_t*>(malloc(kCheckBufferSize));
+  // Page-aligned: the kernel copies into it measurably faster.
+  void* buffer = nullptr;
+  if (posix_memalign(&buffer, 4096, kCheckBufferSize) != 0) buffer = nullptr;
+  st.buffer = static_cast<uint8_t*>(buffer);
   if (!st.buffer) {
     conWrite("\nNot enough conventional memory to allocate buffer.\n");
     conFlush();
     return 1;
   }
+  // Ctrl+C, SIGTERM or a hang-up during a long sum must still show the cursor again.
+  termInstallHandlers();
+  gCursorOnTerminal = stdoutIsTty();
+  termSetSuspendHooks(showCursorWhileStopped, hideCursorAgain);
   conHideCursor();
   conPrintf("\nVarkelon %d.%d Integrity Checker\n", kVersionMajor, kVersionMinor);
 
@@ -64,5 +85,6 @@ int main(int argc, char** argv) {
   conFlush();
   free(st.buffer);
   conShowCursor();
+  gCursorOnTerminal = 0;
   return unmodified == 3 ? 0 : 1;
 }

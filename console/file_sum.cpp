@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "console/constants.h"
 
@@ -97,22 +98,70 @@ int64_t sumTable(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) 
   return s;
 }
 
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+inline int64_t laneSum16(uint64_t v) {
+  return int64_t((v & 0xFFFF) + ((v >> 16) & 0xFFFF) + ((v >> 32) & 0xFFFF) + (v >> 48));
+}
+
+// Portable: eight bytes at a time in a 64-bit word. Byte pairs are added in 16-bit
+// lanes and bits 7 counted in byte lanes; both are folded before a lane can overflow.
+// Byte order plays no part: every lane sees its own byte and its own mask.
+int64_t sumWords(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+  int64_t s = 0;
+  size_t i = 0;
+  while (i + 8 <= n) {
+    size_t steps = (n - i) / 8;
+    if (steps > 128) steps = 128;  // 128 x 510 fits a 16-bit lane
+    uint64_t pairs = 0, count = 0;
+    for (size_t k = 0; k < steps; k++, i += 8) {
+      uint64_t w = load64(d + i);
+      uint64_t x = w ^ load64(mask2 + ph);
+      pairs += (x & kLow) + ((x >> 8) & kLow);
+      count += (w >> 7) & 0x0101010101010101ull;
+      ph = (ph + 8) & (kPeriod - 1);
+    }
+    s += laneSum16(pairs) - 256 * laneSum16((count & kLow) + ((count >> 8) & kLow));
+  }
+  return s + sumTable(d + i, n - i, mask2, ph);
+}
+
 #ifdef VRN_SUM_X86
+// 64 bytes per step, with two sums so that the additions do not wait on each other.
 int64_t sumSse2(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i bit7 = _mm_set1_epi8(char(0x80));
-  __m128i accX = zero, accH = zero;
+  __m128i accA = zero, accB = zero, accH = zero;
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask2 + ph));
-    accX = _mm_add_epi64(accX, _mm_sad_epu8(_mm_xor_si128(b, m), zero));
-    accH = _mm_add_epi64(accH, _mm_sad_epu8(_mm_and_si128(b, bit7), zero));
-    ph = (ph + 16) & (kPeriod - 1);
+  while (i + 64 <= n) {
+    // At most 63 steps of 4 counts per lane before they are folded: 252 < 256.
+    size_t steps = (n - i) / 64;
+    if (steps > 63) steps = 63;
+    __m128i count = zero;
+    for (size_t v = 0; v < steps; v++, i += 64) {
+      const __m128i* src = reinterpret_cast<const __m128i*>(d + i);
+      const __m128i* msk = reinterpret_cast<const __m128i*>(mask2 + ph);
+      __m128i b0 = _mm_loadu_si128(src), b1 = _mm_loadu_si128(src + 1);
+      __m128i b2 = _mm_loadu_si128(src + 2), b3 = _mm_loadu_si128(src + 3);
+      accA = _mm_add_epi64(accA, _mm_sad_epu8(_mm_xor_si128(b0, _mm_loadu_si128(msk)), zero));
+      accB = _mm_add_epi64(accB, _mm_sad_epu8(_mm_xor_si128(b1, _mm_loadu_si128(msk + 1)), zero));
+      accA = _mm_add_epi64(accA, _mm_sad_epu8(_mm_xor_si128(b2, _mm_loadu_si128(msk + 2)), zero));
+      accB = _mm_add_epi64(accB, _mm_sad_epu8(_mm_xor_si128(b3, _mm_loadu_si128(msk + 3)), zero));
+      count = _mm_sub_epi8(count, _mm_cmpgt_epi8(zero, b0));
+      count = _mm_sub_epi8(count, _mm_cmpgt_epi8(zero, b1));
+      count = _mm_sub_epi8(count, _mm_cmpgt_epi8(zero, b2));
+      count = _mm_sub_epi8(count, _mm_cmpgt_epi8(zero, b3));
+      ph = (ph + 64) & (kPeriod - 1);
+    }
+    accH = _mm_add_epi64(accH, _mm_sad_epu8(count, zero));
   }
-  int64_t x = _mm_cvtsi128_si64(accX) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(accX, accX));
-  int64_t h = _mm_cvtsi128_si64(accH) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(accH, accH));
-  return x - 2 * h + sumTable(d + i, n - i, mask2, ph);
+  __m128i acc = _mm_sub_epi64(_mm_add_epi64(accA, accB), _mm_slli_epi64(accH, 8));
+  int64_t s = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+  return s + sumTable(d + i, n - i, mask2, ph);
 }
 
 // 256 bytes, one whole turn of masks, per round: the eight mask vectors stay in
@@ -159,13 +208,13 @@ using SumKernel = int64_t (*)(const uint8_t*, size_t, const uint8_t*, unsigned);
 
 SumKernel pickKernel(int kernel) {
   switch (kernel) {
-    case kSumKernelTable: return sumTable;
+    case kSumKernelTable: return sumWords;
 #ifdef VRN_SUM_X86
     case kSumKernelSse2: return sumSse2;
     case kSumKernelAvx2: return __builtin_cpu_supports("avx2") ? sumAvx2 : nullptr;
     case kSumKernelAuto: return __builtin_cpu_supports("avx2") ? sumAvx2 : sumSse2;
 #else
-    case kSumKernelAuto: return sumTable;
+    case kSumKernelAuto: return sumWords;
 #endif
     default: return nullptr;
   }

@@ -108,6 +108,21 @@ NamedKey tildeNamed(int n) {
   }
 }
 
+// rxvt and the Linux console send Shift+F3 to Shift+F10 as keys of their own.
+NamedKey shiftedTildeNamed(int n) {
+  switch (n) {
+    case 25: return NK_F3;
+    case 26: return NK_F4;
+    case 28: return NK_F5;
+    case 29: return NK_F6;
+    case 31: return NK_F7;
+    case 32: return NK_F8;
+    case 33: return NK_F9;
+    case 34: return NK_F10;
+    default: return NK_NONE;
+  }
+}
+
 // The final letter of CSI and SS3 forms.
 NamedKey letterNamed(uint8_t f) {
   switch (f) {
@@ -138,6 +153,9 @@ NamedKey rxvtArrow(uint8_t f) {
   }
 }
 
+// The longest key sequence waited for; anything longer is taken apart byte by byte.
+constexpr int kMaxSequence = 32;
+
 // ESC [ ... : returns bytes used, 0 if incomplete.
 int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int i = 2;
@@ -151,6 +169,10 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int np = 0;
   bool privateMarker = false;
   for (; i < len; i++) {
+    if (i > kMaxSequence) {  // no key is this long: not a sequence, and no endless wait
+      *code = KEY_ESC;
+      return 1;
+    }
     uint8_t c = buf[i];
     if (c >= '0' && c <= '9') {
       if (np < 4 && params[np] < 1000) params[np] = params[np] * 10 + (c - '0');
@@ -173,9 +195,15 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int mod = np >= 1 ? params[1] : 0;
   // Keys carry at most a number and a modifier (1 + bits of Shift, Alt, Ctrl, Meta).
   if (privateMarker || np > 1 || mod > 16) return i + 1;
+  // A mouse report left switched on by another program: CSI M and three raw bytes.
+  if (f == 'M' && i == 2) {
+    if (len < i + 4) return 0;
+    return i + 4;
+  }
   NamedKey k = NK_NONE;
   if (f == '~' || f == '^' || f == '$' || f == '@') {
     k = tildeNamed(params[0]);
+    if (k == NK_NONE && (k = shiftedTildeNamed(params[0])) != NK_NONE && mod < 2) mod = 2;
     if (f == '^') mod = 5;       // rxvt Ctrl
     else if (f == '$') mod = 2;  // rxvt Shift
     else if (f == '@') mod = 6;  // rxvt Ctrl+Shift
@@ -194,7 +222,14 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
 int decodeSs3(const uint8_t* buf, int len, uint16_t* code) {
   int i = 2;
   int mod = 0;
-  while (i < len && buf[i] >= '0' && buf[i] <= '9') mod = mod * 10 + (buf[i++] - '0');  // O5P
+  while (i < len && i <= kMaxSequence && buf[i] >= '0' && buf[i] <= '9') {  // O5P
+    if (mod < 1000) mod = mod * 10 + (buf[i] - '0');
+    i++;
+  }
+  if (i > kMaxSequence) {
+    *code = KEY_ESC;
+    return 1;
+  }
   if (i >= len) return 0;
   uint8_t f = buf[i];
   if (f < 0x40 || f > 0x7E) {
@@ -269,6 +304,9 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
     if (n < 0) return 1;
     int c = unicodeToCp437(cp);
     if (c >= 0x80) *code = uint16_t(c);
+    // xterm's default Alt sets the top bit of the character; where the result has no
+    // glyph here (Alt+P gives U+00F0) it can only be that Alt key.
+    else if (c < 0 && altPrefix && cp >= 0xA0 && cp <= 0xFE) *code = altKey(uint8_t(cp - 0x80));
     return n;
   }
   // ESC
@@ -315,22 +353,23 @@ void (*beforeWaitHook)(void) = nullptr;
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 
-// Reads more bytes into pending. 1: got bytes, 0: end of input, -1: timed out or
-// interrupted (a signal, or a redraw request on the wake pipe).
+// Reads more bytes into pending. 1: got bytes, 0: end of input, -1: timed out,
+// -2: interrupted (a signal, or a redraw request on the wake pipe).
 int fillPending(int timeoutMs) {
   if (pendingLen >= int(sizeof pending)) return 1;
   struct pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {termWakeFd(), POLLIN, 0}};
   int nfds = pfd[1].fd >= 0 ? 2 : 1;
-  if (timeoutMs >= 0 || nfds == 2) {
-    int r = poll(pfd, nfds_t(nfds), timeoutMs);
-    if (r <= 0) return -1;
-    if (nfds == 2 && (pfd[1].revents & POLLIN)) {
-      termDrainWake();
-      if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -1;
-    }
+  // Always through poll: a descriptor left non-blocking by another program would
+  // otherwise spin here.
+  int r = poll(pfd, nfds_t(nfds), timeoutMs);
+  if (r == 0) return -1;
+  if (r < 0) return -2;
+  if (nfds == 2 && (pfd[1].revents & POLLIN)) {
+    termDrainWake();
+    if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -2;
   }
   ssize_t n = read(STDIN_FILENO, pending + pendingLen, sizeof pending - size_t(pendingLen));
-  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? -1 : 0;
+  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? -2 : 0;
   if (n == 0) return 0;
   pendingLen += int(n);
   return 1;
@@ -377,7 +416,8 @@ uint16_t readBiosKey(void) {
         // An incomplete sequence: wait briefly (terminal) or for more input (stream).
         int r = fillPending(tty ? kEscWaitMs : -1);
         if (r == 0) streamEnded = true;
-        if (r != 1 && tty) used = decodeKey(pending, pendingLen, true, tty, &code);
+        // Only the wait running out ends the sequence; a resize in between does not.
+        if ((r == 0 || r == -1) && tty) used = decodeKey(pending, pendingLen, true, tty, &code);
         if (used == 0) continue;
       }
       consume(used);

@@ -56,7 +56,9 @@ void screenClose(void) {
 
 bool screenIsOpen(void) { return scr.open; }
 
-const char* screenOpenMessage(void) { return scr.kind == SCREEN_TERMINAL ? terminalBackendMessage() : ""; }
+const char* screenOpenMessage(void) { return terminalBackendMessage(); }
+
+int screenCheckTerminal(void) { return terminalBackendCheck(); }
 
 int screenRows(void) { return scr.rows; }
 
@@ -103,10 +105,10 @@ void screenPutText(const char* text) {
 uint8_t screenCharAtCursor(void) { return cellAt(scr.curX, scr.curY)[0]; }
 
 void screenGetRect(int left, int top, int right, int bottom, uint8_t* buffer) {
+  // Cells outside the memory keep their place in the buffer, so the rest lines up.
   for (int y = top; y <= bottom; y++) {
-    if (y < 1 || y > kScreenMaxRows) continue;
     for (int x = left; x <= right; x++) {
-      if (x >= 1 && x <= kScreenCols) memcpy(buffer, cellAt(x, y), 2);
+      if (x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows) memcpy(buffer, cellAt(x, y), 2);
       buffer += 2;
     }
   }
@@ -114,9 +116,8 @@ void screenGetRect(int left, int top, int right, int bottom, uint8_t* buffer) {
 
 void screenPutRect(int left, int top, int right, int bottom, const uint8_t* buffer) {
   for (int y = top; y <= bottom; y++) {
-    if (y < 1 || y > kScreenMaxRows) continue;
     for (int x = left; x <= right; x++) {
-      if (x >= 1 && x <= kScreenCols) memcpy(cellAt(x, y), buffer, 2);
+      if (x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows) memcpy(cellAt(x, y), buffer, 2);
       buffer += 2;
     }
   }
@@ -137,8 +138,9 @@ void screenRedrawAll(void) {
 }
 
 const uint8_t* screenMemory(void) { return scr.cells; }
-uint8_t screenCharAt(int x, int y) { return cellAt(x, y)[0]; }
-uint8_t screenAttrAt(int x, int y) { return cellAt(x, y)[1]; }
+static bool inMemory(int x, int y) { return x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows; }
+uint8_t screenCharAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[0] : 0; }
+uint8_t screenAttrAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[1] : 0; }
 
 // Speaker and font belong to the terminal also before the screen opens (the start-up
 // loads the font first); only an open headless screen keeps them to itself.

@@ -24,6 +24,11 @@ bool screenIsOpen(void);
 // without line breaks for the caller to print once the terminal is plain again; "" when
 // it did not fail.
 const char* screenOpenMessage(void);
+// The terminal test of screenOpen on its own, for a program that wants to know before
+// it asks anything: 0 when standard output is a terminal of at least 80 x 20 that can
+// place text (not TERM=dumb), else -1 with the reason in screenOpenMessage. Changes
+// nothing.
+int screenCheckTerminal(void);
 
 // Bottom row of the text window (25, 43 or 50, or what the terminal has).
 int screenRows(void);

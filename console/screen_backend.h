@@ -13,7 +13,9 @@ int terminalBackendRowsFor(int wanted);
 void terminalBackendBeep(void);
 void terminalBackendLoadFont(const uint8_t* glyphs4096);
 void terminalBackendRestoreFont(void);
-// Why the last terminalBackendOpen failed ("" when it did not).
+// The size test of terminalBackendOpen alone: 0, or -1 with the message set.
+int terminalBackendCheck(void);
+// Why the last terminalBackendOpen or terminalBackendCheck failed ("" when it did not).
 const char* terminalBackendMessage(void);
 // Rows a mode of `wanted` rows gets on a terminal of termRows: all of them where it has
 // them, 43 for the tall mode where it has 43 to 49, else all the terminal has.

@@ -54,7 +54,14 @@ char* setAttr(TermRender* r, char* p, uint8_t attr) {
   if (r->sgrAttr == attr) return p;
   *p++ = '\x1b';
   *p++ = '[';
-  p += renderSgrParams(attr, p);
+  if (r->classicColours) {
+    p += renderSgrParamsClassic(attr, p);
+  } else {
+    // Some terminals take a bright foreground as bold as well and keep the bold
+    // through a later 3x, so a dark colour after a bright one says so.
+    if (r->sgrAttr >= 0 && (r->sgrAttr & 0x08) && !(attr & 0x08)) p = putStr(p, "22;");
+    p += renderSgrParams(attr, p);
+  }
   *p++ = 'm';
   r->sgrAttr = attr;
   return p;
@@ -65,6 +72,83 @@ char* setCursor(TermRender* r, char* p, bool visible) {
   if (r->cursorState == want) return p;
   p = putStr(p, visible ? "\x1b[?25h" : "\x1b[?25l");
   r->cursorState = want;
+  return p;
+}
+
+bool rowShows(const TermRender* r, const uint8_t* memory, int memRow, int shownRow, int cols) {
+  return memcmp(memory + size_t((memRow - 1) * kScreenCols) * 2, r->shown + size_t((shownRow - 1) * kScreenCols) * 2,
+                size_t(cols) * 2) == 0;
+}
+
+// A page moved by a few rows (the line keys) is mostly on the terminal already, only
+// elsewhere: the terminal scrolls that band itself, and only the rows it uncovers are
+// sent. Finds the band that saves the most rows; false when none saves enough.
+struct Scroll {
+  int top, bottom;  // the scrolled region, 1-based rows
+  int by;           // > 0: contents move up, < 0: down
+};
+
+bool findScroll(const TermRender* r, const uint8_t* memory, int rows, int cols, Scroll* best) {
+  int bestGain = 2;  // scrolling costs about as much as sending two rows
+  int changed = 0;
+  for (int y = 1; y <= rows && changed <= bestGain; y++) changed += !rowShows(r, memory, y, y, cols);
+  if (changed <= bestGain) return false;
+  bool found = false;
+  for (int d = 1; d <= rows / 2; d++) {
+    for (int dir = 1; dir >= -1; dir -= 2) {
+      int runStart = 0, gain = 0;
+      for (int y = 1; y <= rows - d + 1; y++) {
+        // Up: memory row y is shown at y + d. Down: memory row y + d is shown at y.
+        bool fits = y <= rows - d &&
+                    (dir > 0 ? rowShows(r, memory, y, y + d, cols) : rowShows(r, memory, y + d, y, cols));
+        if (fits) {
+          if (!runStart) runStart = y, gain = 0;
+          int target = dir > 0 ? y : y + d;
+          if (!rowShows(r, memory, target, target, cols)) gain++;
+          continue;
+        }
+        if (runStart && gain > bestGain) {
+          bestGain = gain;
+          *best = {runStart, y - 1 + d, dir * d};
+          found = true;
+        }
+        runStart = 0;
+      }
+    }
+  }
+  return found;
+}
+
+char* applyScroll(TermRender* r, char* p, const Scroll& s) {
+  int d = s.by > 0 ? s.by : -s.by;
+  // Uncovered rows take the colour in force: the terminal's own, like the area beyond
+  // the text window.
+  p = putStr(p, "\x1b[0m\x1b[");
+  p = putNum(p, s.top);
+  *p++ = ';';
+  p = putNum(p, s.bottom);
+  *p++ = 'r';
+  r->posX = r->posY = 0;
+  p = moveTo(r, p, 1, s.by > 0 ? s.bottom : s.top);
+  for (int i = 0; i < d; i++) p = putStr(p, s.by > 0 ? "\n" : "\x1bM");
+  p = putStr(p, "\x1b[r");  // whole screen again; the cursor is then at home
+  r->posX = r->posY = 0;
+  r->sgrAttr = -1;
+  const size_t rowBytes = size_t(kScreenCols) * 2;
+  uint8_t* base = r->shown + size_t(s.top - 1) * rowBytes;
+  size_t moved = size_t(s.bottom - s.top + 1 - d) * rowBytes;
+  uint8_t* uncovered;
+  if (s.by > 0) {
+    memmove(base, base + size_t(d) * rowBytes, moved);
+    uncovered = base + moved;
+  } else {
+    memmove(base + size_t(d) * rowBytes, base, moved);
+    uncovered = base;
+  }
+  for (size_t i = 0; i < size_t(d) * rowBytes; i += 2) {  // unknown: sent again
+    uncovered[i] = 0;
+    uncovered[i + 1] = 0xFF;
+  }
   return p;
 }
 
@@ -79,6 +163,23 @@ int renderSgrParams(uint8_t attr, char* out) {
   *p++ = ';';
   p = putNum(p, (bg & 8 ? 100 : 40) + kDosToAnsi[bg & 7]);
   return int(p - out);
+}
+
+int renderSgrParamsClassic(uint8_t attr, char* out) {
+  int fg = attr & 0x0F, bg = attr >> 4;
+  char* p = out;
+  p = putStr(p, "0;");
+  if (fg & 8) p = putStr(p, "1;");
+  if (bg & 8) p = putStr(p, "5;");
+  p = putNum(p, 30 + kDosToAnsi[fg & 7]);
+  *p++ = ';';
+  p = putNum(p, 40 + kDosToAnsi[bg & 7]);
+  return int(p - out);
+}
+
+void renderUseClassicColours(TermRender* r, bool classic) {
+  r->classicColours = classic;
+  r->sgrAttr = -1;
 }
 
 int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]) {
@@ -99,13 +200,15 @@ const char* renderEnterSequence(bool altScreen) {
   return altScreen ? "\x1b[?1049h\x1b[?25l\x1b[0m" : "\x1b[?25l\x1b[0m";
 }
 
+// CAN first: a signal may cut a frame inside a sequence, which it ends.
 const char* renderLeaveSequence(bool altScreen) {
-  return altScreen ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+  return altScreen ? "\x18\x1b[0m\x1b[?25h\x1b[?1049l" : "\x18\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
 }
 
 void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRows) {
   memset(r->shown, 0, sizeof r->shown);
   r->encoding = encoding;
+  r->classicColours = false;
   r->termCols = termCols;
   r->termRows = termRows;
   renderInvalidate(r);
@@ -137,7 +240,15 @@ size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, 
     r->shownValid = true;
   }
   bool hid = false;
+  Scroll scroll;
+  if (!full && findScroll(r, memory, showRows, cols, &scroll)) {
+    p = setCursor(r, p, false);
+    hid = true;
+    p = applyScroll(r, p, scroll);
+  }
   for (int y = 1; y <= showRows; y++) {
+    size_t rowAt = size_t((y - 1) * kScreenCols) * 2;
+    if (memcmp(memory + rowAt, r->shown + rowAt, size_t(cols) * 2) == 0) continue;
     for (int x = 1; x <= cols; x++) {
       size_t at = size_t((y - 1) * kScreenCols + (x - 1)) * 2;
       const uint8_t* cell = memory + at;

@@ -21,9 +21,11 @@ struct TermRender {
   int sgrAttr;           // attribute the terminal draws with; -1 when unknown
   int cursorState;       // 1 shown, 0 hidden, -1 unknown
   GlyphEncoding encoding;
+  bool classicColours;   // bright as bold and blink, for the Linux console
 };
 
-// A frame never needs more than this (every cell moved to, recoloured and 3 bytes long).
+// A frame never needs more than this: a cell needs a move only after one left alone,
+// so even a new colour and a 3-byte glyph for every cell stays well below it.
 inline constexpr size_t kRenderBufferSize = size_t(kScreenMaxRows) * kScreenCols * 24 + 256;
 
 void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRows);
@@ -38,6 +40,11 @@ size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, 
 // SGR parameters of a DOS attribute: "3x;4x" with bright colours as 9x / 10x.
 // Returns the length written to out (at most 8 bytes, no terminator).
 int renderSgrParams(uint8_t attr, char* out);
+// The same in the form every ANSI console knows: "0;1;5;3x;4x", bold for a bright
+// foreground and blink for a bright background (the Linux console shows it so).
+int renderSgrParamsClassic(uint8_t attr, char* out);
+// Chooses the classic form for all later frames (false: 9x / 10x).
+void renderUseClassicColours(TermRender* r, bool classic);
 // Terminal colour index (0-7) of a DOS colour number's low three bits.
 int dosToAnsiColor(int dosColor);
 

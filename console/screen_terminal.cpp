@@ -46,7 +46,7 @@ void restoreAll(void) {
 
 void onSuspendLeave(void) {
   be.suspended = be.active;
-  vtRestoreFont(kOutFd);
+  vtSuspendFont(kOutFd);
   leaveFullScreen();
 }
 
@@ -93,27 +93,52 @@ int screenRowsForMode(int wanted, int termRows) {
 
 const char* terminalBackendMessage(void) { return be.message; }
 
-int terminalBackendOpen(int* rows) {
+namespace {
+
+int checkSize(int* cols, int* termRows) {
   be.message[0] = 0;
   if (!isatty(kOutFd)) {
     snprintf(be.message, sizeof be.message, "The viewer needs a terminal: standard output is not one.");
     return -1;
   }
-  int cols, termRows;
-  querySize(kOutFd, &cols, &termRows);
-  if (cols < kScreenMinCols || termRows < kScreenMinRows) {
-    snprintf(be.message, sizeof be.message,
-             "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.",
-             cols, termRows, kScreenMinCols, kScreenMinRows);
+  const char* term = getenv("TERM");
+  if (term && strcmp(term, "dumb") == 0) {
+    snprintf(be.message, sizeof be.message, "The viewer needs a terminal that can place text: TERM is \"dumb\".");
     return -1;
   }
+  querySize(kOutFd, cols, termRows);
+  if (*cols < kScreenMinCols || *termRows < kScreenMinRows) {
+    snprintf(be.message, sizeof be.message,
+             "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.",
+             *cols, *termRows, kScreenMinCols, kScreenMinRows);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int terminalBackendCheck(void) {
+  int cols, termRows;
+  return checkSize(&cols, &termRows);
+}
+
+int terminalBackendOpen(int* rows) {
+  int cols, termRows;
+  if (checkSize(&cols, &termRows) != 0) return -1;
   be.vt = vtIsTextConsole(kOutFd);
-  be.altScreen = !be.vt;
+  // TERM=linux over a remote login is the Linux console too, only far away: no
+  // alternate screen and its own colours, though no tone or font from here.
+  const char* term = getenv("TERM");
+  bool linuxConsole = be.vt || (term && strncmp(term, "linux", 5) == 0);
+  be.altScreen = !linuxConsole;
   be.enterSeq = renderEnterSequence(be.altScreen);
   be.leaveSeq = renderLeaveSequence(be.altScreen);
   installHooks();
   termEnterRaw();
+  fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
   renderInit(&be.render, renderEncodingForLocale(), cols, termRows);
+  renderUseClassicColours(&be.render, linuxConsole);
   writeText(be.enterSeq);
   be.active = 1;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;
@@ -121,6 +146,7 @@ int terminalBackendOpen(int* rows) {
 }
 
 void terminalBackendClose(void) {
+  vtRestoreFont(kOutFd);
   leaveFullScreen();
   be.suspended = 0;
   termRestore();

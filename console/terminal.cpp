@@ -59,8 +59,11 @@ void onFatalSignal(int sig) {
   errno = saved;
 }
 
+volatile sig_atomic_t continuedCount = 0;
+
 void onSuspend(int) {
   int saved = errno;
+  sig_atomic_t continuedBefore = continuedCount;
   if (leaveHook) leaveHook();
   bool wasRaw = rawActive;
   termRestore();
@@ -69,7 +72,9 @@ void onSuspend(int) {
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
+  // A job whose leader is a script may be continued before this process stopped;
+  // stopping then would wait for a SIGCONT that has already come.
+  if (continuedCount == continuedBefore) raise(SIGTSTP);
   // Continued here after SIGCONT.
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -82,8 +87,9 @@ void onSuspend(int) {
   errno = saved;
 }
 
-void onRedrawSignal(int) {
+void onRedrawSignal(int sig) {
   int saved = errno;
+  if (sig == SIGCONT) continuedCount = continuedCount + 1;
   gTermRedrawPending = 1;
   wake();
   errno = saved;

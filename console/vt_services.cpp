@@ -112,11 +112,16 @@ int vtLoadFont(int fd, const uint8_t* glyphs4096) {
   return 0;
 }
 
-void vtRestoreFont(int fd) {
+void vtSuspendFont(int fd) {
   if (!font.loaded || !font.haveSaved) return;
   font.loaded = false;
   ioctl(fd, KDFONTOP, &font.savedOp);
   if (font.haveSavedMap) setMap(fd, font.savedMap, font.savedMapDesc.entry_ct);
+}
+
+void vtRestoreFont(int fd) {
+  vtSuspendFont(fd);
+  font.haveOurs = false;
 }
 
 void vtReloadFont(int fd) {

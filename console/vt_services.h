@@ -16,10 +16,11 @@ unsigned long vtToneArgument(int hz, int ms);
 // its Unicode map that were active, and maps the code page 437 characters onto the new
 // glyphs. 0, or -1 when fd is not a console or the console refused (nothing changed).
 int vtLoadFont(int fd, const uint8_t* glyphs4096);
-// Puts the saved font and map back; nothing when none was saved. Async-signal-safe
-// (ioctl only), so it runs from the restorers too. Idempotent.
+// Puts the saved font and map back and forgets ours; nothing when none was saved.
+// Async-signal-safe (ioctl only), so it runs from the restorers too. Idempotent.
 void vtRestoreFont(int fd);
-// Loads the last font given to vtLoadFont again (after a suspend); async-signal-safe.
+// The same for a suspend: ours is kept, and vtReloadFont loads it again on resume.
+void vtSuspendFont(int fd);
 void vtReloadFont(int fd);
 bool vtFontLoaded(void);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/dos_file.h"
 #include "console/file_sum.h"
 #include "console/le.h"
 #include "console/seal.h"
@@ -16,8 +17,12 @@
 
 namespace {
 
-// The whole file's sum, as the checker computes it for VRN.EXE and VRN_DOC.EXE.
-int sumPackageFile(const std::string& path, int32_t* sum) {
+// The whole file's sum, as the checker computes it for VRN.EXE and VRN_DOC.EXE. The
+// name is looked up as the checker looks it up: DOS names know no case.
+int sumPackageFile(const std::string& dosPath, int32_t* sum) {
+  char found[4096];
+  resolveDosPath(dosPath.c_str(), found, sizeof found);
+  std::string path = found;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     fprintf(stderr, "vrn-pkg auth: %s: %s\n", path.c_str(), strerror(errno));

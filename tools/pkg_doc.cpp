@@ -384,7 +384,8 @@ int buildDocument(const DocOptions& o) {
     streamEncode(&key, text.data(), text.size());
     ok = outputWrite(&out, text.data(), text.size()) == 0;
   } else if (ok) {
-    const size_t chunk = size_t(1) << 20;
+    // Small enough to stay in the cache between read, count, encode and write.
+    const size_t chunk = size_t(1) << 17;
     std::vector<uint8_t> buf(chunk);
     int64_t left = textLength;
     if (lseek(rawFd, 0, SEEK_SET) != 0) left = -1;

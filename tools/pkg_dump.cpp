@@ -78,19 +78,20 @@ std::string flagNames(uint8_t f) {
 }  // namespace
 
 int pkgDump(int argc, char** argv) {
-  bool text = false, font = false;
+  bool text = false, font = false, language = false;
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--text") == 0) text = true;
     else if (strcmp(argv[i], "--font") == 0) font = true;
+    else if (strcmp(argv[i], "--language") == 0) language = true;
     else if (!path && argv[i][0] != '-') path = argv[i];
     else {
-      fprintf(stderr, "vrn-pkg dump: unexpected argument: %s\nusage: vrn-pkg dump [--text | --font] FILE\n", argv[i]);
+      fprintf(stderr, "vrn-pkg dump: unexpected argument: %s\nusage: vrn-pkg dump [--text | --font | --language] FILE\n", argv[i]);
       return 2;
     }
   }
-  if (!path || (text && font)) {
-    fprintf(stderr, "usage: vrn-pkg dump [--text | --font] FILE\n");
+  if (!path || int(text) + int(font) + int(language) > 1) {
+    fprintf(stderr, "usage: vrn-pkg dump [--text | --font | --language] FILE\n");
     return 2;
   }
   Mapped m;
@@ -147,6 +148,24 @@ int pkgDump(int argc, char** argv) {
       at += int64_t(n);
     }
     return 0;
+  }
+
+  if (language) {
+    // The texts as a language file for --language, ready to translate.
+    uint8_t block[kLanguageBlockSize];
+    memset(block, 0, sizeof block);
+    size_t blockAt = size_t(documentOffset) + kDocHeaderSize;
+    size_t have = m.size - blockAt < sizeof block ? m.size - blockAt : sizeof block;
+    memcpy(block, m.data + blockAt, have);
+    if (checkLanguageBlock(block) != 0) {
+      fprintf(stderr, "vrn-pkg: %s: the language block is corrupted\n", path);
+      return 1;
+    }
+    LanguageTable t;
+    decodeLanguageEntries(block, &t);
+    for (int i = 0; i < kLanguageEntries; i++)
+      printf("%s=%s\n", kLanguageLayout[i].name, shown(languageSlot(&t, i)).c_str());
+    return fflush(stdout) == 0 ? 0 : 1;
   }
 
   int status = 0;

@@ -36,6 +36,8 @@ void wipe(void* p, size_t n) {
 // Masked entry: '*' per character, Backspace deletes, Enter ends, Esc cancels.
 int readMasked(const char* prompt, char* buf51) {
   memset(buf51, 0, 51);
+  // Raw before the prompt: what is typed after it is neither echoed nor flushed.
+  termEnterRaw();
   fputs(prompt, stderr);
   fflush(stderr);
   int len = 0;

@@ -2,7 +2,7 @@
 // folders, damaged, removed, renamed, started from elsewhere and through links.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,47 +14,13 @@
 #include <system_error>
 #include <vector>
 
+#include "process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kDist = VRN_DIST_DIR;
-
-struct RunResult {
-  int status;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-};
-
-// Runs program in cwd with stdin from /dev/null, collecting standard output.
-RunResult runIn(const std::string& cwd, const std::string& program, const std::vector<std::string>& args = {}) {
-  int pipefd[2];
-  EXPECT_EQ(pipe(pipefd), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(pipefd[1], STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    close(pipefd[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  RunResult r{-1, ""};
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
-  close(pipefd[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
-  return r;
-}
 
 std::string report(const char* vrn, const char* own, const char* doc) {
   return std::string("\nVarkelon 1.4 Integrity Checker\n") + "\nChecking VRN.EXE           " + vrn +
@@ -65,19 +31,6 @@ constexpr const char* kOk = "File unmodified.";
 constexpr const char* kModified = "File modified !";
 constexpr const char* kMissing = "File not found !";
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/vrn-checker-XXXXXX";
-    path = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
 void copyFile(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
@@ -87,24 +40,6 @@ void copyFile(const std::string& from, const std::string& to) {
 // A copy of the shipped package: the three programs.
 void copyPackage(const TempDir& d) {
   for (const char* f : {"VRN.EXE", "VRN_DOC.EXE", "VRN_AUTH.EXE"}) copyFile(kDist + "/" + f, d / f);
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::vector<uint8_t> v;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return v;
-  uint8_t buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) v.insert(v.end(), buf, buf + n);
-  close(fd);
-  return v;
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
-  close(fd);
 }
 
 // Changes one byte of a file in place, at offset `at` (negative: from the end).
@@ -123,7 +58,7 @@ bool exists(const std::string& path) {
 }
 
 TEST(Checker, ShippedPackageIsUnmodified) {
-  RunResult r = runIn(kDist, kDist + "/VRN_AUTH.EXE");
+  RunResult r = runIn(kDist, {kDist + "/VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
 }
@@ -149,14 +84,13 @@ TEST(Checker, ChangedByteInEachFile) {
     TempDir d;
     copyPackage(d);
     flipByte(d / c.file, c.at, 0x80);
-    RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+    RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
     EXPECT_EQ(r.out, report(c.vrn, c.own, c.doc)) << c.file << " at " << c.at;
     EXPECT_EQ(r.status, 1) << c.file << " at " << c.at;
   }
 }
 
-// A change that keeps the length but moves bytes around is still a different sum in
-// general; a changed length always counts as modified.
+// Bytes added at the end or one taken away: a different sum, so modified.
 TEST(Checker, ChangedLengthIsModified) {
   for (int extra : {1, 4, 60000}) {
     TempDir d;
@@ -164,7 +98,7 @@ TEST(Checker, ChangedLengthIsModified) {
     std::vector<uint8_t> v = readFile(d / "VRN_DOC.EXE");
     v.resize(v.size() + size_t(extra), 0x41);
     writeFile(d / "VRN_DOC.EXE", v);
-    RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+    RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
     EXPECT_EQ(r.out, report(kOk, kOk, kModified)) << extra;
   }
   TempDir d;
@@ -172,14 +106,14 @@ TEST(Checker, ChangedLengthIsModified) {
   std::vector<uint8_t> v = readFile(d / "VRN.EXE");
   v.pop_back();
   writeFile(d / "VRN.EXE", v);
-  EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kModified, kOk, kOk));
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kModified, kOk, kOk));
 }
 
 TEST(Checker, MissingAndEmptyFilesAreNotFound) {
   {
     TempDir d;
     copyFile(kDist + "/VRN_AUTH.EXE", d / "VRN_AUTH.EXE");
-    RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+    RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
     EXPECT_EQ(r.out, report(kMissing, kOk, kMissing));
     EXPECT_EQ(r.status, 1);
   }
@@ -188,7 +122,7 @@ TEST(Checker, MissingAndEmptyFilesAreNotFound) {
     TempDir d;
     copyPackage(d);
     writeFile(d / "VRN.EXE", {});
-    EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kMissing, kOk, kOk));
+    EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kMissing, kOk, kOk));
   }
   {
     // Present but unreadable: not found (root reads everything, so skip the check there).
@@ -196,7 +130,7 @@ TEST(Checker, MissingAndEmptyFilesAreNotFound) {
     copyPackage(d);
     chmod((d / "VRN_DOC.EXE").c_str(), 0);
     if (geteuid() != 0) {
-      EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kOk, kOk, kMissing));
+      EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kMissing));
     }
   }
 }
@@ -209,7 +143,7 @@ TEST(Checker, NonRegularFilesAreNotFound) {
   fs::remove(d / "VRN_DOC.EXE");
   ASSERT_EQ(mkfifo((d / "VRN.EXE").c_str(), 0644), 0);
   ASSERT_EQ(mkdir((d / "VRN_DOC.EXE").c_str(), 0755), 0);
-  RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+  RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kMissing, kOk, kMissing));
 }
 
@@ -219,7 +153,7 @@ TEST(Checker, PackageFilesFoundWhateverTheirCase) {
   copyPackage(d);
   fs::rename(d / "VRN.EXE", d / "vrn.exe");
   fs::rename(d / "VRN_DOC.EXE", d / "Vrn_Doc.Exe");
-  RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+  RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
 }
@@ -228,14 +162,14 @@ TEST(Checker, RenamesItselfWhenStartedUnderAnotherName) {
   TempDir d;
   copyPackage(d);
   fs::rename(d / "VRN_AUTH.EXE", d / "CHECK.EXE");
-  RunResult r = runIn(d.path, d / "CHECK.EXE");
+  RunResult r = runIn(d.path, {d / "CHECK.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(exists(d / "VRN_AUTH.EXE"));
   EXPECT_FALSE(exists(d / "CHECK.EXE"));
   // A long Linux name that an 8.3 cut would turn into VRN_AUTH.EXE is still another name.
   fs::rename(d / "VRN_AUTH.EXE", d / "VRN_AUTH_OLD.EXE");
-  EXPECT_EQ(runIn(d.path, d / "VRN_AUTH_OLD.EXE").out, report(kOk, kOk, kOk));
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH_OLD.EXE"}).out, report(kOk, kOk, kOk));
   EXPECT_TRUE(exists(d / "VRN_AUTH.EXE"));
   EXPECT_FALSE(exists(d / "VRN_AUTH_OLD.EXE"));
 }
@@ -248,7 +182,7 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
   copyFile(d / "VRN_AUTH.EXE", d / "CHECK.EXE");
   flipByte(d / "VRN_AUTH.EXE", 200);
   std::vector<uint8_t> before = readFile(d / "VRN_AUTH.EXE");
-  RunResult r = runIn(d.path, d / "CHECK.EXE");
+  RunResult r = runIn(d.path, {d / "CHECK.EXE"});
   EXPECT_EQ(r.out, report(kOk, kModified, kOk));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(exists(d / "CHECK.EXE"));
@@ -259,7 +193,7 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
   copyPackage(e);
   fs::rename(e / "VRN_AUTH.EXE", e / "vrn_auth.exe");
   copyFile(e / "vrn_auth.exe", e / "CHECK.EXE");
-  EXPECT_EQ(runIn(e.path, e / "CHECK.EXE").out, report(kOk, kOk, kOk));
+  EXPECT_EQ(runIn(e.path, {e / "CHECK.EXE"}).out, report(kOk, kOk, kOk));
   EXPECT_TRUE(exists(e / "CHECK.EXE"));
   EXPECT_TRUE(exists(e / "vrn_auth.exe"));
   EXPECT_FALSE(exists(e / "VRN_AUTH.EXE"));
@@ -270,7 +204,7 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
   copyPackage(f);
   fs::rename(f / "VRN_AUTH.EXE", f / "CHECK.EXE");
   ASSERT_EQ(mkdir((f / "VRN_AUTH.EXE").c_str(), 0755), 0);
-  EXPECT_EQ(runIn(f.path, f / "CHECK.EXE").out, report(kOk, kMissing, kOk));
+  EXPECT_EQ(runIn(f.path, {f / "CHECK.EXE"}).out, report(kOk, kMissing, kOk));
   EXPECT_TRUE(exists(f / "CHECK.EXE"));
 }
 
@@ -278,11 +212,11 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
 TEST(Checker, StartedFromAnotherDirectory) {
   TempDir pkg, here;
   copyPackage(pkg);
-  EXPECT_EQ(runIn(here.path, pkg / "VRN_AUTH.EXE").out, report(kMissing, kOk, kMissing));
+  EXPECT_EQ(runIn(here.path, {pkg / "VRN_AUTH.EXE"}).out, report(kMissing, kOk, kMissing));
   copyFile(kDist + "/VRN.EXE", here / "VRN.EXE");
   copyFile(kDist + "/VRN_DOC.EXE", here / "VRN_DOC.EXE");
   flipByte(here / "VRN_DOC.EXE", 10);
-  RunResult r = runIn(here.path, pkg / "VRN_AUTH.EXE");
+  RunResult r = runIn(here.path, {pkg / "VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kModified));
   EXPECT_EQ(r.status, 1);
   // Its own file is found in its folder, not in the current one.
@@ -294,11 +228,154 @@ TEST(Checker, StartedThroughSymbolicLink) {
   TempDir pkg, bin;
   copyPackage(pkg);
   ASSERT_EQ(symlink((pkg / "VRN_AUTH.EXE").c_str(), (bin / "vrn_auth").c_str()), 0);
-  RunResult r = runIn(pkg.path, bin / "vrn_auth");
+  RunResult r = runIn(pkg.path, {bin / "vrn_auth"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(exists(bin / "vrn_auth"));
   EXPECT_FALSE(exists(bin / "VRN_AUTH.EXE"));
+}
+
+// On a terminal the cursor is hidden from the banner to the end and shown again.
+TEST(Checker, HidesCursorOnTerminalOnly) {
+  RunResult t = runInTerminal(kDist, kDist + "/VRN_AUTH.EXE", "");
+  EXPECT_EQ(t.status, 0);
+  size_t hide = t.out.find("\x1b[?25l"), banner = t.out.find("Integrity Checker"),
+         last = t.out.find("VRN_DOC.EXE       File unmodified."), show = t.out.rfind("\x1b[?25h");
+  ASSERT_NE(hide, std::string::npos) << t.out;
+  ASSERT_NE(show, std::string::npos) << t.out;
+  EXPECT_LT(hide, banner);
+  EXPECT_LT(last, show);
+  // Through a pipe: not one escape sequence.
+  EXPECT_EQ(runIn(kDist, {kDist + "/VRN_AUTH.EXE"}).out.find('\x1b'), std::string::npos);
+}
+
+// Ctrl+C while a long file is summed: the program ends by the signal, and the cursor is
+// shown again on its way out.
+TEST(Checker, InterruptedWhileSummingShowsTheCursor) {
+  TempDir d;
+  copyPackage(d);
+  // A sparse file long enough to take seconds to sum.
+  int fd = open((d / "VRN_DOC.EXE").c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t(64) << 30), 0);
+  close(fd);
+  RunResult t = runInTerminal(d.path, d / "VRN_AUTH.EXE", "\x03");
+  EXPECT_EQ(t.status, -1) << "the sum was not interrupted: " << t.out;
+  size_t at = t.out.find("Checking VRN_DOC.EXE");
+  ASSERT_NE(at, std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("File", at), std::string::npos) << "no verdict after the interrupt";
+  EXPECT_NE(t.out.find("\x1b[?25h", at), std::string::npos) << t.out;
+}
+
+// A tmux server of this test's own, with an interactive shell that has job control.
+struct TmuxShell {
+  std::string socket = "vrn-checker-" + std::to_string(getpid());
+  bool ok = false;
+  RunResult tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket});
+    return runIn("/", args, true);
+  }
+  TmuxShell() {
+    // The server it starts keeps its standard output: not our pipe, then.
+    ok = access("/usr/bin/tmux", X_OK) == 0 &&
+         runIn("/", {"/bin/sh", "-c",
+                     "exec /usr/bin/tmux -L " + socket +
+                         " new-session -d -x 100 -y 20 'bash --norc --noprofile' >/dev/null 2>&1"})
+                 .status == 0;
+  }
+  ~TmuxShell() {
+    std::string path = tmux({"display", "-p", "#{socket_path}"}).out;
+    tmux({"kill-server"});
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    if (path.find("vrn-checker-") != std::string::npos) unlink(path.c_str());
+  }
+  std::string screen() { return tmux({"capture-pane", "-p"}).out; }
+  std::string cursorFlag() { return tmux({"display", "-p", "#{cursor_flag}"}).out; }
+  // Polls until pred holds, for at most 10 s.
+  template <class Pred>
+  bool waitFor(Pred pred) {
+    for (int i = 0; i < 200; i++) {
+      if (pred()) return true;
+      usleep(50 * 1000);
+    }
+    return false;
+  }
+};
+
+// Ctrl+Z in a real shell: the stopped job leaves the cursor visible, fg hides it
+// again, and Ctrl+C ends the run with the cursor shown.
+TEST(Checker, SuspendAndResumeInAShell) {
+  TmuxShell t;
+  if (!t.ok) GTEST_SKIP() << "tmux is not available";
+  TempDir d;
+  copyPackage(d);
+  int fd = open((d / "VRN_DOC.EXE").c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t(256) << 30), 0);
+  close(fd);
+  t.tmux({"send-keys", "cd '" + d.path + "' && ./VRN_AUTH.EXE", "Enter"});
+  ASSERT_TRUE(t.waitFor([&] { return t.screen().find("Checking VRN_DOC.EXE") != std::string::npos; }))
+      << t.screen();
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "0\n"; }));
+  t.tmux({"send-keys", "C-z"});
+  ASSERT_TRUE(t.waitFor([&] { return t.screen().find("Stopped") != std::string::npos; })) << t.screen();
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "1\n"; }));
+  t.tmux({"send-keys", "fg", "Enter"});
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "0\n"; }));
+  t.tmux({"send-keys", "C-c"});
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "1\n"; }));
+  EXPECT_EQ(t.screen().find("File", t.screen().find("Checking VRN_DOC.EXE")), std::string::npos);
+}
+
+// Runs the shipped checker with its data segment limited to `bytes`.
+RunResult runWithDataLimit(size_t bytes) {
+  int pipefd[2];
+  EXPECT_EQ(pipe(pipefd), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(kDist.c_str()) != 0) _exit(126);
+    dup2(pipefd[1], STDOUT_FILENO);
+    dup2(pipefd[1], STDERR_FILENO);
+    close(pipefd[0]);
+    struct rlimit rl = {bytes, bytes};
+    setrlimit(RLIMIT_DATA, &rl);
+    execl((kDist + "/VRN_AUTH.EXE").c_str(), "VRN_AUTH.EXE", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipefd[1]);
+  RunResult r{-1, ""};
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
+  close(pipefd[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
+  return r;
+}
+
+// Short of memory for its buffer, the checker says so before the banner and checks
+// nothing. Somewhere between "too little to load at all" and "enough" lies a limit
+// where only the buffer fails; every limit gives one of the three outcomes.
+TEST(Checker, NoMemoryForTheBuffer) {
+  const std::string noMemory = "\nNot enough conventional memory to allocate buffer.\n";
+  int refused = 0, full = 0;
+  for (size_t kb = 64; kb <= 2048; kb += 8) {
+    RunResult r = runWithDataLimit(kb * 1024);
+    if (r.out == noMemory) {
+      EXPECT_EQ(r.status, 1);
+      refused++;
+    } else if (r.out.rfind("\nVarkelon", 0) == 0) {
+      EXPECT_EQ(r.out, report(kOk, kOk, kOk)) << kb << " KiB";
+      full++;
+    } else {
+      // Too little for the loader itself: nothing of ours was printed.
+      EXPECT_EQ(r.out.find("Checking"), std::string::npos) << kb << " KiB: " << r.out;
+      EXPECT_EQ(r.out.find("Not enough"), std::string::npos) << kb << " KiB: " << r.out;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(full, 0);
 }
 
 // ---- vrn-pkg auth ---------------------------------------------------------
@@ -312,21 +389,45 @@ void writeText(const std::string& path, const std::string& text) {
 TEST(PkgAuth, MatchesPublishersOwnDocument) {
   TempDir d;
   writeText(d / "mine.txt", "{index Hello}Hello, reader.\nA second line.\n");
-  RunResult doc = runIn(d.path, kPkg, {"doc", "--out", d / "VRN_DOC.EXE", "--title", "Mine", d / "mine.txt"});
+  RunResult doc = runIn(d.path, {kPkg, "doc", "--out", d / "VRN_DOC.EXE", "--title", "Mine", d / "mine.txt"});
   ASSERT_EQ(doc.status, 0);
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
   // The shipped checker belongs to the shipped manual, not to this document.
   copyFile(kDist + "/VRN_AUTH.EXE", d / "VRN_AUTH.EXE");
-  EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kOk, kOk, kModified));
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kModified));
   // One more command makes the matching one (replacing the old checker).
-  RunResult auth = runIn(d.path, kPkg, {"auth", d.path});
+  RunResult auth = runIn(d.path, {kPkg, "auth", d.path});
   ASSERT_EQ(auth.status, 0);
-  RunResult r = runIn(d.path, d / "VRN_AUTH.EXE");
+  RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
   EXPECT_EQ(r.out, report(kOk, kOk, kOk));
   EXPECT_EQ(r.status, 0);
   // And it catches a change in that document.
   flipByte(d / "VRN_DOC.EXE", -2);
-  EXPECT_EQ(runIn(d.path, d / "VRN_AUTH.EXE").out, report(kOk, kOk, kModified));
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kModified));
+}
+
+// A file whose sum happens to be 0 reads as not found, even when it is the one the
+// checker was made for; vrn-pkg auth says so. The single byte 0x1B meets the first
+// mask (0x1B) and adds 0.
+TEST(PkgAuth, FileThatSumsToZero) {
+  TempDir d;
+  writeFile(d / "VRN.EXE", {0x1B});
+  copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
+  RunResult auth = runIn(d.path, {kPkg, "auth", d.path}, true);
+  ASSERT_EQ(auth.status, 0) << auth.out;
+  EXPECT_NE(auth.out.find("sums to 0"), std::string::npos) << auth.out;
+  RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
+  EXPECT_EQ(r.out, report(kMissing, kOk, kOk));
+  EXPECT_EQ(r.status, 1);
+}
+
+// The package files are found whatever their case, as the checker finds them.
+TEST(PkgAuth, FindsPackageFilesWhateverTheirCase) {
+  TempDir d;
+  copyFile(kDist + "/VRN.EXE", d / "vrn.exe");
+  copyFile(kDist + "/VRN_DOC.EXE", d / "Vrn_Doc.exe");
+  ASSERT_EQ(runIn(d.path, {kPkg, "auth", d.path}).status, 0);
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kOk));
 }
 
 // The build's own checker is exactly what vrn-pkg auth makes for the dist folder.
@@ -334,7 +435,7 @@ TEST(PkgAuth, ReproducesTheShippedChecker) {
   TempDir d;
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
   copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
-  ASSERT_EQ(runIn(d.path, kPkg, {"auth", d.path + "/"}).status, 0);
+  ASSERT_EQ(runIn(d.path, {kPkg, "auth", d.path + "/"}).status, 0);
   EXPECT_EQ(readFile(d / "VRN_AUTH.EXE"), readFile(kDist + "/VRN_AUTH.EXE"));
   struct stat st;
   ASSERT_EQ(stat((d / "VRN_AUTH.EXE").c_str(), &st), 0);
@@ -344,18 +445,18 @@ TEST(PkgAuth, ReproducesTheShippedChecker) {
 TEST(PkgAuth, RefusesIncompletePackageAndBadArguments) {
   TempDir d;
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", d.path}).status, 1);  // no VRN_DOC.EXE
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", d.path}).status, 1);  // no VRN_DOC.EXE
   writeFile(d / "VRN_DOC.EXE", {});
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", d.path}).status, 1);  // empty
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", d.path}).status, 1);  // empty
   EXPECT_FALSE(exists(d / "VRN_AUTH.EXE"));
   copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
   // Not a checker: no seal record to patch, or a viewer's record with its document.
   writeText(d / "notes.txt", "not a program\n");
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", "--checker", d / "notes.txt", d.path}).status, 1);
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", "--checker", d / "VRN_DOC.EXE", d.path}).status, 1);
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", "--checker", d / "notes.txt", d.path}).status, 1);
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", "--checker", d / "VRN_DOC.EXE", d.path}).status, 1);
   EXPECT_FALSE(exists(d / "VRN_AUTH.EXE"));
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth"}).status, 2);
-  EXPECT_EQ(runIn(d.path, kPkg, {"auth", d.path, "extra"}).status, 2);
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth"}).status, 2);
+  EXPECT_EQ(runIn(d.path, {kPkg, "auth", d.path, "extra"}).status, 2);
   // Nothing half-written is left behind.
   for (const auto& e : fs::directory_iterator(d.path))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 
@@ -103,10 +106,14 @@ const KeyCase kKeyCases[] = {
     {"rxvt Ctrl+Up", "\x1bOa", 0x8D00},
     {"rxvt Shift+Left", "\x1b[d", KEY_LEFT},
     {"rxvt Shift+Down", "\x1b[b", KEY_DOWN},
+    {"rxvt Shift+F3", "\x1b[25~", 0x5600},
+    {"rxvt Shift+F10", "\x1b[34~", 0x5D00},
+    {"rxvt Ctrl+F1", "\x1b[11^", 0x5E00},
     // The Linux console.
     {"linux F1", "\x1b[[A", KEY_F1},
     {"linux F5", "\x1b[[E", 0x3F00},
     {"linux keypad 5", "\x1b[G", 0x4C00},
+    {"linux Shift+F5", "\x1b[28~", 0x5800},
     // Alt with the ESC prefix.
     {"Alt+P", "\x1bp", KEY_ALT_P},
     {"Alt+Shift+P", "\x1bP", KEY_ALT_P},
@@ -117,6 +124,9 @@ const KeyCase kKeyCases[] = {
     {"Alt+=", "\x1b=", 0x8300},
     {"Alt+Backspace", "\x1b\x7f", 0x0E00},
     {"Alt+Enter", "\x1b\r", 0x1C00},
+    // xterm's Alt that sets the top bit, where the character has no glyph here.
+    {"Alt+P as U+00F0", "\xc3\xb0", KEY_ALT_P},
+    {"Alt+X as U+00F8", "\xc3\xb8", 0x2D00},
     // Code page 437 characters typed as UTF-8.
     {"e acute", "\xc3\xa9", 0x0082},
     {"pound", "\xc2\xa3", 0x009C},
@@ -196,6 +206,8 @@ TEST(KeyDecoder, SequencesWeDoNotReportAreSwallowedWhole) {
       "\x1b[?1;2c",   // a device attribute answer
       "\x1b[99~",     // no such key
       "\x1b[12;34;56;78;90;12~",
+      "\x1b[M #!",   // a mouse click, from a mouse mode another program left on
+      "\x1b[<0;12;5M",
   };
   for (const char* s : cases) {
     uint16_t code = 0xFFFF;
@@ -225,4 +237,92 @@ TEST(KeyDecoder, ScanCodesOfTheUsLayout) {
                {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'=', 0x0D}, {'*', 0x09}, {0x1b, 0x01}};
   for (const auto& c : cases) EXPECT_EQ(scanCodeOf(c.ch), c.scan) << c.ch;
   EXPECT_EQ(scanCodeOf(0x80), 0);
+}
+
+TEST(KeyDecoder, EndlessSequencesAreNotWaitedFor) {
+  // A reader waiting for the end of these would never see another key.
+  for (std::string s : {std::string("\x1b[") + std::string(300, '1'), std::string("\x1bO") + std::string(300, '5'),
+                        std::string("\x1b[") + std::string(300, ';')}) {
+    uint16_t code;
+    EXPECT_EQ(decodeKey(reinterpret_cast<const uint8_t*>(s.data()), 256, false, true, &code), 1);
+    EXPECT_EQ(code, KEY_ESC);
+  }
+}
+
+namespace {
+
+// Runs the key reader in a child whose standard input is a pipe fed with `input`, and
+// returns the codes it read, up to and including the first Esc after the input ends.
+std::vector<uint16_t> keysFromStream(const std::string& input, size_t maxKeys = 64) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    close(in[1]);
+    close(out[0]);
+    for (size_t i = 0; i < maxKeys; i++) {
+      uint16_t k = readBiosKey();
+      (void)!write(out[1], &k, sizeof k);
+    }
+    _exit(0);
+  }
+  close(in[0]);
+  close(out[1]);
+  (void)!write(in[1], input.data(), input.size());
+  close(in[1]);
+  std::vector<uint16_t> codes;
+  uint16_t k;
+  while (read(out[0], &k, sizeof k) == sizeof k) codes.push_back(k);
+  close(out[0]);
+  int st;
+  waitpid(pid, &st, 0);
+  return codes;
+}
+
+}  // namespace
+
+TEST(KeyStream, KeysFromAPipeThenEscForever) {
+  std::vector<uint16_t> codes = keysFromStream("ab\n\r\x1b[B\x1bp", 9);
+  std::vector<uint16_t> want = {0x1E61, 0x3062, KEY_ENTER, KEY_ENTER, KEY_DOWN, KEY_ESC, 0x1970, KEY_ESC, KEY_ESC};
+  EXPECT_EQ(codes, want);
+}
+
+TEST(KeyStream, ExtendedKeysAsConsoleCharacters) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    close(in[1]);
+    for (int i = 0; i < 5; i++) {
+      int c = readConsoleChar();
+      (void)!write(out[1], &c, sizeof c);
+    }
+    _exit(0);
+  }
+  close(in[0]);
+  close(out[1]);
+  (void)!write(in[1], "x\x1b[D\x08", 5);
+  close(in[1]);
+  std::vector<int> got;
+  int c;
+  while (read(out[0], &c, sizeof c) == sizeof c) got.push_back(c);
+  close(out[0]);
+  int st;
+  waitpid(pid, &st, 0);
+  EXPECT_EQ(got, (std::vector<int>{'x', 0, 0x4B, 0x08, 0x1B}));
+}
+
+TEST(KeyStream, GarbageDoesNotStopTheReader) {
+  std::string junk = "\x1b[" + std::string(1000, '7') + "q";
+  std::vector<uint16_t> codes = keysFromStream(junk, 1100);
+  ASSERT_EQ(codes.size(), 1100u);
+  EXPECT_EQ(codes[0], KEY_ESC);
+  EXPECT_EQ(codes[1], 0x1A5B);  // the '[' after it, as a character
+  EXPECT_EQ(codes[1001], 0x0837);
+  EXPECT_EQ(codes[1002], 0x1071);
+  EXPECT_EQ(codes[1003], KEY_ESC);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/screen_render.h"
 
 namespace {
@@ -68,6 +69,8 @@ TEST(Render, OnlyChangedCellsAreSent) {
       {"after the last column the next row is addressed", {{80, 1, 'e', 0x07}, {1, 2, 's', 0x07}},
        "\x1b[1;80He\x1b[2;1Hs"},
       {"only the attribute changed", {{5, 5, ' ', 0x17}}, "\x1b[5;5H\x1b[37;44m "},
+      {"a dark foreground after a bright one ends the bold", {{1, 1, 'B', 0x0F}, {2, 1, 'd', 0x07}},
+       "\x1b[1;1H\x1b[97;40mB\x1b[22;37;40md"},
   };
   for (const Case& c : cases) {
     Frame f;
@@ -93,6 +96,24 @@ TEST(Render, DosColoursInDosOrder) {
     int n = renderSgrParams(c.attr, out);
     EXPECT_EQ(std::string(out, size_t(n)), c.sgr) << std::hex << int(c.attr);
   }
+}
+
+TEST(Render, ClassicColoursForTheLinuxConsole) {
+  const struct {
+    uint8_t attr;
+    const char* sgr;
+  } cases[] = {{0x07, "0;37;40"}, {0x1F, "0;1;37;44"}, {0xC1, "0;5;34;41"}, {0xFE, "0;1;5;33;47"}};
+  for (const auto& c : cases) {
+    char out[24];
+    int n = renderSgrParamsClassic(c.attr, out);
+    EXPECT_EQ(std::string(out, size_t(n)), c.sgr) << std::hex << int(c.attr);
+  }
+  Frame f;
+  renderUseClassicColours(&f.r, true);
+  f.set(1, 1, 'B', 0x1F);
+  f.set(2, 1, 'd', 0x17);
+  std::string s = f.draw();
+  EXPECT_NE(s.find("\x1b[0;1;37;44mB\x1b[0;37;44md"), std::string::npos);
 }
 
 TEST(Render, GlyphsAsUtf8) {
@@ -188,12 +209,225 @@ TEST(Render, WorstFrameFitsTheBuffer) {
   EXPECT_GT(s.size(), size_t(80 * 50 * 3));
 }
 
+TEST(Render, WorstClassicFrameFitsTheBuffer) {
+  // Every second cell changes, each with the longest colours and glyph there are.
+  Frame f(80, 50);
+  renderUseClassicColours(&f.r, true);
+  f.draw(50);
+  for (int y = 1; y <= 50; y++)
+    for (int x = 1; x <= 80; x += 2) f.set(x, y, 0xC9, uint8_t((x / 2 + y) % 2 ? 0xFF : 0x88));
+  std::string s = f.draw(50, 80, 50, true);
+  EXPECT_LE(s.size(), kRenderBufferSize);
+  EXPECT_GT(s.size(), size_t(2000 * 20));
+}
+
 TEST(Render, EnterAndLeaveSequences) {
-  EXPECT_STREQ(renderLeaveSequence(true), "\x1b[0m\x1b[?25h\x1b[?1049l");
+  EXPECT_STREQ(renderLeaveSequence(true), "\x18\x1b[0m\x1b[?25h\x1b[?1049l");
   EXPECT_EQ(std::string(renderEnterSequence(true)).rfind("\x1b[?1049h", 0), 0u);
   // Without an alternate screen the drawing is wiped, the colours reset, the cursor shown.
   std::string vt = renderLeaveSequence(false);
   EXPECT_NE(vt.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(vt.find("\x1b[?25h"), std::string::npos);
   EXPECT_EQ(vt.find("1049"), std::string::npos);
+}
+
+namespace {
+
+// Rows of distinct text, as a page of a document shows them.
+void fillRow(Frame& f, int y, int tag, uint8_t attr = 0x07) {
+  char text[81];
+  snprintf(text, sizeof text, "line %04d %s", tag, std::string(size_t(tag % 50), char('a' + tag % 26)).c_str());
+  for (int x = 1; x <= 80; x++) f.set(x, y, uint8_t(size_t(x - 1) < strlen(text) ? text[x - 1] : ' '), attr);
+}
+
+std::string rowText(Frame& f, int y) {
+  std::string s;
+  for (int x = 1; x <= 80; x++) s += char(f.mem[size_t((y - 1) * 80 + x - 1) * 2]);
+  return s;
+}
+
+}  // namespace
+
+TEST(Render, LinesMovedUpAreScrolledByTheTerminal) {
+  Frame f;
+  for (int y = 1; y <= 25; y++) fillRow(f, y, y);
+  f.draw();
+  for (int y = 2; y <= 23; y++) fillRow(f, y, y + 1);  // rows 2-24 hold the text
+  fillRow(f, 24, 100);
+  std::string want = "\x1b[0m\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[24;1H\x1b[37;40m" + rowText(f, 24);
+  EXPECT_EQ(f.draw(), want);
+  EXPECT_EQ(f.draw(), "");
+}
+
+TEST(Render, LinesMovedDownAreScrolledByTheTerminal) {
+  Frame f;
+  for (int y = 1; y <= 25; y++) fillRow(f, y, y);
+  f.draw();
+  for (int y = 24; y >= 3; y--) fillRow(f, y, y - 1);
+  fillRow(f, 2, 200);
+  std::string want = "\x1b[0m\x1b[2;24r\x1b[2;1H\x1bM\x1b[r\x1b[2;1H\x1b[37;40m" + rowText(f, 2);
+  EXPECT_EQ(f.draw(), want);
+  EXPECT_EQ(f.draw(), "");
+}
+
+TEST(Render, FewChangedRowsAreNotScrolled) {
+  Frame f;
+  for (int y = 1; y <= 25; y++) fillRow(f, y, y);
+  f.draw();
+  fillRow(f, 10, 11);  // row 10 now shows what row 11 shows: a copy, not a move
+  std::string s = f.draw();
+  EXPECT_EQ(s.find("r\x1b"), std::string::npos) << s;
+}
+
+namespace {
+
+// Just enough of a terminal to replay what the renderer sends: cursor addressing,
+// colours, erase, scrolling regions, line feed and reverse index, text in UTF-8.
+struct MiniTerminal {
+  struct Cell {
+    uint32_t ch = ' ';
+    int fg = -1, bg = -1;
+  };
+  int cols, rows;
+  std::vector<Cell> cells;
+  int x = 1, y = 1, top = 1, bottom, fg = -1, bg = -1;
+  bool wrapPending = false;
+
+  MiniTerminal(int c, int r) : cols(c), rows(r), cells(size_t(c * r)), bottom(r) {}
+  Cell& at(int cx, int cy) { return cells[size_t((cy - 1) * cols + cx - 1)]; }
+  void scrollUp() {
+    for (int r = top; r < bottom; r++)
+      for (int c = 1; c <= cols; c++) at(c, r) = at(c, r + 1);
+    for (int c = 1; c <= cols; c++) at(c, bottom) = Cell{' ', -1, bg};
+  }
+  void scrollDown() {
+    for (int r = bottom; r > top; r--)
+      for (int c = 1; c <= cols; c++) at(c, r) = at(c, r - 1);
+    for (int c = 1; c <= cols; c++) at(c, top) = Cell{' ', -1, bg};
+  }
+  void sgr(const std::vector<int>& ps) {
+    for (int v : ps) {
+      if (v == 0) fg = bg = -1;
+      else if (v >= 30 && v <= 37) fg = v - 30;
+      else if (v >= 90 && v <= 97) fg = v - 90 + 8;
+      else if (v >= 40 && v <= 47) bg = v - 40;
+      else if (v >= 100 && v <= 107) bg = v - 100 + 8;
+    }
+  }
+  void feed(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+      uint8_t c = uint8_t(s[i]);
+      if (c == 0x1b && i + 1 < s.size() && s[i + 1] == 'M') {
+        if (y == top) scrollDown();
+        else if (y > 1) y--;
+        wrapPending = false;
+        i += 2;
+      } else if (c == 0x1b && i + 1 < s.size() && s[i + 1] == '[') {
+        size_t j = i + 2;
+        bool priv = j < s.size() && s[j] == '?';
+        if (priv) j++;
+        std::vector<int> ps;
+        int v = -1;
+        for (; j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';'); j++) {
+          if (s[j] == ';') {
+            ps.push_back(v < 0 ? 0 : v);
+            v = -1;
+          } else {
+            v = (v < 0 ? 0 : v * 10) + (s[j] - '0');
+          }
+        }
+        if (v >= 0) ps.push_back(v);
+        char f = s[j];
+        if (!priv && f == 'H') {
+          y = ps.size() > 0 && ps[0] ? ps[0] : 1;
+          x = ps.size() > 1 && ps[1] ? ps[1] : 1;
+        } else if (!priv && f == 'J') {
+          for (Cell& cell : cells) cell = Cell{' ', -1, bg};
+        } else if (!priv && f == 'm') {
+          sgr(ps.empty() ? std::vector<int>{0} : ps);
+        } else if (!priv && f == 'r') {
+          top = ps.size() > 0 && ps[0] ? ps[0] : 1;
+          bottom = ps.size() > 1 && ps[1] ? ps[1] : rows;
+          x = y = 1;
+        }
+        wrapPending = false;
+        i = j + 1;
+      } else if (c == '\n') {
+        if (y == bottom) scrollUp();
+        else if (y < rows) y++;
+        wrapPending = false;
+        i++;
+      } else if (c < 0x20) {
+        i++;
+      } else {
+        uint32_t cp;
+        int n = decodeUtf8(reinterpret_cast<const uint8_t*>(s.data() + i), s.size() - i, &cp);
+        ASSERT_GT(n, 0);
+        i += size_t(n);
+        if (wrapPending) {  // the renderer must never rely on this
+          x = 1;
+          if (y == bottom) scrollUp();
+          else y++;
+          wrapPending = false;
+        }
+        at(x, y) = Cell{cp, fg, bg};
+        if (x < cols) x++;
+        else wrapPending = true;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+TEST(Render, ReplayedFramesAlwaysShowTheMemory) {
+  // Random pages, line moves, edits and colours; after each frame a terminal that
+  // obeys what was sent must hold exactly the video memory.
+  const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  uint32_t seed = 12345;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  Frame f;
+  MiniTerminal term(80, 25);
+  int tag = 0;
+  for (int y = 1; y <= 25; y++) fillRow(f, y, ++tag);
+  for (int frame = 0; frame < 400; frame++) {
+    switch (rnd(5)) {
+      case 0: {  // the text rows move up by a few lines
+        int d = 1 + int(rnd(3));
+        for (int y = 2; y <= 24 - d; y++)
+          memcpy(&f.mem[size_t((y - 1) * 160)], &f.mem[size_t((y - 1 + d) * 160)], 160);
+        for (int y = 25 - d; y <= 24; y++) fillRow(f, y, ++tag, uint8_t(rnd(256)));
+        break;
+      }
+      case 1: {  // or down
+        int d = 1 + int(rnd(3));
+        for (int y = 24; y >= 2 + d; y--)
+          memcpy(&f.mem[size_t((y - 1) * 160)], &f.mem[size_t((y - 1 - d) * 160)], 160);
+        for (int y = 2; y < 2 + d; y++) fillRow(f, y, ++tag, uint8_t(rnd(256)));
+        break;
+      }
+      case 2:  // a few cells
+        for (int i = 0; i < 5; i++) f.set(1 + int(rnd(80)), 1 + int(rnd(25)), uint8_t(rnd(256)), uint8_t(rnd(256)));
+        break;
+      case 3:  // a new page
+        for (int y = 2; y <= 24; y++) fillRow(f, y, ++tag, 0x1F);
+        break;
+      default:  // the status row
+        fillRow(f, 25, ++tag, 0x30);
+        break;
+    }
+    term.feed(f.draw(25, 1 + int(rnd(80)), 1 + int(rnd(25)), rnd(2) == 0, frame == 0));
+    for (int y = 1; y <= 25; y++)
+      for (int x = 1; x <= 80; x++) {
+        size_t at = size_t((y - 1) * 80 + x - 1) * 2;
+        uint8_t ch = f.mem[at], attr = f.mem[at + 1];
+        const MiniTerminal::Cell& c = term.at(x, y);
+        ASSERT_EQ(c.ch, ch ? uint32_t(kCp437ToUnicode[ch]) : uint32_t(' ')) << "frame " << frame << " at " << x << "," << y;
+        ASSERT_EQ(c.fg, (attr & 8) + kAnsi[attr & 7]) << "frame " << frame << " at " << x << "," << y;
+        ASSERT_EQ(c.bg, ((attr >> 4) & 8) + kAnsi[(attr >> 4) & 7]) << "frame " << frame << " at " << x << "," << y;
+      }
+  }
 }

@@ -126,6 +126,20 @@ TEST(ScreenMemory, RectanglePartlyOffTheScreenKeepsTheBufferLayout) {
   EXPECT_EQ(screenCharAt(80, 2), 'i');
 }
 
+TEST(ScreenMemory, RectangleAboveTheScreenKeepsTheBufferLayout) {
+  Headless h;
+  uint8_t buf[2 * 2 * 2];
+  for (int i = 0; i < 8; i++) buf[i] = uint8_t('a' + i);
+  screenPutRect(1, 0, 2, 1, buf);  // row 0 does not exist; row 1 gets the second half
+  EXPECT_EQ(screenCharAt(1, 1), 'e');
+  EXPECT_EQ(screenAttrAt(1, 1), 'f');
+  EXPECT_EQ(screenCharAt(2, 1), 'g');
+  uint8_t back[8] = {0};
+  screenGetRect(1, 0, 2, 1, back);
+  EXPECT_EQ(back[4], 'e');
+  EXPECT_EQ(back[6], 'g');
+}
+
 TEST(ScreenMemory, ClearUsesTheCurrentColoursAndHomesTheCursor) {
   Headless h;
   screenGotoXY(30, 10);
@@ -152,6 +166,12 @@ TEST(ScreenMemory, HeadlessTextModes) {
   EXPECT_EQ(screenRows(), 43);
   screenSetTextMode(1);
   EXPECT_EQ(screenRows(), 43);
+}
+
+TEST(ScreenMemory, CellsOutsideTheMemoryReadAsZero) {
+  Headless h;
+  for (auto [x, y] : {std::pair{0, 1}, {81, 1}, {1, 0}, {1, 51}, {-100000, 5}})
+    EXPECT_EQ(screenCharAt(x, y) | screenAttrAt(x, y), 0) << x << "," << y;
 }
 
 TEST(ScreenMemory, CursorVisibility) {

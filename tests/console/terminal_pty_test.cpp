@@ -22,7 +22,7 @@
 
 namespace {
 
-const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+const char kLeave[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 const char kEnter[] = "\x1b[?1049h";
 const char kClear[] = "\x1b[H\x1b[2J";
 
@@ -74,6 +74,10 @@ PtyResult runInPty(int cols, int rows, const std::function<int(void)>& body, con
     dup2(slave, 0);
     dup2(slave, 1);
     if (slave > 1) close(slave);
+    setenv("TERM", "xterm", 1);  // whatever the test itself was started under
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     _exit(body());
   }
   close(slave);
@@ -137,6 +141,7 @@ TEST(TerminalBackend, TooSmallTerminalIsRefusedBeforeAnythingIsDrawn) {
   } cases[] = {{79, 25}, {80, 19}, {40, 10}};
   for (const auto& c : cases) {
     PtyResult r = runInPty(c.cols, c.rows, [&] {
+      if (screenCheckTerminal() != -1) return 4;
       if (screenOpen(SCREEN_TERMINAL, 25) != -1) return 1;
       std::string m = screenOpenMessage();
       if (m.find(std::to_string(c.cols)) == std::string::npos) return 2;
@@ -153,6 +158,7 @@ TEST(TerminalBackend, OpenDrawCloseLeavesTheTerminalAsItWas) {
   PtyResult r = runInPty(80, 25, [] {
     termios t0, t1, t2;
     tcgetattr(0, &t0);
+    if (screenCheckTerminal() != 0 || screenOpenMessage()[0] != 0) return 4;
     if (screenOpen(SCREEN_TERMINAL, 25) != 0 || screenRows() != 25) return 1;
     tcgetattr(0, &t1);
     if (t1.c_lflag & (ECHO | ICANON)) return 2;  // keys are raw while the screen is open
@@ -171,6 +177,28 @@ TEST(TerminalBackend, OpenDrawCloseLeavesTheTerminalAsItWas) {
   EXPECT_NE(r.out.find("READY"), std::string::npos);
   EXPECT_TRUE(endsWith(r.out, std::string(kLeave) + "AFTER"));
   EXPECT_EQ(r.out.find(kLeave), r.out.size() - strlen(kLeave) - 5) << "left once";
+}
+
+TEST(TerminalBackend, OpenedAgainAfterClose) {
+  PtyResult r = runInPty(80, 25, [] {
+    termios t0, t1;
+    tcgetattr(0, &t0);
+    for (int i = 0; i < 2; i++) {
+      if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+      drawReady();
+      screenRefresh();
+      screenClose();
+    }
+    tcgetattr(0, &t1);
+    return sameTermios(t0, t1) ? 0 : 2;
+  });
+  EXPECT_EQ(exitCode(r), 0);
+  size_t first = r.out.find(kLeave);
+  ASSERT_NE(first, std::string::npos);
+  size_t again = r.out.find(kEnter, first);
+  ASSERT_NE(again, std::string::npos);
+  EXPECT_NE(r.out.find("READY", again), std::string::npos) << "the second screen is drawn whole";
+  EXPECT_TRUE(endsWith(r.out, kLeave));
 }
 
 TEST(TerminalBackend, RowsOfTheTextModesFollowTheTerminal) {
@@ -246,7 +274,7 @@ TEST(TerminalBackend, ResizeRedrawsTheWholeScreen) {
 }
 
 TEST(TerminalBackend, SignalsRestoreTheTerminal) {
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
   for (int sig : signals) {
     PtyResult r = runInPty(80, 25, [] {
       if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
@@ -331,4 +359,56 @@ TEST(TerminalBackend, FontLoadingIsANoOpOffAConsole) {
   });
   EXPECT_EQ(exitCode(r), 0);
   EXPECT_EQ(r.out.rfind(kEnter, 0), 0u) << "nothing sent for the font";
+}
+
+TEST(TerminalBackend, LinuxConsoleTerminalHasNoAlternateScreen) {
+  PtyResult r = runInPty(80, 25, [] {
+    setenv("TERM", "linux", 1);
+    if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+    drawReady();
+    screenRefresh();
+    screenClose();
+    return 0;
+  });
+  EXPECT_EQ(exitCode(r), 0);
+  EXPECT_EQ(r.out.find("1049"), std::string::npos);
+  EXPECT_NE(r.out.find("\x1b[0;1;33;44m"), std::string::npos) << "bright as bold";
+  // Leaving wipes the page, as nothing else would.
+  EXPECT_TRUE(endsWith(r.out, "\x1b[H\x1b[2J\x1b[?25h"));
+}
+
+TEST(TerminalBackend, DumbTerminalIsRefused) {
+  PtyResult r = runInPty(80, 25, [] {
+    setenv("TERM", "dumb", 1);
+    if (screenOpen(SCREEN_TERMINAL, 25) != -1) return 1;
+    return std::string(screenOpenMessage()).find("dumb") != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(exitCode(r), 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(TerminalBackend, OutputThatIsNotATerminalIsRefused) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    int r = screenCheckTerminal() == -1 && screenOpen(SCREEN_TERMINAL, 25) == -1 &&
+                    std::string(screenOpenMessage()).find("terminal") != std::string::npos
+                ? 0
+                : 1;
+    close(1);
+    _exit(r);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fds[0]);
+  int st;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  EXPECT_EQ(out, "");
 }

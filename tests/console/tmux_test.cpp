@@ -56,6 +56,8 @@ class Tmux : public ::testing::Test {
   std::string socket, dir;
   bool started = false;
 
+  std::string locale = "C.UTF-8";
+
   void start(int cols, int rows) {
     if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     static int serial = 0;
@@ -63,14 +65,18 @@ class Tmux : public ::testing::Test {
     char tmpl[] = "/tmp/vrn-console-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    std::string shell = "env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 bash --norc --noprofile -i";
+    std::string shell = "env PS1='$ ' LANG=" + locale + " LC_ALL=" + locale + " bash --norc --noprofile -i";
     tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t " + quote(shell));
     started = true;
     ASSERT_TRUE(waitFor([&] { return screen().find("$") != std::string::npos; })) << "no shell prompt";
   }
 
   void TearDown() override {
-    if (started) tmux("kill-server");
+    if (started) {
+      std::string path = pane("#{socket_path}");
+      tmux("kill-server");
+      if (path.find("vrn-console-") != std::string::npos) unlink(path.c_str());  // tmux leaves it
+    }
     if (!dir.empty()) run("rm -rf " + quote(dir));
   }
 
@@ -284,9 +290,16 @@ TEST_F(Tmux, CrashRestoresTheTerminal) {
 
 TEST_F(Tmux, CtrlZSuspendsAndFgRedraws) {
   start(80, 25);
-  startProbe();
+  // The probe is the job itself here, as a program started from the prompt is: the
+  // shell then reports the stop only once the probe has left its screen. (Under a
+  // script, which stops at once, the shell may write before the probe has left.)
+  type("stty -g > " + dir + "/before");
+  keys("Enter");
+  type("echo MARK-$((6*7)); " + std::string(SCREEN_PROBE) + " " + dir + "/pid");
+  keys("Enter");
+  ASSERT_TRUE(screenShows("READY")) << screen();
   keys("C-z");
-  ASSERT_TRUE(screenShows("Stopped")) << screen();
+  ASSERT_TRUE(screenShows("Stopped")) << screen() << "probe status: " << readFile(dir + "/rc");
   EXPECT_EQ(pane("#{alternate_on}"), "0");
   EXPECT_EQ(pane("#{cursor_flag}"), "1");
   type("stty -g > " + dir + "/stopped");
@@ -301,6 +314,9 @@ TEST_F(Tmux, CtrlZSuspendsAndFgRedraws) {
   keys("Down");  // raw again: the key arrives at once
   EXPECT_TRUE(screenShows("KEY 5000"));
   keys("Escape");
+  ASSERT_TRUE(screenShows("probe left"));
+  type("echo rc=$? > " + dir + "/rc.tmp; stty -g > " + dir + "/after; mv " + dir + "/rc.tmp " + dir + "/rc");
+  keys("Enter");
   EXPECT_EQ(probeEnd(), "rc=0");
   expectRestored();
 }
@@ -338,6 +354,46 @@ TEST_F(Tmux, ResizeRedraws) {
   EXPECT_EQ(probeEnd(), "rc=0");
 }
 
+TEST_F(Tmux, MovedLinesArriveWhole) {
+  // The renderer lets the terminal scroll moved lines; what the pane holds afterwards
+  // must still be the video memory, row by row.
+  start(80, 25);
+  startProbe();
+  std::vector<std::string> rows;
+  for (int y = 10; y <= 20; y++) rows.push_back("row-" + std::to_string(y));
+  const char* moves = "sssSsSSSs";
+  int serial = 0;
+  for (const char* m = moves; *m; m++) {
+    keys(std::string(1, *m));
+    serial++;
+    std::string fresh = "new-" + std::to_string(serial);
+    if (*m == 's') {
+      rows.erase(rows.begin());
+      rows.push_back(fresh);
+    } else {
+      rows.pop_back();
+      rows.insert(rows.begin(), fresh);
+    }
+    std::string want = "KEY " + std::string(*m == 's' ? "1F73" : "1F53") + " #" + std::to_string(serial);
+    ASSERT_TRUE(screenShows(want)) << screen();
+    std::vector<std::string> text = lines(screen());
+    ASSERT_GE(text.size(), 25u);
+    for (int y = 10; y <= 20; y++) EXPECT_EQ(text[size_t(y - 1)], rows[size_t(y - 10)]) << "after " << serial << ", row " << y;
+    EXPECT_EQ(text[0], "PROBE rows=25");
+    EXPECT_EQ(text[8], "");
+    EXPECT_EQ(text[20], "");
+  }
+  auto cells = parseCapture(screen(true));
+  ASSERT_GE(cells.size(), 21u);
+  for (int y = 10; y <= 20; y++) {
+    ASSERT_GE(cells[size_t(y - 1)].size(), 3u);
+    EXPECT_EQ(cells[size_t(y - 1)][0].fg, 11) << "row " << y;
+    EXPECT_EQ(cells[size_t(y - 1)][0].bg, 4) << "row " << y;
+  }
+  keys("Escape");
+  EXPECT_EQ(probeEnd(), "rc=0");
+}
+
 TEST_F(Tmux, SmallTerminalGetsAMessageAndNoScreen) {
   start(70, 25);
   type(std::string("echo MARK-$((6*7)); ") + SCREEN_PROBE + "; echo rc=$? > " + dir + "/rc");
@@ -347,4 +403,20 @@ TEST_F(Tmux, SmallTerminalGetsAMessageAndNoScreen) {
   EXPECT_NE(s.find("too small"), std::string::npos) << s;
   EXPECT_NE(s.find("70 columns"), std::string::npos) << s;
   EXPECT_EQ(pane("#{alternate_on}"), "0");
+}
+
+TEST_F(Tmux, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {
+  locale = "C";
+  start(80, 25);
+  startProbe();
+  std::vector<std::string> text = lines(screen());
+  ASSERT_GE(text.size(), 9u);
+  for (int r = 4; r < 8; r++)
+    for (char c : text[size_t(r)]) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "row " << r + 1 << ": " << text[size_t(r)];
+  EXPECT_EQ(text[4].substr(0, 4), " oov");
+  EXPECT_EQ(text[6].substr(0, 16), "CueaaaaceeeiiiAA");
+  EXPECT_EQ(text[6].substr(48, 4), ".:#|");
+  keys("Escape");
+  EXPECT_EQ(probeEnd(), "rc=0");
+  expectRestored();
 }

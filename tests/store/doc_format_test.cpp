@@ -87,7 +87,9 @@ TEST(ByteScan, CountAndFindMatchAPlainLoop) {
     }
   }
   std::vector<uint8_t> all(100000, 13);
-  EXPECT_EQ(countByteLong(all.data(), all.size(), 13), 100000);  // counters must not wrap
+  // Byte counters must not wrap, in either form.
+  EXPECT_EQ(countByteLong(all.data(), all.size(), 13), 100000);
+  EXPECT_EQ(countBytePortable(all.data(), all.size(), 13), 100000);
   EXPECT_EQ(findByte(all.data(), 0, 13), -1);
   EXPECT_EQ(countByte(all.data(), -5, 13), 0);
 }

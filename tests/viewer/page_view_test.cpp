@@ -142,6 +142,27 @@ TEST_F(Page, ColourCodeCutByTheEndOfTheTextStillEndsTheLine) {
   EXPECT_EQ(screenRow(3, 1, 3), "cd ");
 }
 
+TEST_F(Page, EveryOrdinaryByteIsOneCellShowingItself) {
+  // All byte values but the line ends, the tab and zero; '#', '!' and 0xFF stand
+  // where no inline code can form (never next to each other).
+  std::string bytes;
+  for (int b = 1; b < 256; b++)
+    if (b != 9 && b != 10 && b != 13 && b != '#' && b != '!' && b != 0xFF) bytes += char(b);
+  bytes += "#a!b";
+  bytes += '\xFF';
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); i += 80) text += bytes.substr(i, 80) + "\r\n";
+  std::string doc = buildDocument("all_bytes", text, {"--raw", "--text-colors", "7,1"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  for (size_t i = 0; i < bytes.size(); i++) {
+    int x = int(i % 80) + 1, y = int(i / 80) + 2;
+    EXPECT_EQ(screenCharAt(x, y), uint8_t(bytes[i])) << "byte " << i;
+    EXPECT_EQ(screenAttrAt(x, y), kText) << "byte " << i;
+  }
+}
+
 TEST_F(Page, TextFillingAllRowsButTheLastLeavesItBlank) {
   std::string s;
   for (int i = 1; i <= 22; i++) s.append("x").append(std::to_string(i)).append("\n");

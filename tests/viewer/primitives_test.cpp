@@ -78,6 +78,13 @@ TEST_F(Primitives, FrameBoxWithShadowGreysTheTextUnderTheShadow) {
   EXPECT_EQ(screenAttrAt(5, 7), 0x17);   // below it
 }
 
+TEST_F(Primitives, ShadowWhollyOffScreenGreysNothing) {
+  for (int y = 1; y <= 6; y++) putTextAt(1, y, std::string(80, 'x').c_str(), 7, 1);
+  drawFrameBox(79, 2, 80, 4, 15, 4, 1);
+  for (int x = 1; x <= 80; x++) EXPECT_EQ(screenAttrAt(x, 5), 0x17) << x;
+  for (int y = 1; y <= 6; y++) EXPECT_EQ(screenAttrAt(78, y), 0x17) << y;
+}
+
 TEST_F(Primitives, FrameBoxWithoutShadowLeavesTheSurroundings) {
   putTextAt(1, 6, "abcdefghijklmnop", 7, 1);
   drawFrameBox(3, 2, 8, 5, 15, 4, 0);

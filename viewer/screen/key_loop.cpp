@@ -15,6 +15,18 @@ constexpr int kLineBytes = 274;
 constexpr int kMaxShift = 56;
 constexpr int kCountBlock = 4000;
 
+// Letter keys arrive with their own scan code, so each case is its own code.
+enum : uint16_t {
+  KEY_LOWER_O = 0x186F,
+  KEY_UPPER_O = 0x184F,
+  KEY_LOWER_F = 0x2166,
+  KEY_UPPER_F = 0x2146,
+  KEY_LOWER_B = 0x3062,
+  KEY_UPPER_B = 0x3042,
+  KEY_LOWER_M = 0x326D,
+  KEY_UPPER_M = 0x324D,
+};
+
 int32_t pageStep(void) { return gViewer.screenRows - 3; }
 
 void toLastPage(void) {
@@ -176,17 +188,29 @@ int dispatchKey(uint16_t key) {
     case KEY_LEFT: redraw = shiftLeft(); break;
     case KEY_CTRL_RIGHT: redraw = shiftFullRight(); break;
     case KEY_CTRL_LEFT: redraw = shiftFullLeft(); break;
-    case 0x186F:
-    case 0x184F:
+    case KEY_LOWER_O:
+    case KEY_UPPER_O:
       restoreDocumentColors();
       redraw = 1;
       break;
-    case 0x2166: redraw = (nextTextColor(), 1); break;
-    case 0x2146: redraw = (previousTextColor(), 1); break;
-    case 0x3062: redraw = (nextBackColor(), 1); break;
-    case 0x3042: redraw = (previousBackColor(), 1); break;
-    case 0x326D:
-    case 0x324D:
+    case KEY_LOWER_F:
+      nextTextColor();
+      redraw = 1;
+      break;
+    case KEY_UPPER_F:
+      previousTextColor();
+      redraw = 1;
+      break;
+    case KEY_LOWER_B:
+      nextBackColor();
+      redraw = 1;
+      break;
+    case KEY_UPPER_B:
+      previousBackColor();
+      redraw = 1;
+      break;
+    case KEY_LOWER_M:
+    case KEY_UPPER_M:
       if (!(gDocHeader.flags & DOC_FONT)) switchScreenMode();
       break;
     default:

@@ -18,11 +18,14 @@ int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Keeps a rectangle on the 80 x 50 video memory; false when nothing of it is left.
 bool clipRect(int* left, int* top, int* right, int* bottom) {
+  if (*left > *right || *top > *bottom || *left > kScreenCols || *right < 1 || *top > kScreenMaxRows ||
+      *bottom < 1)
+    return false;
   *left = clampInt(*left, 1, kScreenCols);
   *right = clampInt(*right, 1, kScreenCols);
   *top = clampInt(*top, 1, kScreenMaxRows);
   *bottom = clampInt(*bottom, 1, kScreenMaxRows);
-  return *left <= *right && *top <= *bottom;
+  return true;
 }
 
 void putCell(uint8_t* cells, int index, uint8_t ch, uint8_t attr) {
@@ -97,14 +100,14 @@ void drawFrameBox(int left, int top, int right, int bottom, int frameForeground,
   if (shadow != 1) return;
   // The shadow keeps the characters under it and greys them.
   int sl = left + 2, st = bottom + 1, sr = right + 2, sb = bottom + 1;
-  if (clipRect(&sl, &st, &sr, &sb) && bottom + 1 <= kScreenMaxRows) {
+  if (clipRect(&sl, &st, &sr, &sb)) {
     int n = sr - sl + 1;
     screenGetRect(sl, st, sr, sb, rectBuffer);
     for (int i = 0; i < n; i++) rectBuffer[i * 2 + 1] = 0x08;
     screenPutRect(sl, st, sr, sb, rectBuffer);
   }
   sl = right + 1, st = top + 1, sr = right + 2, sb = bottom + 1;
-  if (right + 1 <= kScreenCols && clipRect(&sl, &st, &sr, &sb)) {
+  if (clipRect(&sl, &st, &sr, &sb)) {
     int n = (sr - sl + 1) * (sb - st + 1);
     screenGetRect(sl, st, sr, sb, rectBuffer);
     for (int i = 0; i < n; i++) rectBuffer[i * 2 + 1] = 0x08;

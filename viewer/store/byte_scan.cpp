@@ -16,19 +16,30 @@ int32_t findByte(const uint8_t* data, int32_t n, uint8_t byte) {
 
 namespace {
 
+// Sum of the eight byte lanes of a word.
+uint64_t laneSum(uint64_t acc) {
+  const uint64_t m = 0x00FF00FF00FF00FFull;
+  acc = (acc & m) + ((acc >> 8) & m);
+  return (acc * 0x0001000100010001ull) >> 48;
+}
+
 int64_t countPortable(const uint8_t* data, size_t n, uint8_t byte) {
-  // Per 64-bit word: a lane that equals `byte` becomes zero; count the zero lanes.
+  // Per 64-bit word: a lane that equals `byte` becomes zero; each zero lane adds 1 to
+  // its byte counter, and the counters are folded before they can overflow.
   const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
   const uint64_t pattern = 0x0101010101010101ull * byte;
   int64_t count = 0;
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x;
-    memcpy(&x, data + i, 8);
-    x ^= pattern;
-    // High bit of each lane set exactly when the lane is non-zero.
-    uint64_t nonzero = (((x & low7) + low7) | x) & ~low7;
-    count += 8 - __builtin_popcountll(nonzero);
+  while (i + 8 <= n) {
+    uint64_t acc = 0;
+    for (int k = 0; k < 255 && i + 8 <= n; k++, i += 8) {
+      uint64_t x;
+      memcpy(&x, data + i, 8);
+      x ^= pattern;
+      uint64_t nonzero = (((x & low7) + low7) | x) & ~low7;  // high bit: lane is not zero
+      acc += (~nonzero & ~low7) >> 7;
+    }
+    count += int64_t(laneSum(acc));
   }
   for (; i < n; i++) count += data[i] == byte;
   return count;

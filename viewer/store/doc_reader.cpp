@@ -142,6 +142,6 @@ void fillFirstWindow(void) {
   int32_t got = readFullAt(fd, v.lineCells, 274, v.textStart);
   streamDecode(&gTextKey, v.lineCells, size_t(got));
   int32_t j = findByte(v.lineCells, 274, 13);
-  v.secondLineOffset = j >= 0 ? v.textStart + j + 2 : v.textStart;
+  v.secondLineOffset = j >= 0 ? wrapAdd(v.textStart, j + 2) : v.textStart;
   closeOwnFile(fd);
 }

@@ -1,6 +1,5 @@
 #include "viewer/store/startup.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -29,18 +28,11 @@ int fail(const char* message) {
   return 1;
 }
 
-// The same test that the full screen makes, done before the password is typed, so
-// that a user is not asked for it only to be told that the terminal cannot show the page.
+// The full screen's own terminal test, made before the password is typed, so that a
+// user is not asked for it only to be told that the terminal cannot show the page.
 int checkTerminal(void) {
-  struct winsize ws;
-  if (!stdoutIsTty() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) {
-    conPrintf("\nVRN_DOC.EXE shows its document full-screen and needs a terminal.\n");
-  } else if (ws.ws_col < kScreenMinCols || ws.ws_row < kScreenMinRows) {
-    conPrintf("\nVRN_DOC.EXE needs a terminal of at least %d x %d; this one is %d x %d.\n", kScreenMinCols,
-              kScreenMinRows, ws.ws_col, ws.ws_row);
-  } else {
-    return 0;
-  }
+  if (screenCheckTerminal() == 0) return 0;
+  conPrintf("\n%s\n", screenOpenMessage());
   conShowCursor();
   conFlush();
   return 1;
@@ -52,6 +44,9 @@ int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)
 
 int checkDocumentPassword(void) {
   char password[kDocPasswordMax + 1];
+  // Raw before the prompt: what is typed after it is neither echoed in the clear nor
+  // dropped by the switch.
+  termEnterRaw();
   conWrite("\n");
   int x = conWhereX();
   int y = conWhereY();
@@ -67,6 +62,7 @@ int checkDocumentPassword(void) {
   int32_t digest = documentPasswordDigest(password, gDocHeader.storedKeyA, gDocHeader.storedKeyB);
   // The typed password is not kept once its digest is known.
   explicit_bzero(password, sizeof password);
+  keysForgetTaken();
   if (uint32_t(digest) != gDocHeader.checkValue) return fail(gLanguage.wrongPasswordMessage);
   return 0;
 }

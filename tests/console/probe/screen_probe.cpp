@@ -1,7 +1,8 @@
 // A small full-screen program for the end-to-end tests of the terminal back end: it
 // draws known cells, shows each key's code on the bottom row, and leaves on Esc.
 //   screen_probe PIDFILE
-// Keys: m switches between the normal and the tall text mode, c changes one cell, b beeps, x aborts (a crash).
+// Keys: m switches between the normal and the tall text mode, c changes one cell,
+// s and S move rows 10-20 a line up and down, b beeps, x aborts (a crash).
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,7 +36,31 @@ void drawAll(void) {
     int x = 1 + g % 64, y = 5 + g / 64;
     screenPutRect(x, y, x, y, cell);
   }
+  for (int y = 10; y <= 20; y++) {
+    char text[16];
+    snprintf(text, sizeof text, "row-%d", y);
+    putAt(1, y, 0x1E, text);
+  }
   putAt(1, screenRows(), 0x70, "READY");
+}
+
+// Rows 10-20 move one line up (s) or down (S), a new line coming in.
+void moveRows(bool up, int serial) {
+  uint8_t rows[10 * 80 * 2];
+  char text[16];
+  snprintf(text, sizeof text, "new-%d", serial);
+  if (up) {
+    screenGetRect(1, 11, 80, 20, rows);
+    screenPutRect(1, 10, 80, 19, rows);
+  } else {
+    screenGetRect(1, 10, 80, 19, rows);
+    screenPutRect(1, 11, 80, 20, rows);
+  }
+  int y = up ? 20 : 10;
+  screenSetColors(14, 1);
+  screenGotoXY(1, y);
+  screenPutText("                                                                                ");
+  putAt(1, y, 0x1E, text);
 }
 
 }  // namespace
@@ -70,6 +95,10 @@ int main(int argc, char** argv) {
         break;
       case 'b':
         screenBeep();
+        break;
+      case 's':
+      case 'S':
+        moveRows((k & 0xFF) == 's', keys);
         break;
       case 'x':
         abort();

@@ -1,0 +1,151 @@
+// Start-up and every movement key of the viewer on one document, drawn on the headless
+// screen. The document is a sealed viewer named by VRN_BENCH_DOC (bench/viewer_bench.sh
+// builds a 10 KB and a 1 GiB one); each operation includes its redraw.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/seal.h"
+#include "viewer/screen/key_loop.h"
+#include "viewer/screen/page_view.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/store/document.h"
+#include "viewer/store/startup.h"
+
+namespace {
+
+const char* docPath(void) {
+  const char* p = getenv("VRN_BENCH_DOC");
+  return p ? p : "";
+}
+
+uint32_t sealedOffset(const char* path) {
+  // Only the head of the file holds the program image and its record.
+  std::ifstream f(path, std::ios::binary);
+  std::vector<uint8_t> head(4 << 20);
+  f.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+  head.resize(size_t(f.gcount()));
+  int64_t at = findSealRecord(head.data(), head.size());
+  if (at < 0) return 0;
+  uint32_t v;
+  memcpy(&v, head.data() + at + 16, 4);
+  return v;
+}
+
+uint32_t gOffset = 0;
+
+bool start(void) {
+  screenClose();
+  memset(&gViewer, 0, sizeof gViewer);
+  gSealRecord.documentOffset = gOffset;
+  snprintf(gViewer.exePath, sizeof gViewer.exePath, "%s", docPath());
+  keysUseQueue(nullptr, 0);
+  if (viewerStart(SCREEN_HEADLESS, 25) != 0) return false;
+  drawPage();
+  return true;
+}
+
+struct Position {
+  int32_t topOffset, topLine;
+  int16_t columnShift;
+};
+
+Position here(void) { return {gViewer.topOffset, gViewer.topLine, gViewer.columnShift}; }
+
+void goTo(const Position& p) {
+  gViewer.topOffset = p.topOffset;
+  gViewer.topLine = p.topLine;
+  gViewer.columnShift = p.columnShift;
+  drawPage();
+}
+
+void BM_Startup(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!start()) state.SkipWithError("the document does not open");
+  }
+}
+
+// One key from a fixed position, the position put back (untimed) before each press.
+void keyFrom(benchmark::State& state, uint16_t key, const Position& from) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    goTo(from);
+    state.ResumeTiming();
+    dispatchKey(key);
+  }
+}
+
+Position home(void) { return {gViewer.textStart, 1, 0}; }
+
+// A few pages before the end: far from the start on a large document, and every
+// movement is free to go both ways.
+Position nearEnd(void) {
+  goTo(home());
+  dispatchKey(KEY_END);
+  for (int i = 0; i < 3; i++) dispatchKey(KEY_PGUP);
+  return here();
+}
+
+void BM_End(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  keyFrom(state, KEY_END, home());
+}
+void BM_Home(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  keyFrom(state, KEY_HOME, nearEnd());
+}
+void BM_PageDown(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  keyFrom(state, KEY_PGDN, nearEnd());
+}
+void BM_PageUp(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  keyFrom(state, KEY_PGUP, nearEnd());
+}
+void BM_Down(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  keyFrom(state, KEY_DOWN, nearEnd());
+}
+void BM_Up(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  keyFrom(state, KEY_UP, nearEnd());
+}
+void BM_Right(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  keyFrom(state, KEY_RIGHT, nearEnd());
+}
+void BM_CtrlRight(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  keyFrom(state, KEY_CTRL_RIGHT, nearEnd());
+}
+
+}  // namespace
+
+BENCHMARK(BM_Startup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_End)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Home)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageUp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Down)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Up)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Right)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CtrlRight)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  gOffset = sealedOffset(docPath());
+  if (gOffset == 0) {
+    fprintf(stderr, "viewer_nav_bench: set VRN_BENCH_DOC to a sealed viewer with a document\n");
+    return 2;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,93 @@
+// Reading a document block of arbitrary bytes: header, language block, index and
+// positioned reads stay inside their buffers whatever the header's numbers say.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/le.h"
+#include "console/seal.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/store/document.h"
+
+namespace {
+
+constexpr uint32_t kPrefix = 64;  // stands in for the viewer image
+int gFd = -1;
+
+void setUp(void) {
+  if (gFd >= 0) return;
+  gFd = memfd_create("store_fuzz", 0);
+  if (gFd < 0) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUp();
+  // Byte 0 picks the screen rows (anything, also nonsense); the rest is the block.
+  int16_t rows = size > 0 ? int16_t(int8_t(data[0])) : 25;
+  const uint8_t* block = size > 0 ? data + 1 : data;
+  size_t blockSize = size > 0 ? size - 1 : 0;
+  if (ftruncate(gFd, 0) != 0) abort();
+  static const uint8_t zeros[kPrefix] = {};
+  if (pwrite(gFd, zeros, kPrefix, 0) != ssize_t(kPrefix)) abort();
+  if (blockSize && pwrite(gFd, block, blockSize, kPrefix) != ssize_t(blockSize)) abort();
+
+  memset(&gViewer, 0, sizeof gViewer);
+  snprintf(gViewer.exePath, sizeof gViewer.exePath, "/proc/self/fd/%d", gFd);
+  gSealRecord.documentOffset = kPrefix;
+
+  readDocumentHeader();
+  // loadLanguageData ends the process on a missing or damaged block, as designed; run
+  // it where it returns, and check the block the same way everywhere else.
+  if (blockSize >= size_t(kDocHeaderSize)) {
+    uint8_t lang[kLanguageBlockSize] = {};
+    size_t have = blockSize - kDocHeaderSize < sizeof lang ? blockSize - kDocHeaderSize : sizeof lang;
+    memcpy(lang, block + kDocHeaderSize, have);
+    if (checkLanguageBlock(lang) == 0) loadLanguageData();
+    decodeLanguageEntries(lang, &gLanguage);
+  }
+  gViewer.textStart = documentTextStart(&gDocHeader, gSealRecord.documentOffset);
+  gViewer.totalLines = gDocHeader.totalLines;
+  gViewer.screenRows = rows;
+  fillFirstWindow();
+
+  // The index records, at most a few thousand, wherever indexSize and the flags put them.
+  int64_t indexAt = int64_t(kPrefix) + kDocHeaderSize + gDocHeader.languageSize +
+                    ((gDocHeader.flags & DOC_FONT) ? kFontSize : 0);
+  int32_t entries = gDocHeader.indexSize / kIndexEntrySize;
+  for (int32_t i = 0; i < entries && i < 2000; i++) {
+    uint8_t e[kIndexEntrySize] = {};
+    int64_t at = indexAt + int64_t(i) * kIndexEntrySize;
+    if (at < 0 || pread(gFd, e, sizeof e, at) <= 0) break;
+    decodeIndexTitle(e, gViewer.indexTitle);
+    int32_t target = int32_t(readLe32(e + kIndexTitleSize));
+    int32_t top = target == -1 ? gViewer.textStart : int32_t(uint32_t(gViewer.textStart) + uint32_t(target));
+    memset(gViewer.pageWindow, 0, 4000);
+    readTextAt(top, 4000, gViewer.pageWindow);
+    if (gViewer.pageWindow[4000] != 0) abort();
+  }
+
+  // The reads the movements make around the measured positions.
+  auto add = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };
+  const int32_t tops[] = {gViewer.textStart, add(gViewer.lastPageBreak, 2), gViewer.secondLineOffset,
+                          add(gViewer.textStart, gViewer.textLength)};
+  for (int32_t top : tops) {
+    readTextAt(top, 4000, gViewer.pageWindow);
+    readTextAt(add(top, -4003), 4000, gViewer.pageWindow);
+    readTextAt(add(top, -277), 274, gViewer.lineCells);
+    countByte(gViewer.pageWindow, 4000, 13);
+    findByte(gViewer.lineCells, 274, 13);
+  }
+  TextReader r;
+  if (textReaderOpen(&r, gViewer.textStart) == 0) {
+    int32_t n;
+    while ((n = textReaderRead(&r, gViewer.countBuffer, 4000)) > 0) countByte(gViewer.countBuffer, n, 13);
+    textReaderClose(&r);
+  }
+  if (gViewer.pageWindow[4000] != 0 || gViewer.lineCells[274] != 0) abort();
+  return 0;
+}

@@ -1,0 +1,496 @@
+// vrn-pkg doc and dump from the outside: what goes in comes back, and bad input is
+// refused with one message, status 1 and no output file.
+#include <pty.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/le.h"
+#include "console/seal.h"
+#include "tests/store/store_fixture.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/store/document.h"
+
+namespace {
+
+std::string dumpText(const std::string& doc) {
+  RunResult r = runPkg({"dump", "--text", doc});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+std::string glyphs(uint32_t seed) {
+  std::mt19937 g(seed);
+  std::string s(4096, 0);
+  for (auto& c : s) c = char(g());
+  return s;
+}
+
+std::string psf1(const std::string& font) { return std::string("\x36\x04\x00\x10", 4) + font; }
+
+std::string psf2(const std::string& font, uint32_t count = 256, uint32_t height = 16, uint32_t width = 8) {
+  uint8_t h[32] = {0x72, 0xB5, 0x4A, 0x86};
+  writeLe32(h + 8, 32);
+  writeLe32(h + 12, 1);  // has a Unicode table, which is not used
+  writeLe32(h + 16, count);
+  writeLe32(h + 20, height * ((width + 7) / 8));
+  writeLe32(h + 24, height);
+  writeLe32(h + 28, width);
+  return std::string(reinterpret_cast<char*>(h), 32) + font + std::string("\x41\xFF", 2);
+}
+
+TEST(PkgDoc, EveryOptionRoundTripsThroughDumpAndReader) {
+  TempDir dir;
+  std::string font = glyphs(11);
+  writeFile(dir.file("font.raw"), font);
+  writeFile(dir.file("pw"), "open sesame\nsecond line is ignored\n");
+  // Every language entry at its full length, written in UTF-8.
+  std::string lang = "# a comment\n\n";
+  std::vector<std::string> texts;
+  for (int i = 0; i < kLanguageEntries; i++) {
+    std::string t = std::string(size_t(kLanguageLayout[i].size) - 1, char('A' + i % 26)) + "\xC3\xA9";  // é
+    lang += std::string(kLanguageLayout[i].name) + "=" + t + "\n";
+    texts.push_back(t);
+  }
+  writeFile(dir.file("lang.txt"), lang);
+  std::string doc = buildDocument(
+      dir, "{index Top}First line\nSecond {#E1}line{#}\n{index- Heading}\nLast\n",
+      {"--title", "Grüße aus der Dokumentation", "--exit-note", "Thank you for reading", "--text-colors", "11,1",
+       "--bar-colors", "0,7", "--print", "--notice", "--password-file", dir.file("pw"), "--font",
+       dir.file("font.raw"), "--language", dir.file("lang.txt")});
+  RunResult r = runPkg({"dump", doc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto d = parseDump(r.out);
+  EXPECT_EQ(dumpValue(d, "title"), "Grüße aus der Dokumentation");
+  EXPECT_EQ(dumpValue(d, "exitNote"), "Thank you for reading");
+  EXPECT_EQ(dumpValue(d, "flags"), "0xBC DOC_PRINT DOC_FONT DOC_NOTICE DOC_PASSWORD DOC_EXIT_NOTE");
+  EXPECT_EQ(dumpValue(d, "textColors"), "11,1");
+  EXPECT_EQ(dumpValue(d, "barColors"), "0,7");
+  EXPECT_EQ(dumpValue(d, "totalLines"), "5");
+  EXPECT_EQ(dumpValue(d, "indexSize"), "108");
+  EXPECT_EQ(dumpValue(d, "languageSize"), "1226");
+  EXPECT_EQ(dumpValue(d, "headerCheck"), "valid");
+  EXPECT_EQ(dumpValue(d, "languageCheck"), "valid");
+  EXPECT_EQ(dumpValue(d, "seal"), "intact");
+  std::vector<std::string> index;
+  for (auto& p : d)
+    if (p.first == "index") index.push_back(p.second);
+  EXPECT_EQ(index, (std::vector<std::string>{"0\tTop", "-1\tHeading"}));
+  for (int i = 0; i < kLanguageEntries; i++) EXPECT_EQ(dumpValue(d, kLanguageLayout[i].name), texts[size_t(i)]);
+  EXPECT_EQ(dumpText(doc), "First line\r\nSecond #\xFF" "E1line\xFF#\r\n\r\nLast\r\n");
+  RunResult f = runPkg({"dump", "--font", doc});
+  EXPECT_EQ(f.out, font);
+
+  // The reader sees the same, and the password digest is the stored check value.
+  ASSERT_EQ(openDocument(doc), 0);
+  EXPECT_EQ(gViewer.textStart, int32_t(gSealRecord.documentOffset) + 132 + 1226 + 4096 + 108);
+  EXPECT_EQ(std::to_string(gViewer.textStart), dumpValue(d, "textStart"));
+  char pw[51] = "open sesame";
+  EXPECT_EQ(int32_t(gDocHeader.checkValue), documentPasswordDigest(pw, gDocHeader.storedKeyA, gDocHeader.storedKeyB));
+  char wrong[51] = "open sesamE";
+  EXPECT_NE(int32_t(gDocHeader.checkValue),
+            documentPasswordDigest(wrong, gDocHeader.storedKeyA, gDocHeader.storedKeyB));
+  RunResult p = runProgram({doc});
+  EXPECT_EQ(p.status, 0) << p.out << p.err;
+  EXPECT_NE(p.out.find("keyHelp22: " + std::string(22, 'A' + 43 % 26) + "\x82"), std::string::npos) << p.out;
+}
+
+TEST(PkgDoc, DefaultsWithoutOptions) {
+  TempDir dir;
+  std::string doc = buildDocument(dir, "plain\n", {});
+  auto d = parseDump(runPkg({"dump", doc}).out);
+  EXPECT_EQ(dumpValue(d, "title"), "");
+  EXPECT_EQ(dumpValue(d, "flags"), "0x00");
+  EXPECT_EQ(dumpValue(d, "indexSize"), "0");
+  EXPECT_EQ(dumpValue(d, "escLabel"), "Exit");
+  EXPECT_EQ(dumpValue(d, "textStart"), std::to_string(std::stoll(dumpValue(d, "documentOffset")) + 132 + 1226));
+}
+
+TEST(PkgDoc, FontFormats) {
+  std::string font = glyphs(12);
+  struct Case {
+    const char* name;
+    std::string file;
+  } cases[] = {{"raw", font}, {"psf1", psf1(font)}, {"psf2", psf2(font)}};
+  for (auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("f"), c.file);
+    std::string doc = buildDocument(dir, "x", {"--font", dir.file("f")});
+    EXPECT_EQ(runPkg({"dump", "--font", doc}).out, font) << c.name;
+  }
+}
+
+TEST(PkgDoc, RawSourceAndIndexAreStoredAsGiven) {
+  TempDir dir;
+  std::string text = "Raw \xFF#text\r\nwith codes #\xFF" "A1\r\nlone\nLF\r\n";
+  writeFile(dir.file("index"), "0\tStart\n-1\tNo target\n12\tSecond \xE2\x95\x90 line\n\n");
+  std::string doc = buildDocument(dir, text, {"--index", dir.file("index")}, true);
+  EXPECT_EQ(dumpText(doc), text);
+  auto d = parseDump(runPkg({"dump", doc}).out);
+  EXPECT_EQ(dumpValue(d, "totalLines"), "4");
+  std::vector<std::string> index;
+  for (auto& p : d)
+    if (p.first == "index") index.push_back(p.second);
+  EXPECT_EQ(index, (std::vector<std::string>{"0\tStart", "-1\tNo target", "12\tSecond ═ line"}));
+}
+
+TEST(PkgDoc, MarkupConversion) {
+  struct Case {
+    const char* name;
+    std::string source, text;
+    int totalLines;
+  } cases[] = {
+      {"LF", "a\nb", "a\r\nb", 2},
+      {"CR LF and a final line end", "a\r\nb\n", "a\r\nb\r\n", 3},
+      {"colour change and reset", "{#E1}x{#}", "#\xFF" "E1x\xFF#", 1},
+      {"current colours", "{#@@}x", "#\xFF@@x", 1},
+      {"reset after a literal !", "!{#}", "!#\xFF@@", 1},
+      {"reset after a literal #", "#{#}", "##\xFF@@", 1},
+      {"hidden mark", "{!}a", "!\xFF" "a", 1},
+      {"literal brace", "{{x} }", "{x} }", 1},
+      {"tab and code page 437", "\t\xC3\xBC\xE2\x95\x90\xE2\x98\xBA", "\t\x81\xCD\x01", 1},
+      {"byte order mark", "\xEF\xBB\xBFx", "x", 1},
+      {"index entries write nothing", "{index A}a{index B}\n", "a\r\n", 2},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    std::string doc = buildDocument(dir, c.source, {});
+    EXPECT_EQ(dumpText(doc), c.text) << c.name;
+    EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", doc}).out), "totalLines"), std::to_string(c.totalLines)) << c.name;
+  }
+}
+
+TEST(PkgDoc, IndexEntriesLeadToTheirLine) {
+  TempDir dir;
+  std::string doc = buildDocument(dir, "one\n{index Two}two\n\t{index- Head}\n{index Four}four", {});
+  auto d = parseDump(runPkg({"dump", doc}).out);
+  std::vector<std::string> index;
+  for (auto& p : d)
+    if (p.first == "index") index.push_back(p.second);
+  EXPECT_EQ(index, (std::vector<std::string>{"5\tTwo", "-1\tHead", "13\tFour"}));
+  EXPECT_EQ(dumpText(doc).substr(13), "four");
+}
+
+TEST(PkgDoc, LineWidthLimit) {
+  struct Case {
+    std::string line;
+    bool ok;
+  } cases[] = {
+      {std::string(137, 'w'), true},
+      {std::string(138, 'w'), false},
+      {std::string(17, '\t') + "w", true},          // 137 cells
+      {std::string(17, '\t') + "ww", false},        // 138 cells
+      {"{#E1}" + std::string(137, 'w') + "{#}{!}", true},  // markup takes no cells
+      {std::string(137, 'w') + "\xC3\xBC", false},  // one cell per character, not per byte
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("s.txt"), "short\n" + c.line + "\n");
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("D.EXE"), dir.file("s.txt")});
+    EXPECT_EQ(r.status, c.ok ? 0 : 1) << c.line << r.err;
+    if (!c.ok) EXPECT_NE(r.err.find("s.txt: line 2: line is 138 cells wide; at most 137 fit"), std::string::npos) << r.err;
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> args;  // "@x" names a file x written from `extra`
+  std::string extraName, extra;
+  std::string message;
+  bool raw = false;
+};
+
+TEST(PkgDoc, BadInputIsOneMessageStatusOneAndNoOutput) {
+  std::string longTitle(51, 't');
+  ErrorCase cases[] = {
+      {"unmappable", "ok\nab\xE2\x98\x83" "c\n", {}, "", "", "source.txt: line 2, column 3: character U+2603 has no code page 437 form"},
+      {"no-break space", "a\xC2\xA0" "b", {}, "", "", "line 1, column 2: character U+00A0 is not allowed"},
+      {"control glyph for CR", "\xE2\x99\xAA", {}, "", "", "line 1, column 1: character U+266A is not allowed"},
+      {"control character", "a\x01", {}, "", "", "line 1, column 2: character U+0001 has no code page 437 form"},
+      {"invalid UTF-8", "x\n\xC3\x28", {}, "", "", "line 2, column 1: invalid UTF-8"},
+      {"lone CR", "a\rb", {}, "", "", "line 1, column 2: carriage return without a line feed"},
+      {"unknown markup", "x {bold}", {}, "", "", "line 1, column 3: unknown markup {bold}"},
+      {"unclosed markup", "x {#E1\ny}", {}, "", "", "line 1, column 3: markup { is not closed"},
+      {"bad text colour", "{#G1}", {}, "", "", "the text colour must be 0-9, A-F or @"},
+      {"bad background", "{#18}", {}, "", "", "the background must be 0-7 or @"},
+      {"long index title", "{index " + std::string(51, 'i') + "}", {}, "", "", "index title is 51 characters; at most 50 fit"},
+      {"empty index title", "{index }", {}, "", "", "index entry without a title"},
+      {"title too long", "x", {"--title", longTitle}, "", "", "--title is 51 characters long; at most 50 fit"},
+      {"exit note unmappable", "x", {"--exit-note", "\xE2\x98\x83"}, "", "", "--exit-note: column 1: character U+2603"},
+      {"colour out of range", "x", {"--text-colors", "16,1"}, "", "", "--text-colors 16,1: expected FG,BG"},
+      {"colour not a pair", "x", {"--bar-colors", "7"}, "", "", "--bar-colors 7: expected FG,BG"},
+      {"same colours", "x", {"--text-colors", "3,3"}, "", "", "text and background colour are the same"},
+      {"unknown language name", "x", {"--language", "@lang"}, "lang", "escLabel=Quit\nfooLabel=x\n", "lang: line 2: unknown name \"fooLabel\""},
+      {"language text too long", "x", {"--language", "@lang"}, "lang", "pageOfLabel=abcdef\n", "lang: line 1: pageOfLabel is 6 characters long; at most 5 fit"},
+      {"language line without =", "x", {"--language", "@lang"}, "lang", "escLabel\n", "lang: line 1: expected NAME=TEXT"},
+      {"language name twice", "x", {"--language", "@lang"}, "lang", "escLabel=a\nescLabel=b\n", "lang: line 2: escLabel is given twice"},
+      {"font of wrong size", "x", {"--font", "@font"}, "font", std::string(4000, 'f'), "font: not a font"},
+      {"PSF1 of 512 glyphs", "x", {"--font", "@font"}, "font", std::string("\x36\x04\x01\x10", 4) + std::string(8192, 0), "PSF1 font of 512 glyphs"},
+      {"PSF2 of 8x8", "x", {"--font", "@font"}, "font", psf2(std::string(2048, 0), 256, 8, 8), "PSF2 font of 8x8 pixels"},
+      {"PSF2 cut short", "x", {"--font", "@font"}, "font", psf2(std::string(2048, 0)).substr(0, 2000), "PSF2 font is cut short"},
+      {"empty password file", "x", {"--password-file", "@pw"}, "pw", "\n", "pw: the password is empty"},
+      {"long password", "x", {"--password-file", "@pw"}, "pw", std::string(51, 'p'), "at most 50 can be typed"},
+      {"password not ASCII", "x", {"--password-file", "@pw"}, "pw", "gr\xC3\xBC\xC3\x9F", "only printable ASCII"},
+      {"index offset inside a line", "ab\r\ncd", {"--index", "@idx"}, "idx", "1\tX\n", "idx: line 1: offset 1 is not the start of a line", true},
+      {"index offset beyond the text", "ab\r\ncd", {"--index", "@idx"}, "idx", "0\tA\n7\tX\n", "idx: line 2: offset 7 lies outside the text", true},
+      {"index offset not a number", "ab", {"--index", "@idx"}, "idx", "x1\tX\n", "offset \"x1\" is not a decimal number", true},
+      {"index line without tab", "ab", {"--index", "@idx"}, "idx", "0 X\n", "expected OFFSET<TAB>TITLE", true},
+      {"missing source", "", {"--language", "@nothere"}, "", "", "nothere: No such file or directory"},
+      {"viewer without a seal record", "x", {"--viewer", "/bin/true"}, "", "", "/bin/true: not a Varkelon viewer"},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    std::string src = dir.file(c.raw ? "source.bin" : "source.txt");
+    writeFile(src, c.source);
+    if (!c.extraName.empty()) writeFile(dir.file(c.extraName), c.extra);
+    std::vector<std::string> args{"doc", "--out", dir.file("OUT.EXE")};
+    bool viewerGiven = false;
+    for (auto& a : c.args) {
+      args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+      if (a == "--viewer") viewerGiven = true;
+    }
+    if (!viewerGiven) args.insert(args.begin() + 1, {"--viewer", probePath()});
+    if (c.raw) args.push_back("--raw");
+    args.push_back(src);
+    auto before = listDir(dir.path);
+    RunResult r = runPkg(args);
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("vrn-pkg: ", 0), 0u) << c.name;
+    EXPECT_EQ(listDir(dir.path), before) << c.name;
+  }
+}
+
+TEST(PkgDoc, UsageErrorsExitTwo) {
+  TempDir dir;
+  writeFile(dir.file("s"), "x");
+  std::vector<std::vector<std::string>> cases = {
+      {"doc", dir.file("s")},
+      {"doc", "--out", dir.file("O")},
+      {"doc", "--out", dir.file("O"), "--bogus", dir.file("s")},
+      {"doc", "--out", dir.file("O"), "--index", dir.file("s"), dir.file("s")},
+      {"doc", "--out", dir.file("O"), "--password=secret", dir.file("s")},
+      {"doc", "--out", dir.file("O"), "--password", "--password-file", dir.file("s"), dir.file("s")},
+      {"doc", "--out", dir.file("O"), dir.file("s"), dir.file("s")},
+      {"dump"},
+      {"dump", "--text", "--font", dir.file("s")},
+  };
+  for (auto& c : cases) {
+    RunResult r = runPkg(c);
+    EXPECT_EQ(r.status, 2) << c.back() << r.err;
+    EXPECT_FALSE(fileExists(dir.file("O")));
+  }
+}
+
+TEST(PkgDoc, ReplacesTheDocumentOfASealedViewer) {
+  TempDir dir;
+  std::string first = buildDocument(dir, "first document\n", {"--title", "One"});
+  std::string firstImage = readFile(first);
+  writeFile(dir.file("two.txt"), "second\n");
+  RunResult r = runPkg({"doc", "--viewer", first, "--out", dir.file("TWO.EXE"), "--title", "Two", dir.file("two.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto d1 = parseDump(runPkg({"dump", first}).out), d2 = parseDump(runPkg({"dump", dir.file("TWO.EXE")}).out);
+  EXPECT_EQ(dumpValue(d2, "documentOffset"), dumpValue(d1, "documentOffset"));
+  EXPECT_EQ(dumpValue(d2, "title"), "Two");
+  EXPECT_EQ(dumpValue(d2, "seal"), "intact");
+  EXPECT_EQ(dumpText(dir.file("TWO.EXE")), "second\r\n");
+  EXPECT_EQ(readFile(first), firstImage);
+  EXPECT_EQ(runProgram({dir.file("TWO.EXE")}).status, 0);
+}
+
+TEST(PkgDump, ReportsDamageAndRefusesNonDocuments) {
+  TempDir dir;
+  std::string doc = buildDocument(dir, "text\n", {});
+  std::string image = readFile(doc);
+  uint32_t off = uint32_t(std::stoul(dumpValue(parseDump(runPkg({"dump", doc}).out), "documentOffset")));
+  image[off + 40] ^= 1;          // a title byte: header sum
+  image[off + 132 + 300] ^= 1;   // a language byte
+  image[100] ^= 1;               // the viewer image
+  writeFile(dir.file("bad.exe"), image);
+  RunResult r = runPkg({"dump", dir.file("bad.exe")});
+  EXPECT_EQ(r.status, 1);
+  auto d = parseDump(r.out);
+  EXPECT_EQ(dumpValue(d, "headerCheck"), "wrong sum");
+  EXPECT_EQ(dumpValue(d, "languageCheck"), "corrupted");
+  EXPECT_EQ(dumpValue(d, "seal"), "modified");
+
+  writeFile(dir.file("short.exe"), image.substr(0, off + 100));
+  r = runPkg({"dump", dir.file("short.exe")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no document block"), std::string::npos) << r.err;
+  r = runPkg({"dump", probePath()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a bare viewer"), std::string::npos) << r.err;
+  r = runPkg({"dump", "/bin/true"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no single seal record"), std::string::npos) << r.err;
+}
+
+// Masked entry on a pseudo-terminal: typed twice, shown as '*', never echoed.
+TEST(PkgDoc, PasswordTypedOnATerminal) {
+  TempDir dir;
+  writeFile(dir.file("s.txt"), "secret text\n");
+  struct Case {
+    std::string first, second;
+    int status;
+  } cases[] = {{"zq9 w0rd\r", "zq9 w0rd\r", 0}, {"abX\x7f" "c\r", "abc\r", 0}, {"abc\r", "abd\r", 1}, {"\x1b", "", 1}};
+  for (auto& c : cases) {
+    std::string out = dir.file("P.EXE");
+    unlink(out.c_str());
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      std::string pkg = pkgPath(), probe = probePath(), src = dir.file("s.txt");
+      execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--out", out.c_str(), "--password",
+            src.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    std::string seen;
+    auto waitFor = [&](const std::string& what) {
+      for (int i = 0; i < 100 && seen.find(what) == std::string::npos; i++) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+          char buf[256];
+          ssize_t n = read(master, buf, sizeof buf);
+          if (n > 0) seen.append(buf, size_t(n));
+        }
+      }
+    };
+    waitFor("password: ");
+    ASSERT_EQ(write(master, c.first.data(), c.first.size()), ssize_t(c.first.size()));
+    if (!c.second.empty()) {
+      waitFor("Repeat the password: ");
+      ASSERT_EQ(write(master, c.second.data(), c.second.size()), ssize_t(c.second.size()));
+    }
+    int st = 0;
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; i++) {
+      ended = waitpid(pid, &st, WNOHANG) == pid;
+      if (!ended) usleep(25000);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+    }
+    ASSERT_TRUE(ended) << "vrn-pkg still waits for input: " << seen;
+    waitFor("\n\n\n");  // drain what is left
+    close(master);
+    EXPECT_EQ(WEXITSTATUS(st), c.status) << seen;
+    for (const std::string* typed : {&c.first, &c.second})
+      if (typed->size() > 2) EXPECT_EQ(seen.find(typed->substr(0, 3)), std::string::npos) << seen;
+    EXPECT_EQ(fileExists(out), c.status == 0);
+    if (c.status == 0) {
+      ASSERT_EQ(openDocument(out), 0);
+      char pw[51] = {};
+      std::string typed = c.second.substr(0, c.second.size() - 1);
+      memcpy(pw, typed.data(), typed.size());
+      EXPECT_EQ(int32_t(gDocHeader.checkValue), documentPasswordDigest(pw, gDocHeader.storedKeyA, gDocHeader.storedKeyB));
+      EXPECT_NE(seen.find("***"), std::string::npos) << seen;
+    }
+  }
+}
+
+TEST(PkgDoc, PasswordNeedsATerminal) {
+  TempDir dir;
+  writeFile(dir.file("s.txt"), "x\n");
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("O.EXE"), "--password", dir.file("s.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--password-file FILE"), std::string::npos) << r.err;
+  EXPECT_FALSE(fileExists(dir.file("O.EXE")));
+}
+
+}  // namespace
+
+namespace {
+
+// The example of the markup page builds, and gives the entries the page describes.
+TEST(PkgDoc, MarkupPageExampleBuilds) {
+  std::string page = readFile(std::string(VRN_SOURCE_DIR) + "/docs/markup.md");
+  size_t at = page.find("## Example");
+  ASSERT_NE(at, std::string::npos);
+  std::string source;
+  size_t pos = page.find('\n', at) + 1;
+  while (pos < page.size()) {
+    size_t end = page.find('\n', pos);
+    std::string line = page.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.rfind("    ", 0) == 0) source += line.substr(4) + "\n";
+    else if (!source.empty() && line.empty()) break;
+  }
+  ASSERT_FALSE(source.empty());
+  TempDir dir;
+  std::string doc = buildDocument(dir, source, {});
+  auto d = parseDump(runPkg({"dump", doc}).out);
+  std::vector<std::string> index;
+  for (auto& p : d)
+    if (p.first == "index") index.push_back(p.second.substr(p.second.find('\t') + 1));
+  EXPECT_EQ(index, (std::vector<std::string>{"Getting started", "Reference", "The index menu"}));
+  EXPECT_EQ(dumpText(doc).substr(0, 21), "#\xFF" "E@Getting started\xFF#");
+}
+
+}  // namespace
+
+namespace {
+
+// dump --language gives a file that doc --language takes back unchanged.
+TEST(PkgDump, LanguageFileRoundTrips) {
+  TempDir dir;
+  writeFile(dir.file("lang"), "escLabel=Ende\nkeyHelp22=Seiten drucken\nstartNotice=Bitte zuerst lesen: Grüße\n");
+  std::string doc = buildDocument(dir, "x", {"--language", dir.file("lang")});
+  RunResult r = runPkg({"dump", "--language", doc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("escLabel=Ende\n"), std::string::npos);
+  EXPECT_NE(r.out.find("startNotice=Bitte zuerst lesen: Grüße\n"), std::string::npos);
+  EXPECT_NE(r.out.find("helpLabel=Help\n"), std::string::npos);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kLanguageEntries);
+  writeFile(dir.file("all"), r.out);
+  writeFile(dir.file("y.txt"), "y");
+  RunResult again = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("Y.EXE"), "--language", dir.file("all"), dir.file("y.txt")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(runPkg({"dump", "--language", dir.file("Y.EXE")}).out, r.out);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PkgDoc, RefusesATextBeyondTheViewersOffsets) {
+  TempDir dir;
+  // Sparse: nothing is read, the size alone decides.
+  std::string big = dir.file("big.bin");
+  writeFile(big, "");
+  ASSERT_EQ(truncate(big.c_str(), off_t(1) << 31), 0);
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("BIG.EXE"), "--raw", big});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("big.bin: the document is too large"), std::string::npos) << r.err;
+  EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"});
+}
+
+// The default viewer is the bare one beside vrn-pkg.
+TEST(PkgDoc, DefaultViewerIsTheBareOneBesideVrnPkg) {
+  std::string bare = std::string(VRN_DIST_DIR) + "/vrn_doc.bare";
+  std::string image = readFile(bare);
+  ASSERT_FALSE(image.empty());
+  if (findSealRecord(reinterpret_cast<const uint8_t*>(image.data()), image.size()) < 0)
+    GTEST_SKIP() << "the bare viewer has no seal record yet";
+  TempDir dir;
+  writeFile(dir.file("s.txt"), "Hello\n");
+  RunResult r = runPkg({"doc", "--out", dir.file("VRN_DOC.EXE"), dir.file("s.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string built = readFile(dir.file("VRN_DOC.EXE"));
+  auto d = parseDump(runPkg({"dump", dir.file("VRN_DOC.EXE")}).out);
+  EXPECT_EQ(dumpValue(d, "documentOffset"), std::to_string(image.size() + 4));
+  EXPECT_EQ(dumpValue(d, "seal"), "intact");
+  EXPECT_EQ(dumpText(dir.file("VRN_DOC.EXE")), "Hello\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+// The sealed viewer in a real terminal (tmux): what the user sees, and the terminal
+// left exactly as it was, after Esc and after a signal.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "viewer_fixture.h"
+
+namespace {
+
+class Tmux {
+ public:
+  Tmux(int cols, int rows) {
+    static int counter = 0;
+    socket_ = "vrn-viewer-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    dir_ = testTempDir();
+    std::string cmd = "cd " + shellQuote(dir_) + " && env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 sh";
+    ok_ = run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+              shellQuote(cmd)) == 0;
+    if (ok_) socketPath_ = format("#{socket_path}");
+  }
+  ~Tmux() {
+    run("kill-server");
+    // The server leaves its socket file behind.
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());
+  }
+  bool ok() const { return ok_; }
+
+  int run(const std::string& args, std::string* out = nullptr) {
+    return runShell("tmux -L " + socket_ + " " + args, out);
+  }
+  void type(const std::string& line) { run("send-keys -l " + shellQuote(line)); }
+  void keys(const std::string& names) { run("send-keys " + names); }
+  std::string screen(bool escapes = false) {
+    std::string out;
+    run(std::string("capture-pane -p") + (escapes ? " -e" : ""), &out);
+    return out;
+  }
+  std::string line(int row, bool escapes = false) {
+    std::string s = screen(escapes);
+    size_t at = 0;
+    for (int i = 1; i < row && at != std::string::npos; i++) {
+      at = s.find('\n', at);
+      if (at != std::string::npos) at++;
+    }
+    if (at == std::string::npos) return "";
+    return s.substr(at, s.find('\n', at) - at);
+  }
+  std::string format(const std::string& f) {
+    std::string out;
+    run("display-message -p " + shellQuote(f), &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // Waits until the screen holds text (up to 10 s).
+  bool waitFor(const std::string& text) {
+    for (int i = 0; i < 200; i++) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool waitForRow(int row, const std::string& prefix) {
+    for (int i = 0; i < 200; i++) {
+      if (line(row).rfind(prefix, 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The viewer, started from the shell with the terminal's settings saved on both sides.
+  void startViewer(const std::string& exe) {
+    type("rm -f a.t; stty -g >b.t; " + exe + "; echo status=$?; stty -g >a.t");
+    keys("Enter");
+  }
+  bool settingsRestored() {
+    std::string out;
+    return runShell("cd " + shellQuote(dir_) + " && cmp b.t a.t", &out) == 0;
+  }
+  // The shell's child: the viewer it started.
+  pid_t viewerPid() {
+    pid_t shell = pid_t(atoi(format("#{pane_pid}").c_str()));
+    DIR* d = opendir("/proc");
+    if (!d) return 0;
+    pid_t found = 0;
+    while (dirent* e = readdir(d)) {
+      pid_t pid = pid_t(atoi(e->d_name));
+      if (pid <= 0) continue;
+      std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      size_t close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      int parent = 0;
+      char state = 0;
+      if (sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == shell) found = pid;
+    }
+    closedir(d);
+    return found;
+  }
+
+ private:
+  std::string socket_, socketPath_, dir_;
+  bool ok_ = false;
+};
+
+bool haveTmux(void) { return runShell("command -v tmux") == 0; }
+
+std::string sampleSource(void) {
+  std::string s = "{#E1}Welcome{#} \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA end\n";
+  for (int i = 1; i <= 120; i++) s.append("Line ").append(std::to_string(i)).append(" of the sample\n");
+  return s;
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    static std::string built = buildDocument("SAMPLE", sampleSource(),
+                                             {"--title", "Sample", "--text-colors", "7,1", "--bar-colors", "14,3"});
+    doc = built;
+    ASSERT_FALSE(doc.empty());
+  }
+  std::string doc;
+};
+
+TEST_F(Terminal, FirstPageMovementColourAndEscLeaveTheTerminalAsItWas) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
+  EXPECT_NE(t.line(1).find("Sample"), std::string::npos);
+  EXPECT_EQ(t.line(2), "Welcome \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA end");
+  EXPECT_EQ(t.line(24), "Line 22 of the sample");
+  EXPECT_EQ(t.line(25).rfind("ESC - ", 0), 0u) << t.line(25);
+
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitForRow(2, "Line 23 of")) << t.screen();
+  EXPECT_NE(t.line(25).find("Page 2 of 5"), std::string::npos) << t.line(25);
+
+  // f: text colour 7 becomes 8, dark grey (bright black) on the terminal.
+  EXPECT_NE(t.line(2, true).find("\x1b[37m"), std::string::npos) << t.line(2, true);
+  t.keys("f");
+  for (int i = 0; i < 100 && t.line(2, true).find("\x1b[90m") == std::string::npos; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_NE(t.line(2, true).find("\x1b[90m"), std::string::npos) << t.line(2, true);
+
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  // The banner stands right below the command line, then the shell carries on.
+  EXPECT_EQ(t.line(1).rfind("$ rm -f a.t", 0), 0u) << t.screen();
+  EXPECT_EQ(t.line(2), "Brevio 2.2 (15.02.99) - Varkelon Project");
+  EXPECT_EQ(t.line(3), "status=0");
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;       // sent with kill(2), or 0 for Ctrl+C typed
+  const char* status;  // what the shell prints after it; "" when the shell drops the rest of the line
+};
+
+class Signals : public Terminal, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(Signals, RestoreTheTerminal) {
+  const SignalCase& c = GetParam();
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  if (c.signal) {
+    pid_t pid = t.viewerPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, c.signal), 0);
+  } else {
+    t.keys("C-c");
+  }
+  if (*c.status) {
+    ASSERT_TRUE(t.waitFor(c.status)) << t.screen();
+  } else {
+    // Ctrl+C interrupts the shell's command list as well; its prompt comes back.
+    for (int i = 0; i < 200 && t.format("#{alternate_on}") != "0"; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    t.type("echo back");
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("\nback")) << t.screen();
+    t.type("stty -g >a.t");
+    t.keys("Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Signals,
+                         ::testing::Values(SignalCase{"Term", SIGTERM, "status=143"},
+                                           SignalCase{"Hup", SIGHUP, "status=129"},
+                                           SignalCase{"CtrlC", 0, ""}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  // An interactive shell with job control, as a user has.
+  t.type("exec bash --norc -i");
+  t.keys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.type("PS1='$ '");
+  t.keys("Enter");
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  t.keys("C-z");
+  ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  t.type("fg");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 22 of the sample");
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 23 of")) << t.screen();
+  t.keys("Escape");
+  // The shell resumed the viewer alone, not the rest of its command line.
+  ASSERT_TRUE(t.waitFor("Brevio 2.2")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  t.type("stty -g >a.t");
+  t.keys("Enter");
+  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+TEST_F(Terminal, ResizeRedrawsThePage) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
+  t.run("resize-window -x 100 -y 40");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(t.line(2), "Line 1 of the sample");
+  EXPECT_NE(t.line(25).find("Page 1 of 5"), std::string::npos) << t.screen();
+  t.run("resize-window -x 80 -y 25");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(t.line(2), "Line 1 of the sample");
+  EXPECT_EQ(t.line(24), "Line 23 of the sample");
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
+TEST_F(Terminal, TwentyFourRowsGiveTwentyTwoTextRows) {
+  Tmux t(80, 24);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  EXPECT_EQ(t.line(23), "Line 21 of the sample");
+  EXPECT_EQ(t.line(24).rfind("ESC - ", 0), 0u);
+  t.keys("End");
+  ASSERT_TRUE(t.waitForRow(22, "Line 120")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0"));
+}
+
+TEST_F(Terminal, TwentyRowsIsEnough) {
+  Tmux t(80, 20);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  EXPECT_EQ(t.line(19), "Line 17 of the sample");
+  EXPECT_EQ(t.line(20).rfind("ESC - ", 0), 0u);
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitForRow(2, "Line 17 of")) << t.screen();  // the last row comes to the top
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0"));
+}
+
+TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
+  Tmux t(80, 50);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 2")) << t.screen();
+  EXPECT_EQ(t.line(49), "Line 47 of the sample");
+  EXPECT_EQ(t.line(50).rfind("ESC - ", 0), 0u);
+  t.keys("m");  // the first switch keeps 50 rows
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(t.line(49), "Line 47 of the sample");
+  t.keys("m");  // the second one gives 25
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(24), "Line 22 of the sample");
+  EXPECT_EQ(t.line(30), "");
+  EXPECT_EQ(t.line(50), "");
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0"));
+}
+
+TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
+  std::string manual = std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE";
+  if (access(manual.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << manual;
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer(shellQuote(manual));
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  t.keys("End");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_NE(t.screen().find("Brevio 2.2 (15.02.99)"), std::string::npos) << t.screen();
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+TEST_F(Terminal, TooNarrowIsToldBeforeAnythingIsDrawn) {
+  Tmux t(79, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("status=1")) << t.screen();
+  EXPECT_NE(t.screen().find("too small: 79 columns and 25 rows"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {
+  std::string pw = testTempDir() + "/e2e.pw";
+  {
+    std::ofstream f(pw);
+    f << "letmein\n";
+  }
+  std::string locked = buildDocument("LOCKED", "Locked text\n", {"--password-file", pw});
+  ASSERT_FALSE(locked.empty());
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./LOCKED.EXE");
+  ASSERT_TRUE(t.waitFor("Password")) << t.screen();
+  t.type("letmein");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::string prompt = t.screen();
+  EXPECT_NE(prompt.find("*******"), std::string::npos) << prompt;
+  EXPECT_EQ(prompt.find("letmein"), std::string::npos) << prompt;
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitFor("Locked text")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
+  std::string pw = testTempDir() + "/e2e2.pw";
+  {
+    std::ofstream f(pw);
+    f << "letmein\n";
+  }
+  std::string locked = buildDocument("LOCKED2", "Locked text\n", {"--password-file", pw});
+  ASSERT_FALSE(locked.empty());
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./LOCKED2.EXE");
+  ASSERT_TRUE(t.waitFor("Password")) << t.screen();
+  t.type("guess");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitFor("status=1")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+}  // namespace

@@ -308,6 +308,12 @@ TEST(PkgDoc, ReplacesTheDocumentOfASealedViewer) {
   EXPECT_EQ(dumpText(dir.file("TWO.EXE")), "second\r\n");
   EXPECT_EQ(readFile(first), firstImage);
   EXPECT_EQ(runProgram({dir.file("TWO.EXE")}).status, 0);
+
+  // In place: the viewer is read whole before its file is replaced.
+  r = runPkg({"doc", "--viewer", first, "--out", first, "--title", "Three", dir.file("two.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", first}).out), "title"), "Three");
+  EXPECT_EQ(runProgram({first}).status, 0);
 }
 
 TEST(PkgDump, ReportsDamageAndRefusesNonDocuments) {

@@ -196,7 +196,9 @@ TEST(PkgDoc, LineWidthLimit) {
     writeFile(dir.file("s.txt"), "short\n" + c.line + "\n");
     RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("D.EXE"), dir.file("s.txt")});
     EXPECT_EQ(r.status, c.ok ? 0 : 1) << c.line << r.err;
-    if (!c.ok) EXPECT_NE(r.err.find("s.txt: line 2: line is 138 cells wide; at most 137 fit"), std::string::npos) << r.err;
+    if (!c.ok) {
+      EXPECT_NE(r.err.find("s.txt: line 2: line is 138 cells wide; at most 137 fit"), std::string::npos) << r.err;
+    }
   }
 }
 
@@ -394,8 +396,11 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
     waitFor("\n\n\n");  // drain what is left
     close(master);
     EXPECT_EQ(WEXITSTATUS(st), c.status) << seen;
-    for (const std::string* typed : {&c.first, &c.second})
-      if (typed->size() > 2) EXPECT_EQ(seen.find(typed->substr(0, 3)), std::string::npos) << seen;
+    for (const std::string* typed : {&c.first, &c.second}) {
+      if (typed->size() > 2) {
+        EXPECT_EQ(seen.find(typed->substr(0, 3)), std::string::npos) << seen;
+      }
+    }
     EXPECT_EQ(fileExists(out), c.status == 0);
     if (c.status == 0) {
       ASSERT_EQ(openDocument(out), 0);

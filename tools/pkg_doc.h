@@ -20,6 +20,16 @@ int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std:
 // Code page 437 -> UTF-8 for messages and the dump.
 std::string cp437ToUtf8String(const char* s, size_t n);
 
+// Lines of a small UTF-8 text file (a language or an index file): a leading byte
+// order mark is skipped; LF or CR LF ends a line.
+struct TextFileLines {
+  const std::vector<uint8_t>* data;
+  size_t pos;
+  int line;  // number of the line last returned
+};
+void textLinesBegin(TextFileLines* t, const std::vector<uint8_t>* data);
+bool textLinesNext(TextFileLines* t, std::string* text);
+
 // Converts a marked-up UTF-8 source (docs/markup.md) into document text.
 // 0, or -1 after one message naming path, line (and column) and problem.
 int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,

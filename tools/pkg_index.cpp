@@ -23,19 +23,36 @@ bool isLineStart(int fd, int64_t textBase, int64_t offset) {
 
 }  // namespace
 
+void textLinesBegin(TextFileLines* t, const std::vector<uint8_t>* data) {
+  t->data = data;
+  t->line = 0;
+  const std::vector<uint8_t>& d = *data;
+  t->pos = (d.size() >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) ? 3 : 0;
+}
+
+bool textLinesNext(TextFileLines* t, std::string* text) {
+  const std::vector<uint8_t>& d = *t->data;
+  size_t i = t->pos, n = d.size();
+  if (i >= n) return false;
+  size_t end = i;
+  while (end < n && d[end] != '\n') end++;
+  size_t stop = end;
+  if (stop > i && d[stop - 1] == '\r') stop--;
+  text->assign(reinterpret_cast<const char*>(d.data() + i), stop - i);
+  t->pos = end + 1;
+  t->line++;
+  return true;
+}
+
 int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength,
                   std::vector<PkgIndexEntry>* index) {
   std::vector<uint8_t> data;
   if (readWholeFile(path, &data) != 0) return -1;
-  size_t i = 0, n = data.size();
-  if (n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
-  for (int line = 1; i < n; line++) {
-    size_t end = i;
-    while (end < n && data[end] != '\n') end++;
-    size_t stop = end;
-    if (stop > i && data[stop - 1] == '\r') stop--;
-    std::string text(reinterpret_cast<const char*>(data.data() + i), stop - i);
-    i = end + 1;
+  TextFileLines lines;
+  textLinesBegin(&lines, &data);
+  std::string text;
+  while (textLinesNext(&lines, &text)) {
+    int line = lines.line;
     if (text.empty()) continue;
     size_t tab = text.find('\t');
     if (tab == std::string::npos || tab == 0) {

@@ -74,15 +74,11 @@ int loadLanguageFile(const char* path, LanguageTable* t) {
   std::vector<uint8_t> data;
   if (readWholeFile(path, &data) != 0) return -1;
   bool seen[kLanguageEntries] = {};
-  size_t i = 0, n = data.size();
-  if (n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
-  for (int line = 1; i < n; line++) {
-    size_t end = i;
-    while (end < n && data[end] != '\n') end++;
-    size_t stop = end;
-    if (stop > i && data[stop - 1] == '\r') stop--;
-    std::string text(reinterpret_cast<const char*>(data.data() + i), stop - i);
-    i = end + 1;
+  TextFileLines lines;
+  textLinesBegin(&lines, &data);
+  std::string text;
+  while (textLinesNext(&lines, &text)) {
+    int line = lines.line;
     if (text.empty() || text[0] == '#') continue;  // blank lines and comments
     size_t eq = text.find('=');
     if (eq == std::string::npos) {

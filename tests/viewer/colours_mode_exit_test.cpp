@@ -1,6 +1,8 @@
 // Colour keys with their wrap-arounds, the row-count switch, and the exit sequence.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -22,6 +24,8 @@ struct ColourCase {
   uint16_t key;
   int wantText, wantBack;
 };
+// Cases are named in test output by their name, not as raw bytes.
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
 class ColourKeys : public ::testing::TestWithParam<ColourCase> {
  protected:

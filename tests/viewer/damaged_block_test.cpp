@@ -2,6 +2,8 @@
 // builder's line limits: the viewer draws and moves without reading outside a buffer.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -25,6 +27,8 @@ struct FieldCase {
   int indexSize;   // 24
   int languageSize;  // 28
 };
+// Cases are named in test output by their name, not as raw bytes.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 std::string withFields(const std::string& from, const FieldCase& c) {
   std::ifstream in(from, std::ios::binary);
@@ -90,6 +94,8 @@ struct TextCase {
   std::string text;  // raw code page 437 bytes
   int rows;
 };
+// Cases are named in test output by their name, not as raw bytes.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class OddTexts : public ::testing::TestWithParam<TextCase> {
  protected:

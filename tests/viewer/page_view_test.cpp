@@ -1,6 +1,8 @@
 // The page as drawn: glyphs, inline codes, tabs, shift markers, blank rows, counter.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "console/screen.h"
@@ -29,6 +31,8 @@ struct LineCase {
   std::vector<Cell> cells;  // expected in row 2
   bool raw = false;         // source is code page 437 bytes, lines ended by CR LF
 };
+// Cases are named in test output by their name, not as raw bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 std::string repeatDigits(int n) {
   std::string s;

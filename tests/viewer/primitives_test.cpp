@@ -1,6 +1,8 @@
 // Window primitives on the headless screen: cells and attributes as drawn.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 
@@ -101,6 +103,8 @@ struct EditCase {
   int result;
   const char* text;
 };
+// Cases are named in test output by their name, not as raw bytes.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class EditFieldCases : public Primitives, public ::testing::WithParamInterface<EditCase> {};
 
@@ -160,6 +164,8 @@ struct MaskCase {
   int result;
   const char* text;
 };
+// Cases are named in test output by their name, not as raw bytes.
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 
 class MaskedFieldCases : public Primitives, public ::testing::WithParamInterface<MaskCase> {};
 

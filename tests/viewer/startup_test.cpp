@@ -2,6 +2,8 @@
 // with its exit status, from the sealed viewer itself where the program must end.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -88,6 +90,8 @@ struct PasswordCase {
   std::vector<uint16_t> keys;
   int result;
 };
+// Cases are named in test output by their name, not as raw bytes.
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class Password : public Startup, public ::testing::WithParamInterface<PasswordCase> {};
 

@@ -1,6 +1,8 @@
 // The sealed viewer in a real terminal (tmux): what the user sees, and the terminal
 // left exactly as it was, after Esc and after a signal.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -171,6 +173,8 @@ struct SignalCase {
   int signal;       // sent with kill(2), or 0 for Ctrl+C typed
   const char* status;  // what the shell prints after it; "" when the shell drops the rest of the line
 };
+// Cases are named in test output by their name, not as raw bytes.
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class Signals : public Terminal, public ::testing::WithParamInterface<SignalCase> {};
 

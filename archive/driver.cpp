@@ -32,14 +32,8 @@ void renameOwnExecutable(void) {
   strcpy(name, parts.name);
   strcat(name, parts.ext);
   if (strcmp(name, kExecutableName) == 0) return;
-  // The directory comes from the real path, not from its 8.3 split, which may cut it.
-  char target[PATH_MAX];
-  const char* slash = strrchr(path, '/');
-  size_t dirLen = slash ? size_t(slash - path + 1) : 0;
-  if (dirLen + sizeof kExecutableName > sizeof target) return;
-  memcpy(target, path, dirLen);
-  strcpy(target + dirLen, kExecutableName);
-  dosRename(path, target);
+  // The directory is the real file's own, not its 8.3 split, which may cut it.
+  renameProgramFile(path, kExecutableName);
 }
 
 void printUsage(void) {

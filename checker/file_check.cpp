@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kReadBlock = 60000;
-constexpr char kOwnName[] = "VRN_AUTH.EXE";
 
 bool sameNameIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; a++, b++) {
@@ -77,9 +76,9 @@ int buildOwnPath(const char* programPath, char* out, unsigned cap, bool* misname
   const char* base = strrchr(programPath, '/');
   size_t dirLen = base ? size_t(base - programPath + 1) : 0;
   const char* name = programPath + dirLen;
-  if (dirLen + sizeof kOwnName > cap) return -1;
+  if (dirLen + sizeof kOwnFileName > cap) return -1;
   memcpy(out, programPath, dirLen);
-  memcpy(out + dirLen, kOwnName, sizeof kOwnName);
-  *misnamed = !sameNameIgnoringCase(name, kOwnName);
+  memcpy(out + dirLen, kOwnFileName, sizeof kOwnFileName);
+  *misnamed = !sameNameIgnoringCase(name, kOwnFileName);
   return 0;
 }

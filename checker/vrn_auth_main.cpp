@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   }
   bool misnamed = false;
   if (buildOwnPath(programPath, st.ownPath, sizeof st.ownPath, &misnamed) != 0) st.ownPath[0] = 0;
-  else if (misnamed) dosRename(programPath, st.ownPath);  // fails silently beside an existing one
+  else if (misnamed) renameProgramFile(programPath, kOwnFileName);  // fails silently beside an existing one
 
   const int32_t expectedVrn = gSealRecord.expectedVrnSum;
   const int32_t expectedDoc = gSealRecord.expectedDocSum;

@@ -242,6 +242,37 @@ int dosRename(const char* from, const char* to) {
   return renameNoReplace(source, target);
 }
 
+int renameProgramFile(const char* hostPath, const char* newName) {
+  // Host paths throughout: the real file's directory may hold a '\\' or a ':' that a
+  // DOS reading would turn into another place.
+  const char* slash = strrchr(hostPath, '/');
+  size_t dirLen = slash ? size_t(slash - hostPath + 1) : 0;
+  char dir[PATH_MAX];
+  char target[PATH_MAX];
+  if (dirLen + strlen(newName) + 1 > sizeof target) return -1;
+  memcpy(dir, hostPath, dirLen);
+  dir[dirLen] = 0;
+  memcpy(target, hostPath, dirLen);
+  strcpy(target + dirLen, newName);
+  // The same name in another case is the same DOS name: never replaced, unless it is
+  // the program file itself.
+  char existing[PATH_MAX];
+  if (findFolded(dir, newName, existing, sizeof existing)) {
+    char existingPath[PATH_MAX];
+    if (dirLen + strlen(existing) + 1 > sizeof existingPath) return -1;
+    memcpy(existingPath, dir, dirLen);
+    strcpy(existingPath + dirLen, existing);
+    struct stat a, b;
+    bool same = lstat(hostPath, &a) == 0 && lstat(existingPath, &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino;
+    if (!same || strcmp(existing, newName) == 0) {
+      errno = EEXIST;
+      return -1;
+    }
+  }
+  return renameNoReplace(hostPath, target);
+}
+
 int dosDelete(const char* path) {
   char found[PATH_MAX];
   resolveDosPath(path, found, sizeof found);

@@ -31,6 +31,9 @@ int dosOpenReadWrite(const char* path);       // fd or -1
 // O_CREAT|O_EXCL|O_NOFOLLOW under the name as given (no case mapping). fd or -1.
 int dosCreate(const char* path);
 int dosRename(const char* from, const char* to);  // never replaces; 0 or -1
+// Renames a program's real file (a host path, as /proc/self/exe gives it) to newName in
+// its own directory; never replaces a file of that name in any case. 0 or -1.
+int renameProgramFile(const char* hostPath, const char* newName);
 int dosDelete(const char* path);                  // 0 or -1
 int dosClose(int fd);
 

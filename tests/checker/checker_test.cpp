@@ -174,6 +174,21 @@ TEST(Checker, RenamesItselfWhenStartedUnderAnotherName) {
   EXPECT_FALSE(exists(d / "VRN_AUTH_OLD.EXE"));
 }
 
+// A backslash in the real directory's name is part of that name, not a separator: the
+// rename stays in the program's own directory.
+TEST(Checker, RenameStaysInADirectoryWithABackslashInItsName) {
+  TempDir d;
+  fs::create_directories(d / "a/b");
+  const std::string odd = d / "a\\b";
+  fs::create_directory(odd);
+  for (const char* f : {"VRN.EXE", "VRN_DOC.EXE"}) copyFile(kDist + "/" + f, odd + "/" + f);
+  copyFile(kDist + "/VRN_AUTH.EXE", odd + "/CHECK.EXE");
+  RunResult r = runIn(odd, {odd + "/CHECK.EXE"});
+  EXPECT_EQ(r.out, report(kOk, kOk, kOk));
+  EXPECT_TRUE(exists(odd + "/VRN_AUTH.EXE"));
+  EXPECT_FALSE(exists(d / "a/b/VRN_AUTH.EXE"));
+}
+
 // With a VRN_AUTH.EXE already there, the rename fails silently and that file, not the
 // running one, is checked; nothing is replaced.
 TEST(Checker, ExistingStandardNameIsNeverReplaced) {

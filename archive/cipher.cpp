@@ -20,9 +20,9 @@ void deriveKeyWords(const char* password, uint32_t keyWords[6]) {
       }
     }
     keyWords[j] = readLe32(a);
-    memset(a, 0, sizeof a);
+    explicit_bzero(a, sizeof a);
   }
-  memset(first, 0, sizeof first);
+  explicit_bzero(first, sizeof first);
 }
 
 void initCipher(CipherState* st, const uint32_t keyWords[6], uint32_t salt) {

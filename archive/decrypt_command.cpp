@@ -70,10 +70,11 @@ void decryptArchive(const char* archivePath, const char* inputName) {
     conWrite("\nRemove additional data (Y/N) ?\n");
     conShowCursor();
     if (askYes()) {
+      // The restore reads only the stored length, so it goes on even where the cut fails.
       int rw = dosOpenReadWrite(archivePath);
       if (rw < 0 || dosTruncate(rw, expected) != 0)
-        failOnFile("\nCannot remove additional data from %s: %s\n", inputName, errno);
-      dosClose(rw);
+        conPrintf("\nCannot remove additional data from %s: %s\n", inputName, strerror(errno));
+      if (rw >= 0) dosClose(rw);
     }
     conHideCursor();
     conWrite("\n");

@@ -209,7 +209,10 @@ bool dosExists(const char* path) {
 int dosOpenRead(const char* path) {
   char found[PATH_MAX];
   resolveDosPath(path, found, sizeof found);
-  return open(found, O_RDONLY | O_CLOEXEC);
+  // A FIFO without a writer would block the open for good; reads stay blocking.
+  int fd = open(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 int dosOpenReadWrite(const char* path) {
@@ -447,6 +450,8 @@ int dosSetAttributes(const char* path, uint16_t attr) {
 }
 
 int safeRestoreName(const char* stored, char* out, size_t cap) {
+  // A drive is no part of the name, as in the existence test.
+  if (isAsciiLetter(stored[0]) && stored[1] == ':') stored += 2;
   const char* last = stored;
   for (const char* p = stored; *p; p++)
     if (isSeparator(*p)) last = p + 1;

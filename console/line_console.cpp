@@ -28,6 +28,7 @@ struct LineConsole {
 };
 
 LineConsole con;
+volatile sig_atomic_t cursorMovedElsewhere = 0;
 
 // Output is gathered per call and sent in one write.
 char outBuf[8192];
@@ -86,6 +87,11 @@ void emitGlyph(uint8_t b) {
 // Brings the real cursor to the logical column before text is written there.
 void syncCursor(void) {
   int target = con.column;
+  // After a suspend the shell has moved the real cursor: send the column again.
+  if (cursorMovedElsewhere && con.tty) {
+    cursorMovedElsewhere = 0;
+    con.emitted = 0;
+  }
   if (target == con.emitted) return;
   if (con.tty) {
     char seq[16];
@@ -282,6 +288,7 @@ void conSuspend(void) {
 
 void conResume(void) {
   static const char kHide[] = "\x1b[?25l";
+  cursorMovedElsewhere = 1;
   if (cursorHiddenNow && isatty(STDOUT_FILENO)) writeAll(STDOUT_FILENO, kHide, sizeof kHide - 1);
 }
 

@@ -164,6 +164,9 @@ void termInstallHandlers(void) {
   for (int s : fatal) sigaction(s, &sa, nullptr);
   sa.sa_handler = onSuspend;
   sigaction(SIGTSTP, &sa, nullptr);
+  // Past a file size limit a write fails (EFBIG) and is reported like a full disk,
+  // instead of the process dying with its file half written.
+  signal(SIGXFSZ, SIG_IGN);
   // No SA_RESTART: a blocked key read returns so that the screen can be redrawn.
   sa.sa_handler = onRedrawSignal;
   sigaction(SIGWINCH, &sa, nullptr);

@@ -331,6 +331,8 @@ TEST(SafeRestoreName, OnlyTheLastUsableComponent) {
       {"../../ETC/X", 0, "X"},
       {"C:\\WIN\\A.B", 0, "A.B"},
       {"/ABS", 0, "ABS"},
+      {"C:Z", 0, "Z"},
+      {"C:", -1, ""},
       {"", -1, ""},
       {".", -1, ""},
       {"..", -1, ""},

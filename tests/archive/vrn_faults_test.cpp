@@ -125,6 +125,16 @@ TEST(VrnFaults, FullDiskWhileDecrypting) {
   EXPECT_EQ(readFile(dir.at("A.VRN")), archive);
 }
 
+// A FIFO that nobody writes to must not hang the tool at its open.
+TEST(VrnFaults, FifoWithoutWriterIsRefusedAtOnce) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo(dir.at("pipe.txt").c_str(), 0600), 0);
+  RunResult e = runVrn({"E", "pipe.txt"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
+  EXPECT_EQ(e.out, bannerText() + "\nCreating archive PIPE.VRN.\n\nFile PIPE.TXT is not a regular file !\n");
+  EXPECT_EQ(e.status, 1);
+  EXPECT_FALSE(fileExists(dir.at("PIPE.VRN")));
+}
+
 TEST(VrnFaults, InputThatIsNoFile) {
   ScratchDir dir;
   ASSERT_EQ(mkdir(dir.at("folder").c_str(), 0755), 0);

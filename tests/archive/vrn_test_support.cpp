@@ -115,7 +115,6 @@ RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.removeCwd && rmdir(options.cwd.c_str()) != 0) _exit(125);
     if (options.fileSizeLimit > 0) {
-      signal(SIGXFSZ, SIG_IGN);
       struct rlimit rl = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &rl);
     }

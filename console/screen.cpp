@@ -24,7 +24,15 @@ int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 uint8_t* cellAt(int x, int y) { return scr.cells + ((y - 1) * kScreenCols + (x - 1)) * 2; }
 
-void refreshHook(void) { screenRedrawAll(); }
+void (*shrinkHook)(void) = nullptr;
+
+void refreshHook(void) {
+  if (shrinkHook && scr.kind == SCREEN_TERMINAL) {
+    int fits = terminalBackendRowsFor(scr.rows);
+    if (fits < scr.rows && fits >= kScreenMinRows) shrinkHook();
+  }
+  screenRedrawAll();
+}
 
 }  // namespace
 
@@ -131,6 +139,8 @@ void screenRefresh(void) {
   terminalBackendFlush(scr.cells, scr.rows, scr.curX, scr.curY, scr.cursorVisible, scr.dirtyAll);
   scr.dirtyAll = false;
 }
+
+void screenSetShrinkHook(void (*fn)(void)) { shrinkHook = fn; }
 
 void screenRedrawAll(void) {
   scr.dirtyAll = true;

@@ -55,6 +55,9 @@ bool screenCursorVisible(void);
 void screenRefresh(void);
 // Repaints everything (after a resume or a resize).
 void screenRedrawAll(void);
+// Called when a resize leaves the terminal fewer rows than the text window (but at
+// least the minimum): the program lays its screen out again for the rows there are.
+void screenSetShrinkHook(void (*fn)(void));
 
 // Video memory for tests: 80 x 50 cells of 2 bytes, row-major.
 const uint8_t* screenMemory(void);

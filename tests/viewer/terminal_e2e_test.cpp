@@ -267,6 +267,25 @@ TEST_F(Terminal, ResizeRedrawsThePage) {
   ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
 }
 
+// A terminal made shorter than the page gets the page laid out for its rows, status
+// bar and counter included, from the same top line.
+TEST_F(Terminal, ShrinkingTheTerminalLaysThePageOutAgain) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
+  t.run("resize-window -x 80 -y 21");
+  ASSERT_TRUE(t.waitForRow(21, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 1 of the sample");
+  EXPECT_EQ(t.line(20), "Line 19 of the sample");
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitForRow(2, "Line 19 of")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
 TEST_F(Terminal, TwentyFourRowsGiveTwentyTwoTextRows) {
   Tmux t(80, 24);
   ASSERT_TRUE(t.ok());

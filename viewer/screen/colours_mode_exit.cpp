@@ -40,17 +40,15 @@ void restoreDocumentColors(void) {
   gViewer.backColor = gViewer.origBackColor;
 }
 
-void switchScreenMode(void) {
+namespace {
+
+// What a change of the row count needs, whether the user or the terminal made it.
+void applyTextMode(int tall) {
   ViewerState& v = gViewer;
   screenSetColors(7, 0);
   screenClear();
-  if (v.tallMode == 0) {
-    screenSetTextMode(1);
-    v.tallMode = 1;
-  } else {
-    screenSetTextMode(0);
-    v.tallMode = 0;
-  }
+  screenSetTextMode(tall);
+  v.tallMode = int16_t(tall);
   screenSetCursorVisible(false);
   v.indexSelected = 1;
   v.indexCursorRow = 7;
@@ -64,6 +62,12 @@ void switchScreenMode(void) {
   drawBars();
   drawPage();
 }
+
+}  // namespace
+
+void switchScreenMode(void) { applyTextMode(gViewer.tallMode == 0 ? 1 : 0); }
+
+void refitScreenMode(void) { applyTextMode(gViewer.tallMode); }
 
 void formatExitBanner(char* out, size_t cap) {
   snprintf(out, cap, "Brevio %d.%d (%.2d.%.2d.%.2d) - %s", kViewerVersionMajor, kViewerVersionMinor,

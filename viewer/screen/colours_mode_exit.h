@@ -15,6 +15,8 @@ void previousBackColor(void);
 void restoreDocumentColors(void);
 // Clears, changes the row count, measures the text again, draws bars and page.
 void switchScreenMode(void);
+// The same for the current mode, when the terminal has shrunk under the page.
+void refitScreenMode(void);
 
 // The banner line left behind at exit.
 void formatExitBanner(char* out, size_t cap);

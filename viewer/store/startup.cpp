@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/seal.h"
 #include "console/terminal.h"
+#include "viewer/screen/colours_mode_exit.h"
 #include "viewer/screen/key_loop.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
@@ -158,6 +159,8 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
 int viewerRun(ScreenBackendKind kind, int headlessRows) {
   int status = viewerStart(kind, headlessRows);
   if (status != 0) return status;
+  // A terminal made smaller while reading gets the page laid out for what it shows.
+  screenSetShrinkHook(refitScreenMode);
   runKeyLoop();
   return 0;
 }

@@ -198,6 +198,27 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
   return 0;
 }
 
+// The finished output is renamed over its path: an input there would be lost. The
+// viewer alone may be that file (the in-place update): it is read whole before.
+int refuseOutputOverInput(const DocOptions& o) {
+  struct stat out;
+  if (stat(o.out, &out) != 0) return 0;
+  const struct {
+    const char* option;
+    const char* path;
+  } inputs[] = {{"SOURCE", o.source},          {"--language", o.language}, {"--index", o.index},
+                {"--font", o.font},            {"--password-file", o.passwordFile}};
+  for (auto& in : inputs) {
+    struct stat st;
+    if (in.path && stat(in.path, &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) {
+      fprintf(stderr, "vrn-pkg: %s: --out is the same file as %s %s; choose another output\n", o.out, in.option,
+              in.path);
+      return -1;
+    }
+  }
+  return 0;
+}
+
 struct Output {
   const char* path;
   std::string tmp;
@@ -292,6 +313,7 @@ void chooseKeys(DocumentHeader* h, const char* password51) {
 }
 
 int buildDocument(const DocOptions& o) {
+  if (refuseOutputOverInput(o) != 0) return 1;
   DocumentHeader h;
   memset(&h, 0, sizeof h);
   memcpy(h.magic, kDocMagic, 3);

@@ -171,7 +171,7 @@ void randomBytes(void* p, size_t n) {
 // sealed one (so that a document can be replaced).
 int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
   if (readWholeFile(path, image) != 0) return -1;
-  int64_t rec = findSealRecord(image->data(), image->size());
+  int64_t rec = findViewerSealRecord(image->data(), image->size());
   if (rec < 0) {
     fprintf(stderr, "vrn-pkg: %s: not a Varkelon viewer (no single seal record)\n", path);
     return -1;
@@ -190,6 +190,14 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
   if (old != 0) {
     if (old < 4 || old > image->size() || uint64_t(rec) + kSealRecordSize > old - 4) {
       fprintf(stderr, "vrn-pkg: %s: damaged viewer (documentOffset %u)\n", path, unsigned(old));
+      return -1;
+    }
+    // A fresh seal must not make a changed image look shipped.
+    FileSumState sum;
+    fileSumInit(&sum);
+    fileSumUpdate(&sum, image->data(), old - 4);
+    if (uint32_t(sum.sum) != readLe32(image->data() + old - 4)) {
+      fprintf(stderr, "vrn-pkg: %s: modified after sealing\n", path);
       return -1;
     }
     image->resize(old - 4);

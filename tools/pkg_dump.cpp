@@ -96,7 +96,7 @@ int pkgDump(int argc, char** argv) {
   }
   Mapped m;
   if (mapFile(path, &m) != 0) return 1;
-  int64_t rec = findSealRecord(m.data, m.size);
+  int64_t rec = findViewerSealRecord(m.data, m.size);
   if (rec < 0) {
     fprintf(stderr, "vrn-pkg: %s: not a VRN_DOC.EXE (no single seal record)\n", path);
     return 1;

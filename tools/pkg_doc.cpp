@@ -397,7 +397,7 @@ int buildDocument(const DocOptions& o) {
     h.flags |= DOC_PASSWORD;
   }
   chooseKeys(&h, havePassword ? password : nullptr);
-  memset(password, 0, sizeof password);
+  explicit_bzero(password, sizeof password);
 
   h.indexSize = int32_t(index.size() * kIndexEntrySize);
   uint32_t documentOffset = uint32_t(image.size() + 4);

@@ -327,6 +327,11 @@ int buildDocument(const DocOptions& o) {
   memcpy(h.magic, kDocMagic, 3);
   if (headerText("--title", o.title, h.title) != 0) return 1;
   if (o.exitNote) {
+    // The note is printed as a line of its own; an empty one would be a stray blank line.
+    if (!o.exitNote[0]) {
+      fprintf(stderr, "vrn-pkg: --exit-note is empty; leave the option out for no note\n");
+      return 1;
+    }
     if (headerText("--exit-note", o.exitNote, h.exitNote) != 0) return 1;
     h.flags |= DOC_EXIT_NOTE;
   }
@@ -379,6 +384,13 @@ int buildDocument(const DocOptions& o) {
       return 1;
     }
   } else {
+    // Past the viewer's 2 GiB reach: refused before it is read whole into memory.
+    struct stat st;
+    if (stat(o.source, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > INT32_MAX) {
+      fprintf(stderr, "vrn-pkg: %s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes\n",
+              o.source);
+      return 1;
+    }
     std::vector<uint8_t> src;
     if (readWholeFile(o.source, &src) != 0) return 1;
     if (convertMarkup(o.source, src.data(), src.size(), &text, &index) != 0) return 1;

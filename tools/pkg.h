@@ -18,5 +18,10 @@ int readWholeFile(const char* path, std::vector<uint8_t>* out);
 int writeFileAtomic(const char* path, const std::vector<uint8_t>& data, unsigned mode);
 // Appends the 4-byte seal trailer: the file sum of data as it stands.
 void appendSealTrailer(std::vector<uint8_t>* data);
+// The seal record of a program that may carry a document after its image: the first
+// marker's record, when its documentOffset is set, and no other marker before that
+// offset (the block behind it is the publisher's data and may hold the marker bytes).
+// Otherwise findSealRecord over the whole file. Its offset, or -1.
+int64_t findViewerSealRecord(const uint8_t* image, size_t n);
 // Directory that holds the running vrn-pkg (for the bare programs beside it).
 std::string pkgOwnDir(void);

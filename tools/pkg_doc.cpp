@@ -171,7 +171,7 @@ void randomBytes(void* p, size_t n) {
 // sealed one (so that a document can be replaced).
 int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
   if (readWholeFile(path, image) != 0) return -1;
-  int64_t rec = findSealRecord(image->data(), image->size());
+  int64_t rec = findViewerSealRecord(image->data(), image->size());
   if (rec < 0) {
     fprintf(stderr, "vrn-pkg: %s: not a Varkelon viewer (no single seal record)\n", path);
     return -1;
@@ -192,9 +192,38 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
       fprintf(stderr, "vrn-pkg: %s: damaged viewer (documentOffset %u)\n", path, unsigned(old));
       return -1;
     }
+    // A fresh seal must not make a changed image look shipped.
+    FileSumState sum;
+    fileSumInit(&sum);
+    fileSumUpdate(&sum, image->data(), old - 4);
+    if (uint32_t(sum.sum) != readLe32(image->data() + old - 4)) {
+      fprintf(stderr, "vrn-pkg: %s: modified after sealing\n", path);
+      return -1;
+    }
     image->resize(old - 4);
   }
   *record = rec;
+  return 0;
+}
+
+// The finished output is renamed over its path: an input there would be lost. The
+// viewer alone may be that file (the in-place update): it is read whole before.
+int refuseOutputOverInput(const DocOptions& o) {
+  struct stat out;
+  if (stat(o.out, &out) != 0) return 0;
+  const struct {
+    const char* option;
+    const char* path;
+  } inputs[] = {{"SOURCE", o.source},          {"--language", o.language}, {"--index", o.index},
+                {"--font", o.font},            {"--password-file", o.passwordFile}};
+  for (auto& in : inputs) {
+    struct stat st;
+    if (in.path && stat(in.path, &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) {
+      fprintf(stderr, "vrn-pkg: %s: --out is the same file as %s %s; choose another output\n", o.out, in.option,
+              in.path);
+      return -1;
+    }
+  }
   return 0;
 }
 
@@ -292,11 +321,17 @@ void chooseKeys(DocumentHeader* h, const char* password51) {
 }
 
 int buildDocument(const DocOptions& o) {
+  if (refuseOutputOverInput(o) != 0) return 1;
   DocumentHeader h;
   memset(&h, 0, sizeof h);
   memcpy(h.magic, kDocMagic, 3);
   if (headerText("--title", o.title, h.title) != 0) return 1;
   if (o.exitNote) {
+    // The note is printed as a line of its own; an empty one would be a stray blank line.
+    if (!o.exitNote[0]) {
+      fprintf(stderr, "vrn-pkg: --exit-note is empty; leave the option out for no note\n");
+      return 1;
+    }
     if (headerText("--exit-note", o.exitNote, h.exitNote) != 0) return 1;
     h.flags |= DOC_EXIT_NOTE;
   }
@@ -349,6 +384,13 @@ int buildDocument(const DocOptions& o) {
       return 1;
     }
   } else {
+    // Past the viewer's 2 GiB reach: refused before it is read whole into memory.
+    struct stat st;
+    if (stat(o.source, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > INT32_MAX) {
+      fprintf(stderr, "vrn-pkg: %s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes\n",
+              o.source);
+      return 1;
+    }
     std::vector<uint8_t> src;
     if (readWholeFile(o.source, &src) != 0) return 1;
     if (convertMarkup(o.source, src.data(), src.size(), &text, &index) != 0) return 1;
@@ -367,7 +409,7 @@ int buildDocument(const DocOptions& o) {
     h.flags |= DOC_PASSWORD;
   }
   chooseKeys(&h, havePassword ? password : nullptr);
-  memset(password, 0, sizeof password);
+  explicit_bzero(password, sizeof password);
 
   h.indexSize = int32_t(index.size() * kIndexEntrySize);
   uint32_t documentOffset = uint32_t(image.size() + 4);

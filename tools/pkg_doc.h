@@ -14,8 +14,8 @@ struct PkgIndexEntry {
 
 // UTF-8 -> code page 437 for one line of text (a title, a language text). Bytes that
 // the viewer reads as line ends or inline codes are refused. 0, or -1 with *column the
-// 1-based character position of the offending character (0 for invalid UTF-8 at the
-// end) and *what a short description.
+// 1-based character position of the offending character or invalid UTF-8 sequence, and
+// *what a short description.
 int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std::string* what);
 // Code page 437 -> UTF-8 for messages and the dump.
 std::string cp437ToUtf8String(const char* s, size_t n);

@@ -75,6 +75,22 @@ std::string flagNames(uint8_t f) {
   return s;
 }
 
+// The text descrambled, a chunk at a time, to use(p, n) until it returns false.
+template <class Use>
+bool forEachTextChunk(const Mapped& m, const DocumentHeader& h, int32_t textStart, Use use) {
+  AdditiveStream key = textStreamAt(&h, textStart, textStart);
+  const size_t chunk = size_t(1) << 20;
+  std::vector<uint8_t> buf(chunk);
+  for (int64_t at = textStart; at < int64_t(m.size);) {
+    size_t n = size_t(int64_t(m.size) - at) < chunk ? size_t(int64_t(m.size) - at) : chunk;
+    memcpy(buf.data(), m.data + at, n);
+    streamDecode(&key, buf.data(), n);
+    if (!use(buf.data(), n)) return false;
+    at += int64_t(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 int pkgDump(int argc, char** argv) {
@@ -96,7 +112,7 @@ int pkgDump(int argc, char** argv) {
   }
   Mapped m;
   if (mapFile(path, &m) != 0) return 1;
-  int64_t rec = findSealRecord(m.data, m.size);
+  int64_t rec = findViewerSealRecord(m.data, m.size);
   if (rec < 0) {
     fprintf(stderr, "vrn-pkg: %s: not a VRN_DOC.EXE (no single seal record)\n", path);
     return 1;
@@ -142,17 +158,8 @@ int pkgDump(int argc, char** argv) {
       decodeFont(glyphs);
       return writeOut(glyphs, kFontSize) == 0 ? 0 : 1;
     }
-    AdditiveStream key = textStreamAt(&h, textStart, textStart);
-    const size_t chunk = size_t(1) << 20;
-    std::vector<uint8_t> buf(chunk);
-    for (int64_t at = textStart; at < int64_t(m.size);) {
-      size_t n = size_t(int64_t(m.size) - at) < chunk ? size_t(int64_t(m.size) - at) : chunk;
-      memcpy(buf.data(), m.data + at, n);
-      streamDecode(&key, buf.data(), n);
-      if (writeOut(buf.data(), n) != 0) return 1;
-      at += int64_t(n);
-    }
-    return 0;
+    bool written = forEachTextChunk(m, h, textStart, [](const uint8_t* p, size_t n) { return writeOut(p, n) == 0; });
+    return written ? 0 : 1;
   }
 
   if (language) {
@@ -215,7 +222,8 @@ int pkgDump(int argc, char** argv) {
   }
   int64_t indexAt = int64_t(documentOffset) + kDocHeaderSize + h.languageSize + ((h.flags & DOC_FONT) ? kFontSize : 0);
   int64_t entries = h.indexSize > 0 ? h.indexSize / kIndexEntrySize : 0;
-  if (h.indexSize % kIndexEntrySize != 0 || indexAt < 0 || indexAt + entries * kIndexEntrySize > int64_t(m.size)) {
+  if (h.indexSize % kIndexEntrySize != 0 || indexAt < int64_t(documentOffset) + kDocHeaderSize ||
+      indexAt + entries * kIndexEntrySize > int64_t(m.size)) {
     printf("index: damaged (indexSize %d)\n", h.indexSize);
     status = 1;
   } else {
@@ -224,6 +232,20 @@ int pkgDump(int argc, char** argv) {
       char title[kIndexTitleSize + 1];
       decodeIndexTitle(e, title);
       printf("index: %d\t%s\n", int32_t(readLe32(e + kIndexTitleSize)), shown(title).c_str());
+    }
+  }
+  if (textInside) {
+    // The viewer trusts totalLines for its page count.
+    int64_t crs = 0;
+    forEachTextChunk(m, h, textStart, [&crs](const uint8_t* p, size_t n) {
+      crs += countByteLong(p, n, 13);
+      return true;
+    });
+    if (crs + 1 == int64_t(h.totalLines)) {
+      printf("lineCheck: valid\n");
+    } else {
+      printf("lineCheck: the text holds %lld lines, not %d\n", (long long)(crs + 1), h.totalLines);
+      status = 1;
     }
   }
   LanguageTable t;

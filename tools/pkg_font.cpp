@@ -11,6 +11,11 @@ int loadFontFile(const char* path, uint8_t* font) {
   if (readWholeFile(path, &data) != 0) return -1;
   const uint8_t* d = data.data();
   size_t n = data.size();
+  // No 256-glyph PSF file is 4096 bytes long, so that size is raw whatever it starts with.
+  if (n == size_t(kFontSize)) {
+    memcpy(font, d, kFontSize);
+    return 0;
+  }
   if (n >= 4 && d[0] == 0x36 && d[1] == 0x04) {  // PSF1
     uint8_t mode = d[2], height = d[3];
     if (mode & 0x01) {
@@ -46,10 +51,6 @@ int loadFontFile(const char* path, uint8_t* font) {
       return -1;
     }
     memcpy(font, d + headerSize, kFontSize);
-    return 0;
-  }
-  if (n == size_t(kFontSize)) {
-    memcpy(font, d, kFontSize);
     return 0;
   }
   fprintf(stderr, "vrn-pkg: %s: not a font: expected PSF1, PSF2 or 4096 raw bytes (256 glyphs of 8x16)\n",

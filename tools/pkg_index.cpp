@@ -63,6 +63,11 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
     char* numEnd = nullptr;
     errno = 0;
     long long offset = strtoll(num.c_str(), &numEnd, 10);
+    if (errno == ERANGE && *numEnd == 0) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: offset %s lies outside the text (0 to %lld, or -1)\n", path, line,
+              num.c_str(), (long long)textLength);
+      return -1;
+    }
     if (errno != 0 || *numEnd != 0 || (num[0] != '-' && (num[0] < '0' || num[0] > '9'))) {
       fprintf(stderr, "vrn-pkg: %s: line %d: offset \"%s\" is not a decimal number\n", path, line, num.c_str());
       return -1;
@@ -80,6 +85,10 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
     int col = 0;
     if (utf8LineToCp437(text.data() + tab + 1, text.size() - tab - 1, &title, &col, &what) != 0) {
       fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", path, line, int(tab) + 1 + col, what.c_str());
+      return -1;
+    }
+    if (title.empty()) {
+      fprintf(stderr, "vrn-pkg: %s: line %d: index entry without a title\n", path, line);
       return -1;
     }
     if (title.size() > size_t(kIndexTitleSize)) {

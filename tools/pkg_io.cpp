@@ -81,6 +81,21 @@ void appendSealTrailer(std::vector<uint8_t>* data) {
   data->insert(data->end(), t, t + 4);
 }
 
+int64_t findViewerSealRecord(const uint8_t* image, size_t n) {
+  const void* hit = memmem(image, n, kSealMarker, sizeof kSealMarker);
+  if (!hit) return -1;
+  size_t first = size_t(static_cast<const uint8_t*>(hit) - image);
+  if (first + kSealRecordSize > n) return -1;
+  uint32_t documentOffset = readLe32(image + first + sizeof kSealMarker);
+  if (documentOffset == 0) return findSealRecord(image, n);
+  // A second marker starting before the block makes the record ambiguous.
+  size_t end = documentOffset < n ? size_t(documentOffset) : n;
+  size_t from = first + 1;
+  size_t span = end + sizeof kSealMarker - 1 < n ? end + sizeof kSealMarker - 1 : n;
+  if (span > from && memmem(image + from, span - from, kSealMarker, sizeof kSealMarker)) return -1;
+  return int64_t(first);
+}
+
 std::string pkgOwnDir(void) {
   char path[4096];
   if (ownProgramPath(path, sizeof path) != 0) return ".";

@@ -1,4 +1,7 @@
 // The document password: from a file or typed on the terminal, never from argv.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -28,18 +31,15 @@ int checkPassword(const char* source, const char* pw, size_t n) {
   return 0;
 }
 
-void wipe(void* p, size_t n) {
-  volatile uint8_t* q = static_cast<volatile uint8_t*>(p);
-  while (n--) *q++ = 0;
-}
+void say(int tty, const char* text) { writeAll(tty, text, strlen(text)); }
 
-// Masked entry: '*' per character, Backspace deletes, Enter ends, Esc cancels.
-int readMasked(const char* prompt, char* buf51) {
+// Masked entry on the terminal: '*' per character, Backspace deletes, Enter ends, Esc
+// cancels. Keys are read from standard input, which the caller has made the terminal.
+int readMasked(int tty, const char* prompt, char* buf51) {
   memset(buf51, 0, 51);
   // Raw before the prompt: what is typed after it is neither echoed nor flushed.
   termEnterRaw();
-  fputs(prompt, stderr);
-  fflush(stderr);
+  say(tty, prompt);
   int len = 0;
   for (;;) {
     int c = readConsoleChar();
@@ -49,23 +49,22 @@ int readMasked(const char* prompt, char* buf51) {
     }
     if (c == 13) break;
     if (c == 27) {
-      fputs("\n", stderr);
+      say(tty, "\n");
       return -1;
     }
     if (c == 8) {
       if (len > 0) {
         buf51[--len] = 0;
-        fputs("\b \b", stderr);
+        say(tty, "\b \b");
       }
     } else if (c >= 32 && c <= 126 && len < kDocPasswordMax) {
       buf51[len++] = char(c);
-      fputc('*', stderr);
+      say(tty, "*");
     } else {
-      fputc('\a', stderr);
+      say(tty, "\a");
     }
-    fflush(stderr);
   }
-  fputs("\n", stderr);
+  say(tty, "\n");
   return 0;
 }
 
@@ -82,19 +81,32 @@ int readPasswordFile(const char* path, char* password51) {
     memset(password51, 0, 51);
     memcpy(password51, data.data(), n);
   }
-  wipe(data.data(), data.size());
+  explicit_bzero(data.data(), data.size());
   return r;
 }
 
 int askPassword(char* password51) {
-  if (!stdinIsTty()) {
+  // The controlling terminal, even when standard input and error are redirected: the
+  // password is neither read from a pipe nor its prompts sent into a log.
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
     fprintf(stderr, "vrn-pkg: --password asks on a terminal; use --password-file FILE when there is none\n");
     return -1;
   }
+  // The key reader reads standard input: the terminal stands in for it meanwhile.
+  int savedIn = dup(STDIN_FILENO);
+  dup2(tty, STDIN_FILENO);
   char again[51];
-  int r = readMasked("Document password: ", password51);
-  if (r == 0) r = readMasked("Repeat the password: ", again);
+  int r = readMasked(tty, "Document password: ", password51);
+  if (r == 0) r = readMasked(tty, "Repeat the password: ", again);
   termRestore();
+  if (savedIn >= 0) {
+    dup2(savedIn, STDIN_FILENO);
+    close(savedIn);
+  } else {
+    close(STDIN_FILENO);
+  }
+  close(tty);
   if (r != 0) {
     fprintf(stderr, "vrn-pkg: password entry cancelled\n");
   } else if (strcmp(password51, again) != 0) {
@@ -103,7 +115,7 @@ int askPassword(char* password51) {
   } else {
     r = checkPassword("terminal", password51, strlen(password51));
   }
-  wipe(again, sizeof again);
-  if (r != 0) wipe(password51, 51);
+  explicit_bzero(again, sizeof again);
+  if (r != 0) explicit_bzero(password51, 51);
   return r;
 }

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  // Past the file size limit a write fails with EFBIG and the output is discarded;
+  // the default action would end vrn-pkg with its temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
   const char* cmd = argv[1];
   if (strcmp(cmd, "doc") == 0) return pkgDoc(argc - 1, argv + 1);
   if (strcmp(cmd, "dump") == 0) return pkgDump(argc - 1, argv + 1);

@@ -67,7 +67,12 @@ TEST(Reader, ReadTextAtAnyOffsetGivesTheSourceBytes) {
   ASSERT_EQ(n, 4100);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf) + 4003, 97), text.substr(0, 97));
   EXPECT_EQ(readTextAt(ts, 0, buf), 0);
+  // Nothing read, yet the key stands at the offset asked for, as after any read.
+  seekTextKey(ts + 7);
   EXPECT_EQ(readTextAt(-5, 10, buf), 0);
+  AdditiveStream at = textStreamAt(&gDocHeader, ts, -5);
+  EXPECT_EQ(gTextKey.value, at.value);
+  EXPECT_EQ(gTextKey.increment, at.increment);
 }
 
 TEST(Reader, SeekTextKeyRepeatsEvery256Bytes) {

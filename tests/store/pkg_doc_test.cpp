@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
@@ -119,12 +120,16 @@ TEST(PkgDoc, FontFormats) {
   struct Case {
     const char* name;
     std::string file;
-  } cases[] = {{"raw", font}, {"psf1", psf1(font)}, {"psf2", psf2(font)}};
+  } cases[] = {{"raw", font},
+               {"psf1", psf1(font)},
+               {"psf2", psf2(font)},
+               {"raw starting like PSF1", std::string("\x36\x04\x00\x10", 4) + font.substr(4)},
+               {"raw starting like PSF2", std::string("\x72\xB5\x4A\x86", 4) + font.substr(4)}};
   for (auto& c : cases) {
     TempDir dir;
     writeFile(dir.file("f"), c.file);
     std::string doc = buildDocument(dir, "x", {"--font", dir.file("f")});
-    EXPECT_EQ(runPkg({"dump", "--font", doc}).out, font) << c.name;
+    EXPECT_EQ(runPkg({"dump", "--font", doc}).out, c.file.size() == 4096 ? c.file : font) << c.name;
   }
 }
 
@@ -226,6 +231,9 @@ TEST(PkgDoc, BadInputIsOneMessageStatusOneAndNoOutput) {
       {"bad background", "{#18}", {}, "", "", "the background must be 0-7 or @"},
       {"long index title", "{index " + std::string(51, 'i') + "}", {}, "", "", "index title is 51 characters; at most 50 fit"},
       {"empty index title", "{index }", {}, "", "", "index entry without a title"},
+      {"empty index title in an index file", "ab", {"--index", "@idx"}, "idx", "0\t\n", "idx: line 1: index entry without a title", true},
+      {"index offset past 64 bits", "ab", {"--index", "@idx"}, "idx", "99999999999999999999\tX\n", "idx: line 1: offset 99999999999999999999 lies outside the text", true},
+      {"empty exit note", "x", {"--exit-note", ""}, "", "", "--exit-note is empty"},
       {"title too long", "x", {"--title", longTitle}, "", "", "--title is 51 characters long; at most 50 fit"},
       {"exit note unmappable", "x", {"--exit-note", "\xE2\x98\x83"}, "", "", "--exit-note: column 1: character U+2603"},
       {"colour out of range", "x", {"--text-colors", "16,1"}, "", "", "--text-colors 16,1: expected FG,BG"},
@@ -353,7 +361,12 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
   struct Case {
     std::string first, second;
     int status;
-  } cases[] = {{"zq9 w0rd\r", "zq9 w0rd\r", 0}, {"abX\x7f" "c\r", "abc\r", 0}, {"abc\r", "abd\r", 1}, {"\x1b", "", 1}};
+    bool redirected = false;  // stdin and stderr away from the terminal
+  } cases[] = {{"zq9 w0rd\r", "zq9 w0rd\r", 0},
+               {"abX\x7f" "c\r", "abc\r", 0},
+               {"abc\r", "abd\r", 1},
+               {"\x1b", "", 1},
+               {"via tty\r", "via tty\r", 0, true}};
   for (auto& c : cases) {
     std::string out = dir.file("P.EXE");
     unlink(out.c_str());
@@ -361,6 +374,10 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
       std::string pkg = pkgPath(), probe = probePath(), src = dir.file("s.txt");
+      if (c.redirected) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 2);
+      }
       execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--out", out.c_str(), "--password",
             src.c_str(), (char*)nullptr);
       _exit(127);
@@ -615,6 +632,174 @@ TEST(PkgDump, SectionsOutsideTheFile) {
     EXPECT_EQ(t.status, 1) << c.name;
     EXPECT_NE(t.err.find("outside the file"), std::string::npos) << c.name << t.err;
     EXPECT_EQ(t.out, "") << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The output file is replaced only when complete; when it is one of the inputs that
+// input would be lost, so the build is refused before anything is written.
+TEST(PkgDoc, OutputOverAnInputIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@x" is dir/x
+    std::string out;
+  } cases[] = {
+      {"markup source", {"@src"}, "src"},
+      {"raw source", {"--raw", "@src"}, "src"},
+      {"raw source with index", {"--raw", "--index", "@idx", "@src"}, "src"},
+      {"index file", {"--raw", "--index", "@idx", "@src"}, "idx"},
+      {"language file", {"--language", "@lang", "@src"}, "lang"},
+      {"font file", {"--font", "@font", "@src"}, "font"},
+      {"password file", {"--password-file", "@pw", "@src"}, "pw"},
+      {"hard link to the source", {"@src"}, "link"},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("src"), "line\r\n");
+    writeFile(dir.file("idx"), "0\tTop\n");
+    writeFile(dir.file("lang"), "escLabel=Quit\n");
+    writeFile(dir.file("font"), glyphs(3));
+    writeFile(dir.file("pw"), "secret\n");
+    ASSERT_EQ(link(dir.file("src").c_str(), dir.file("link").c_str()), 0);
+    auto before = listDir(dir.path);
+    std::string kept = readFile(dir.file(c.out));
+    std::vector<std::string> args{"doc", "--viewer", probePath(), "--out", dir.file(c.out)};
+    for (auto& a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+    RunResult r = runPkg(args);
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("vrn-pkg: " + dir.file(c.out) + ": --out is the same file as ", 0), 0u) << c.name << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    EXPECT_EQ(readFile(dir.file(c.out)), kept) << c.name;
+    EXPECT_EQ(listDir(dir.path), before) << c.name;
+  }
+}
+
+// Font and index bytes are the publisher's; when they hold the seal marker, the viewer
+// part still has one record and the file can be dumped and re-used as a viewer.
+TEST(PkgDoc, SealMarkerInsideTheDocumentBlock) {
+  TempDir dir;
+  // The font is stored scrambled: these glyphs are stored with the marker at 1000.
+  std::string glyphBytes = glyphs(4);
+  glyphBytes.replace(1000, sizeof kSealMarker, kSealMarker, sizeof kSealMarker);
+  decodeFont(reinterpret_cast<uint8_t*>(glyphBytes.data()));
+  writeFile(dir.file("font"), glyphBytes);
+  std::string doc = buildDocument(dir, "first\n", {"--font", dir.file("font")});
+  std::string image = readFile(doc);
+  size_t first = image.find(std::string(kSealMarker, sizeof kSealMarker));
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(image.find(std::string(kSealMarker, sizeof kSealMarker), first + 1), std::string::npos)
+      << "the fixture must carry a second marker";
+
+  RunResult r = runPkg({"dump", doc});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dumpValue(parseDump(r.out), "seal"), "intact");
+  EXPECT_EQ(runPkg({"dump", "--font", doc}).out, glyphBytes);
+
+  writeFile(dir.file("two.txt"), "second\n");
+  r = runPkg({"doc", "--viewer", doc, "--out", dir.file("TWO.EXE"), dir.file("two.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dumpText(dir.file("TWO.EXE")), "second\r\n");
+  EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir.file("TWO.EXE")}).out), "documentOffset"),
+            dumpValue(parseDump(runPkg({"dump", doc}).out), "documentOffset"));
+
+  // A second marker inside the image itself still leaves the record ambiguous.
+  std::string twice = image;
+  twice.replace(first + 40, sizeof kSealMarker, kSealMarker, sizeof kSealMarker);
+  writeFile(dir.file("twice.exe"), twice);
+  r = runPkg({"dump", dir.file("twice.exe")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no single seal record"), std::string::npos) << r.err;
+}
+
+// A sealed viewer changed after sealing must not come out with a fresh, valid seal.
+TEST(PkgDoc, ModifiedSealedViewerIsRefused) {
+  TempDir dir;
+  std::string doc = buildDocument(dir, "text\n", {});
+  std::string image = readFile(doc);
+  image[200] ^= 0x20;
+  writeFile(dir.file("bad.exe"), image);
+  writeFile(dir.file("s.txt"), "new\n");
+  RunResult r = runPkg({"doc", "--viewer", dir.file("bad.exe"), "--out", dir.file("OUT.EXE"), dir.file("s.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vrn-pkg: " + dir.file("bad.exe") + ": modified after sealing\n");
+  EXPECT_FALSE(fileExists(dir.file("OUT.EXE")));
+}
+
+// Past the file size limit the write fails like a full disk: status 1, one message,
+// and no temporary file left, rather than death by SIGXFSZ.
+TEST(PkgDoc, FileSizeLimitIsAWriteFailure) {
+  TempDir dir;
+  writeFile(dir.file("s.txt"), std::string(100000, 'x'));
+  std::string errPath = dir.file("err");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(null, 0), dup2(null, 1), dup2(err, 2);
+    rlimit lim{65536, 65536};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    std::string pkg = pkgPath(), probe = probePath(), out = dir.file("OUT.EXE"), src = dir.file("s.txt");
+    execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--raw", "--out", out.c_str(), src.c_str(),
+          (char*)nullptr);
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st)) << "signal " << WTERMSIG(st);
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_NE(readFile(errPath).find("write failed: File too large"), std::string::npos) << readFile(errPath);
+  EXPECT_EQ(listDir(dir.path), (std::vector<std::string>{"err", "s.txt"}));
+}
+
+// A markup source the viewer could never address is refused before it is read.
+TEST(PkgDoc, MarkupSourceBeyondTwoGigabytesIsRefusedUnread) {
+  TempDir dir;
+  std::string src = dir.file("big.txt");
+  writeFile(src, "");
+  ASSERT_EQ(truncate(src.c_str(), off_t(INT32_MAX) + 1), 0);
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("O.EXE"), src});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("big.txt: the document is too large"), std::string::npos) << r.err;
+  EXPECT_FALSE(fileExists(dir.file("O.EXE")));
+}
+
+// Header numbers that still leave the text in place, yet are wrong: dump says which.
+TEST(PkgDump, IndexBeforeTheLanguageBlockAndWrongLineCount) {
+  TempDir dir;
+  std::string doc = buildDocument(dir, "one\ntwo\n", {});
+  RunResult good = runPkg({"dump", doc});
+  ASSERT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(dumpValue(parseDump(good.out), "lineCheck"), "valid");
+  std::string image = readFile(doc);
+  uint32_t off = uint32_t(std::stoul(dumpValue(parseDump(good.out), "documentOffset")));
+  struct Case {
+    const char* name;
+    int32_t languageSize, indexSize, totalLines;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"index over the header", -54, 54 * 2, 3, "index", "damaged (indexSize 108)"},
+      {"too many lines", 1226, 0, 7, "lineCheck", "the text holds 3 lines, not 7"},
+      {"too few lines", 1226, 0, 1, "lineCheck", "the text holds 3 lines, not 1"},
+  };
+  for (auto& c : cases) {
+    DocumentHeader h;
+    ASSERT_EQ(decodeDocumentHeader(reinterpret_cast<const uint8_t*>(image.data()) + off, &h), 0);
+    h.languageSize = c.languageSize;
+    h.indexSize = c.indexSize;
+    h.totalLines = c.totalLines;
+    std::string bad = image;
+    encodeDocumentHeader(&h, reinterpret_cast<uint8_t*>(bad.data()) + off);
+    writeFile(dir.file("bad.exe"), bad);
+    RunResult r = runPkg({"dump", dir.file("bad.exe")});
+    EXPECT_EQ(r.status, 1) << c.name;
+    auto d = parseDump(r.out);
+    EXPECT_EQ(dumpValue(d, "headerCheck"), "valid") << c.name;
+    EXPECT_EQ(dumpValue(d, "seal"), "intact") << c.name;
+    EXPECT_EQ(dumpValue(d, c.key), c.value) << c.name;
   }
 }
 

@@ -42,6 +42,8 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string* in
   if (input) writeFile(inPath, *input);
   pid_t pid = fork();
   if (pid == 0) {
+    // No controlling terminal: a program that asks on one fails here as in CI.
+    setsid();
     int in = open(input ? inPath.c_str() : "/dev/null", O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -204,6 +204,7 @@ int32_t documentPasswordDigest(const char* password50, uint8_t storedKeyA, uint8
       acc[j] = uint8_t(acc[j] + b);
       j = (j + 1) & 3;
     }
+  explicit_bzero(buf, sizeof buf);
   uint32_t d = 0;
   for (int k = 0; k < 4; k++) d += uint32_t(int32_t(int8_t(acc[k]))) << (8 * k);
   return int32_t(d);

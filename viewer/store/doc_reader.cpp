@@ -63,9 +63,10 @@ int readDocumentHeader(void) {
 void seekTextKey(int32_t offset) { gTextKey = textStreamAt(&gDocHeader, gViewer.textStart, offset); }
 
 int32_t readTextAt(int32_t offset, int32_t count, uint8_t* destination) {
+  // The key is left at offset even when nothing is read: callers go on from it.
+  seekTextKey(offset);
   if (count <= 0 || offset < 0) return 0;
   int fd = openOwnFile();
-  seekTextKey(offset);
   int32_t n = readFullAt(fd, destination, count, offset);
   closeOwnFile(fd);
   streamDecode(&gTextKey, destination, size_t(n));

@@ -1,5 +1,6 @@
 // The sealed viewer in a real terminal (tmux): what the user sees, and the terminal
 // left exactly as it was, after Esc and after a signal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -95,8 +96,16 @@ class Tmux {
     while (dirent* e = readdir(d)) {
       pid_t pid = pid_t(atoi(e->d_name));
       if (pid <= 0) continue;
-      std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      // Plain reads: a process may end between the listing and the read, and the
+      // stream classes would then throw from the middle of a read.
+      std::string text;
+      int fd = open(("/proc/" + std::string(e->d_name) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        char buf[1024];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) text.assign(buf, size_t(n));
+        close(fd);
+      }
       size_t close = text.rfind(')');
       if (close == std::string::npos) continue;
       int parent = 0;

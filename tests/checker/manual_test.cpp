@@ -90,6 +90,11 @@ bool programSays(const std::vector<std::string>& strings, const std::string& tex
   return false;
 }
 
+std::string upper(std::string s) {
+  for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 const Manual& manual() {
   static Manual m;
   static bool loaded = false;
@@ -137,11 +142,13 @@ TEST(Manual, ContentsIndexAndHeadingsAgree) {
   const Manual& m = manual();
   ASSERT_TRUE(m.ok);
   std::map<std::string, long> byNumber;
+  std::map<std::string, std::string> titleOf;
   for (auto& e : m.index) {
     size_t sp = e.second.find(' ');
     std::string num = e.second.substr(0, sp);
     if (e.first < 0 || num.empty() || !isdigit(static_cast<unsigned char>(num[0]))) continue;
     byNumber[num] = e.first;
+    titleOf[num] = e.second;
   }
   // The contents: from the line "CONTENTS" to the first chapter heading.
   size_t i = 0;
@@ -154,6 +161,9 @@ TEST(Manual, ContentsIndexAndHeadingsAgree) {
     if (s == std::string::npos || !isdigit(static_cast<unsigned char>(l[s]))) continue;
     std::string num = l.substr(s, l.find(' ', s) - s);
     EXPECT_TRUE(byNumber.count(num)) << "contents line without index entry: " << l;
+    if (byNumber.count(num)) {
+      EXPECT_EQ(upper(l.substr(s)), upper(titleOf[num])) << "index entry of " << l;
+    }
     listed++;
   }
   EXPECT_EQ(size_t(listed), byNumber.size());
@@ -169,6 +179,7 @@ TEST(Manual, ContentsIndexAndHeadingsAgree) {
     while (line < starts.size() && starts[line] != target) line++;
     ASSERT_LT(line, starts.size());
     EXPECT_EQ(m.lines[line].rfind(num + "  ", 0), 0u) << num << " leads to: " << m.lines[line];
+    EXPECT_EQ(upper(m.lines[line]), upper(titleOf[num])) << "index entry " << titleOf[num];
   }
 }
 

@@ -3,7 +3,7 @@
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES := cmake g++ make libgtest-dev libbenchmark-dev tmux attr
+DEB_PACKAGES := cmake g++ make libgtest-dev libbenchmark-dev tmux
 
 .PHONY: all deps configure build test run install clean fuzz
 
@@ -19,7 +19,7 @@ deps:
 	    DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing </dev/null; \
 	  else \
-	    echo "missing packages; run: sudo apt-get install -y$$missing"; exit 1; \
+	    echo "missing packages; run: sudo apt-get update && sudo apt-get install -y$$missing"; exit 1; \
 	  fi; \
 	fi
 

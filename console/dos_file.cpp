@@ -431,7 +431,15 @@ int dosSetAttributes(const char* path, uint16_t attr) {
     }
     close(fd);
   }
-  // The extended attribute goes first: a file that is already read-only may refuse it.
+  mode_t mode = st.st_mode & 07777;
+  mode_t want = mode;
+  if (attr & 0x01)
+    want &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+  else if ((want & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    want |= S_IWUSR;
+  // A read-only file refuses a user extended attribute to its own (non-root) owner:
+  // lend it the owner's write bit for the change, then settle the final mode.
+  if (!(mode & S_IWUSR) && chmod(found, mode | S_IWUSR) == 0) mode |= S_IWUSR;
   uint16_t kept = attr & kKeptAttributes;
   if ((kept & ~0x01) == 0x20) {
     removexattr(found, kDosAttribXattr);
@@ -440,12 +448,7 @@ int dosSetAttributes(const char* path, uint16_t attr) {
     int n = snprintf(text, sizeof text, "0x%x", unsigned(kept));
     setxattr(found, kDosAttribXattr, text, size_t(n), 0);  // dropped where unsupported
   }
-  mode_t mode = st.st_mode & 07777;
-  if (attr & 0x01)
-    mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
-  else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    mode |= S_IWUSR;
-  if (mode != (st.st_mode & 07777) && chmod(found, mode) != 0) return -1;
+  if (want != mode && chmod(found, want) != 0) return -1;
   return 0;
 }
 

@@ -45,6 +45,15 @@ int sumPackageFile(const std::string& dosPath, int32_t* sum) {
   return rc;
 }
 
+// VRN.EXE and the viewer carry a seal record too; only the checker prints this banner,
+// and a viewer with a document in it is surely no checker.
+bool isBareChecker(const std::vector<uint8_t>& image, int64_t rec) {
+  static const char kBanner[] = "Integrity Checker";
+  if (rec < 0) return false;
+  if (readLe32(image.data() + rec + sizeof kSealMarker) != 0) return false;
+  return memmem(image.data(), image.size(), kBanner, sizeof kBanner - 1) != nullptr;
+}
+
 }  // namespace
 
 int pkgAuth(int argc, char** argv) {
@@ -72,13 +81,11 @@ int pkgAuth(int argc, char** argv) {
   std::vector<uint8_t> image;
   if (readWholeFile(checker.c_str(), &image) != 0) return 1;
   int64_t rec = findSealRecord(image.data(), image.size());
-  if (rec < 0) {
-    fprintf(stderr, "vrn-pkg auth: %s: no single seal record; not a bare checker\n", checker.c_str());
-    return 1;
-  }
-  // A viewer carries a record too; one with a document in it is surely no checker.
-  if (readLe32(image.data() + rec + sizeof kSealMarker) != 0) {
-    fprintf(stderr, "vrn-pkg auth: %s: a viewer with a document, not a bare checker\n", checker.c_str());
+  if (!isBareChecker(image, rec)) {
+    fprintf(stderr,
+            "vrn-pkg auth: %s: not a bare checker (it needs one seal record, no document and the "
+            "checker's banner)\n",
+            checker.c_str());
     return 1;
   }
   patchSealRecord(image.data(), rec, 0, vrnSum, docSum);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -475,6 +476,27 @@ TEST(PkgAuth, RefusesIncompletePackageAndBadArguments) {
   // Nothing half-written is left behind.
   for (const auto& e : fs::directory_iterator(d.path))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// Every other program of the package carries a seal record too; patched as a checker it
+// would print no verdicts at all. Each is refused with one message and no file is written.
+TEST(PkgAuth, OnlyABareCheckerIsTakenAsTheChecker) {
+  TempDir d;
+  copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
+  copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
+  writeText(d / "notes.txt", "Integrity Checker\n");  // the banner, but no program
+  const std::string others[] = {kDist + "/VRN.EXE", kDist + "/vrn_doc.bare", kDist + "/VRN_DOC.EXE",
+                                kDist + "/vrn-pkg", d / "notes.txt"};
+  for (const std::string& other : others) {
+    RunResult r = runIn(d.path, {kPkg, "auth", "--checker", other, d.path}, true);
+    EXPECT_EQ(r.status, 1) << other;
+    EXPECT_NE(r.out.find(other + ": not a bare checker"), std::string::npos) << other << ": " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << other << ": " << r.out;
+    EXPECT_FALSE(exists(d / "VRN_AUTH.EXE")) << other;
+  }
+  // The bare checker named outright is taken, and works.
+  ASSERT_EQ(runIn(d.path, {kPkg, "auth", "--checker", kDist + "/vrn_auth.bare", d.path}).status, 0);
+  EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kOk, kOk, kOk));
 }
 
 }  // namespace

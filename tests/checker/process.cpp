@@ -51,12 +51,17 @@ RunResult runIn(const std::string& cwd, const std::vector<std::string>& args, bo
 }
 
 RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys) {
-  struct winsize ws = {25, 80, 0, 0};
+  return runInTerminal(cwd, program, keys, 80, 25, "xterm");
+}
+
+RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys,
+                        int cols, int rows, const char* term) {
+  struct winsize ws = {static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm", 1);
+    setenv("TERM", term, 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -15,6 +15,9 @@ RunResult runIn(const std::string& cwd, const std::vector<std::string>& argv, bo
 // In a pseudo-terminal of 80 x 25 with TERM=xterm: keys are sent once the program has
 // written something and gone quiet; everything it writes is collected.
 RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys);
+// The same in a terminal of the given size and TERM.
+RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys,
+                        int cols, int rows, const char* term);
 
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& data);

@@ -131,7 +131,7 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   if (r == DATA_PASS_WRITE_FAILED) failOnFile("\n\nWrite error on file %s: %s\n", name, errno);
 
   dosSetFileTime(output, header.dateStamp, header.timeStamp);
-  dosSetAttributes(name, header.attributes);
+  dosSetAttributesFd(output, header.attributes);
   dosClose(archive);
   if (dosClose(output) != 0) failOnFile("\n\nWrite error on file %s: %s\n", name, errno);
 

@@ -415,21 +415,13 @@ int dosGetAttributes(const char* path, uint16_t* attr) {
   return 0;
 }
 
-int dosSetAttributes(const char* path, uint16_t attr) {
-  char found[PATH_MAX];
-  resolveDosPath(path, found, sizeof found);
+int dosSetAttributesFd(int fd, uint16_t attr) {
   struct stat st;
-  if (stat(found, &st) != 0) return -1;
-  int fd = open(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) {
-    uint32_t fat = 0;
-    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) {
-      fat = (fat & ~uint32_t(kKeptAttributes)) | (attr & kKeptAttributes);
-      int r = ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &fat);
-      close(fd);
-      return r == 0 ? 0 : -1;
-    }
-    close(fd);
+  if (fstat(fd, &st) != 0) return -1;
+  uint32_t fat = 0;
+  if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) {
+    fat = (fat & ~uint32_t(kKeptAttributes)) | (attr & kKeptAttributes);
+    return ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &fat) == 0 ? 0 : -1;
   }
   mode_t mode = st.st_mode & 07777;
   mode_t want = mode;
@@ -439,17 +431,27 @@ int dosSetAttributes(const char* path, uint16_t attr) {
     want |= S_IWUSR;
   // A read-only file refuses a user extended attribute to its own (non-root) owner:
   // lend it the owner's write bit for the change, then settle the final mode.
-  if (!(mode & S_IWUSR) && chmod(found, mode | S_IWUSR) == 0) mode |= S_IWUSR;
+  if (!(mode & S_IWUSR) && fchmod(fd, mode | S_IWUSR) == 0) mode |= S_IWUSR;
   uint16_t kept = attr & kKeptAttributes;
   if ((kept & ~0x01) == 0x20) {
-    removexattr(found, kDosAttribXattr);
+    fremovexattr(fd, kDosAttribXattr);
   } else {
     char text[16];
     int n = snprintf(text, sizeof text, "0x%x", unsigned(kept));
-    setxattr(found, kDosAttribXattr, text, size_t(n), 0);  // dropped where unsupported
+    fsetxattr(fd, kDosAttribXattr, text, size_t(n), 0);  // dropped where unsupported
   }
-  if (want != mode && chmod(found, want) != 0) return -1;
+  if (want != mode && fchmod(fd, want) != 0) return -1;
   return 0;
+}
+
+int dosSetAttributes(const char* path, uint16_t attr) {
+  char found[PATH_MAX];
+  resolveDosPath(path, found, sizeof found);
+  int fd = open(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int r = dosSetAttributesFd(fd, attr);
+  close(fd);
+  return r;
 }
 
 int safeRestoreName(const char* stored, char* out, size_t cap) {

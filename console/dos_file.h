@@ -57,6 +57,9 @@ void unixToDosTime(int64_t t, uint16_t* date, uint16_t* time);
 // Attribute word by path: 0x01 read-only, 0x02 hidden, 0x04 system, 0x20 archive.
 int dosGetAttributes(const char* path, uint16_t* attr);
 int dosSetAttributes(const char* path, uint16_t attr);
+// The same on an open file: what a program restores it marks through its own handle,
+// so a name swapped meanwhile cannot redirect the change.
+int dosSetAttributesFd(int fd, uint16_t attr);
 
 // Whether a stored name can be restored safely in the current directory; gives its last
 // component in out. 0 when usable, -1 for an empty, "." or ".." name or control chars.

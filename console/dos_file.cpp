@@ -81,6 +81,15 @@ bool findFolded(const char* dir, const char* name, char* found, size_t cap) {
   return have;
 }
 
+// An existing entry whose name equals the target ignoring case is the same DOS name:
+// it stops a rename, unless it is the source itself and only the case changes.
+bool blocksRename(const char* source, const char* existing, bool sameSpelling) {
+  struct stat a, b;
+  bool same = lstat(source, &a) == 0 && lstat(existing, &b) == 0 && a.st_dev == b.st_dev &&
+              a.st_ino == b.st_ino;
+  return !same || sameSpelling;
+}
+
 int renameNoReplace(const char* from, const char* to) {
 #ifdef SYS_renameat2
   long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* RENAME_NOREPLACE */);
@@ -228,17 +237,11 @@ int dosCreate(const char* path) {
 int dosRename(const char* from, const char* to) {
   char source[PATH_MAX];
   if (resolveDosPath(from, source, sizeof source) != 0) return -1;
-  // A target that differs only in case is the same DOS name: it is not replaced
-  // either, unless it is the source itself.
   char existing[PATH_MAX];
-  if (resolveDosPath(to, existing, sizeof existing) == 0) {
-    struct stat a, b;
-    bool same = lstat(source, &a) == 0 && lstat(existing, &b) == 0 && a.st_dev == b.st_dev &&
-                a.st_ino == b.st_ino;
-    if (!same || strcmp(existing, to) == 0) {
-      errno = EEXIST;
-      return -1;
-    }
+  if (resolveDosPath(to, existing, sizeof existing) == 0 &&
+      blocksRename(source, existing, strcmp(existing, to) == 0)) {
+    errno = EEXIST;
+    return -1;
   }
   char target[PATH_MAX];
   hostForm(to, target, sizeof target);
@@ -257,18 +260,13 @@ int renameProgramFile(const char* hostPath, const char* newName) {
   dir[dirLen] = 0;
   memcpy(target, hostPath, dirLen);
   strcpy(target + dirLen, newName);
-  // The same name in another case is the same DOS name: never replaced, unless it is
-  // the program file itself.
   char existing[PATH_MAX];
   if (findFolded(dir, newName, existing, sizeof existing)) {
     char existingPath[PATH_MAX];
     if (dirLen + strlen(existing) + 1 > sizeof existingPath) return -1;
     memcpy(existingPath, dir, dirLen);
     strcpy(existingPath + dirLen, existing);
-    struct stat a, b;
-    bool same = lstat(hostPath, &a) == 0 && lstat(existingPath, &b) == 0 && a.st_dev == b.st_dev &&
-                a.st_ino == b.st_ino;
-    if (!same || strcmp(existing, newName) == 0) {
+    if (blocksRename(hostPath, existingPath, strcmp(existing, newName) == 0)) {
       errno = EEXIST;
       return -1;
     }

@@ -359,15 +359,7 @@ RunResult runWithDataLimit(size_t bytes) {
     _exit(127);
   }
   close(pipefd[1]);
-  RunResult r{-1, ""};
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
-  close(pipefd[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
-  return r;
+  return collectFrom(pipefd[0], pid);
 }
 
 // Short of memory for its buffer, the checker says so before the banner and checks

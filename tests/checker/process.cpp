@@ -41,11 +41,15 @@ RunResult runIn(const std::string& cwd, const std::vector<std::string>& args, bo
     _exit(127);
   }
   close(pipefd[1]);
+  return collectFrom(pipefd[0], pid);
+}
+
+RunResult collectFrom(int fd, pid_t pid) {
   RunResult r{-1, ""};
   char buf[4096];
   ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
-  close(pipefd[0]);
+  while ((n = read(fd, buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
+  close(fd);
   r.status = exitStatus(pid);
   return r;
 }

@@ -1,5 +1,7 @@
 // Running the shipped programs from tests: in a folder, with a pipe or a terminal.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ RunResult runInTerminal(const std::string& cwd, const std::string& program, cons
 // The same in a terminal of the given size and TERM.
 RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys,
                         int cols, int rows, const char* term);
+
+// Reads a child's output from fd to its end, closes fd, and waits for the child.
+RunResult collectFrom(int fd, pid_t pid);
 
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& data);

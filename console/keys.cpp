@@ -11,19 +11,6 @@
 
 namespace {
 
-// US layout scan codes for ASCII 0x20..0x7E.
-const uint8_t kPrintableScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // sp ! " # $ % & ' ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,                                      // 0-9
-    0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03,                                                        // : ; < = > ? @
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,                    // A-M
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,                    // N-Z
-    0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29,                                                              // [ \ ] ^ _ `
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,                    // a-m
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,                    // n-z
-    0x1A, 0x2B, 0x1B, 0x29,                                                                          // { | } ~
-};
-
 uint16_t plainKey(uint8_t b) {
   switch (b) {
     case 0x0D:
@@ -39,8 +26,7 @@ uint16_t plainKey(uint8_t b) {
     default:
       break;
   }
-  uint8_t scan = scanCodeOf(b);
-  return scan ? uint16_t(scan << 8 | b) : 0;
+  return keyOf(b);
 }
 
 // The cursor block and the function keys, each with its BIOS codes plain, with Shift,
@@ -243,8 +229,8 @@ int decodeSs3(const uint8_t* buf, int len, uint16_t* code) {
   }
   static const char kKeypad[] = "*+,-./0123456789";  // O j .. O y
   if (f == 'M') *code = KEY_ENTER;
-  else if (f == 'X') *code = uint16_t(scanCodeOf('=') << 8 | '=');
-  else if (f >= 'j' && f <= 'y') *code = uint16_t(scanCodeOf(uint8_t(kKeypad[f - 'j'])) << 8 | uint8_t(kKeypad[f - 'j']));
+  else if (f == 'X') *code = keyOf('=');
+  else if (f >= 'j' && f <= 'y') *code = keyOf(uint8_t(kKeypad[f - 'j']));
   else {
     k = letterNamed(f);
     *code = k == NK_NONE ? 0 : namedCode(k, mod);
@@ -269,18 +255,6 @@ uint16_t altKey(uint8_t c) {
 
 }  // namespace
 
-uint8_t scanCodeOf(uint8_t ascii) {
-  if (ascii >= 0x20 && ascii <= 0x7E) return kPrintableScan[ascii - 0x20];
-  if (ascii >= 1 && ascii <= 26) return kPrintableScan['a' - 0x20 + ascii - 1];
-  switch (ascii) {
-    case 0x1B: return 0x01;
-    case 0x1C: return 0x2B;
-    case 0x1D: return 0x1B;
-    case 0x1E: return 0x07;
-    case 0x1F: return 0x0C;
-    default: return 0;
-  }
-}
 
 int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t* code) {
   *code = 0;

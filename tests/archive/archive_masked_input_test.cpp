@@ -77,7 +77,7 @@ Result typeKeys(const std::vector<uint16_t>& keys, int maxLen = 60) {
   return r;
 }
 
-uint16_t key(char c) { return uint16_t(scanCodeOf(uint8_t(c)) << 8 | uint8_t(c)); }
+uint16_t key(char c) { return keyOf(uint8_t(c)); }
 
 std::string masks(int n) { return std::string(size_t(n), '\xFE'); }
 

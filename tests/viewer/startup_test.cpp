@@ -38,7 +38,7 @@ std::string writeText(const std::string& name, const std::string& text) {
 
 std::vector<uint16_t> typed(const std::string& s) {
   std::vector<uint16_t> k;
-  for (unsigned char c : s) k.push_back(uint16_t(scanCodeOf(c) << 8 | c));
+  for (unsigned char c : s) k.push_back(keyOf(c));
   return k;
 }
 

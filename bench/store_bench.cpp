@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "docformat/doc_format.h"
 
 namespace {
 

@@ -13,11 +13,15 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/seal.h"
-#include "viewer/screen/key_loop.h"
+#include "viewer/key_table.h"
+#include "viewer/screen/line_count.h"
+#include "viewer/screen/movement.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
-#include "viewer/store/startup.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
+#include "viewer/startup.h"
 
 namespace {
 
@@ -45,7 +49,8 @@ bool start(void) {
   screenClose();
   memset(&gViewer, 0, sizeof gViewer);
   gSealRecord.documentOffset = gOffset;
-  snprintf(gViewer.exePath, sizeof gViewer.exePath, "%s", docPath());
+  gDocument.documentOffset = gOffset;
+  snprintf(gDocument.path, sizeof gDocument.path, "%s", docPath());
   keysUseQueue(nullptr, 0);
   if (viewerStart(SCREEN_HEADLESS, 25) != 0) return false;
   drawPage();

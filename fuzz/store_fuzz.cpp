@@ -10,7 +10,9 @@
 #include "console/le.h"
 #include "console/seal.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
 
 namespace {
 
@@ -37,21 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (blockSize && pwrite(gFd, block, blockSize, kPrefix) != ssize_t(blockSize)) abort();
 
   memset(&gViewer, 0, sizeof gViewer);
-  snprintf(gViewer.exePath, sizeof gViewer.exePath, "/proc/self/fd/%d", gFd);
+  snprintf(gDocument.path, sizeof gDocument.path, "/proc/self/fd/%d", gFd);
   gSealRecord.documentOffset = kPrefix;
+  gDocument.documentOffset = kPrefix;
 
   readDocumentHeader();
-  // loadLanguageData ends the process on a missing or damaged block, as designed; run
-  // it where it returns, and check the block the same way everywhere else.
+  // The loader's verdict and the decoding of whatever the block holds.
   if (blockSize >= size_t(kDocHeaderSize)) {
     uint8_t lang[kLanguageBlockSize] = {};
     size_t have = blockSize - kDocHeaderSize < sizeof lang ? blockSize - kDocHeaderSize : sizeof lang;
     memcpy(lang, block + kDocHeaderSize, have);
-    if (checkLanguageBlock(lang) == 0) loadLanguageData();
+    loadLanguageData();
     decodeLanguageEntries(lang, &gLanguage);
   }
-  gViewer.textStart = documentTextStart(&gDocHeader, gSealRecord.documentOffset);
-  gViewer.totalLines = gDocHeader.totalLines;
+  locateText();
+  takeDocumentHeader();
   gViewer.screenRows = rows;
   fillFirstWindow();
 

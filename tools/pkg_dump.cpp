@@ -13,6 +13,7 @@
 #include "console/le.h"
 #include "console/seal.h"
 #include "console/terminal.h"
+#include "docformat/byte_scan.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
 

@@ -1,3 +1,3 @@
-#include "viewer/store/startup.h"
+#include "viewer/startup.h"
 
 int main() { return viewerMain(); }

@@ -7,7 +7,8 @@
 
 #include "console/constants.h"
 #include "console/le.h"
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "docformat/doc_format.h"
 
 namespace {
 

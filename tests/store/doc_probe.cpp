@@ -8,20 +8,30 @@
 #include "console/line_console.h"
 #include "console/seal.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
 
 int main(int argc, char** argv) {
   if (verifyOwnSeal() != 0) {
     printf("\nEXE file modified !\n");
     return 1;
   }
-  ownProgramPath(gViewer.exePath, sizeof gViewer.exePath);
+  ownProgramPath(gDocument.path, sizeof gDocument.path);
+  gDocument.documentOffset = gSealRecord.documentOffset;
   int header = readDocumentHeader();
-  loadLanguageData();
+  int language = loadLanguageData();
+  if (language != LANGUAGE_LOADED) {
+    conShowCursor();
+    conWrite(languageVerdictMessage(language));
+    conFlush();
+    return 1;
+  }
   conFlush();
   printf("header: %d\n", header);
   if (header != 0) return 1;
-  gViewer.textStart = documentTextStart(&gDocHeader, gSealRecord.documentOffset);
+  locateText();
+  takeDocumentHeader();
   gViewer.screenRows = int16_t(argc > 1 ? atoi(argv[1]) : 25);
   fillFirstWindow();
   printf("title: %s\nflags: %d\ntotalLines: %d\ntextStart: %d\ntextLength: %d\n", gDocHeader.title,

@@ -11,7 +11,9 @@
 #include "console/seal.h"
 #include "tests/store/store_fixture.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
 
 namespace {
 

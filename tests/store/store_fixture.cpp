@@ -17,7 +17,9 @@
 #include "console/le.h"
 #include "console/seal.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
 
 std::string pkgPath(void) { return std::string(VRN_DIST_DIR) + "/vrn-pkg"; }
 std::string probePath(void) { return VRN_DOC_PROBE; }
@@ -126,11 +128,12 @@ int openDocument(const std::string& path, int16_t screenRows) {
   int64_t rec = findSealRecord(reinterpret_cast<const uint8_t*>(image.data()), image.size());
   EXPECT_GE(rec, 0);
   memset(&gViewer, 0, sizeof gViewer);
-  snprintf(gViewer.exePath, sizeof gViewer.exePath, "%s", path.c_str());
+  snprintf(gDocument.path, sizeof gDocument.path, "%s", path.c_str());
   gSealRecord.documentOffset = rec >= 0 ? readLe32(reinterpret_cast<const uint8_t*>(image.data()) + rec + 16) : 0;
+  gDocument.documentOffset = gSealRecord.documentOffset;
   int result = readDocumentHeader();
-  gViewer.textStart = documentTextStart(&gDocHeader, gSealRecord.documentOffset);
-  gViewer.totalLines = gDocHeader.totalLines;
+  locateText();
+  takeDocumentHeader();
   gViewer.screenRows = screenRows;
   return result;
 }

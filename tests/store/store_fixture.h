@@ -35,7 +35,7 @@ std::vector<std::string> listDir(const std::string& path);
 // vrn-pkg doc --viewer PROBE --out OUT [args] SOURCE; fails the test on a non-zero status.
 std::string buildDocument(const TempDir& dir, const std::string& source, const std::vector<std::string>& args,
                           bool raw = false);
-// Points gViewer.exePath and gSealRecord.documentOffset at a built document, reads the
+// Points the reader's record and gSealRecord.documentOffset at a built document, reads the
 // header and sets textStart as the start-up does. Returns readDocumentHeader's result.
 int openDocument(const std::string& path, int16_t screenRows = 25);
 

@@ -9,11 +9,17 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "viewer/screen/colours_mode_exit.h"
-#include "viewer/screen/key_loop.h"
+#include "viewer/screen/colours.h"
+#include "viewer/screen/exit_sequence.h"
+#include "viewer/screen/screen_mode.h"
+#include "viewer/key_table.h"
+#include "viewer/screen/line_count.h"
+#include "viewer/screen/movement.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
 #include "viewer_fixture.h"
 
 namespace {

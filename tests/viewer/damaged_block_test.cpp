@@ -13,10 +13,14 @@
 #include "console/keys.h"
 #include "console/le.h"
 #include "console/screen.h"
-#include "viewer/screen/key_loop.h"
+#include "viewer/key_table.h"
+#include "viewer/screen/line_count.h"
+#include "viewer/screen/movement.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -8,7 +8,9 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "viewer/screen/key_loop.h"
+#include "viewer/key_table.h"
+#include "viewer/screen/line_count.h"
+#include "viewer/screen/movement.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer_fixture.h"

@@ -13,8 +13,10 @@
 #include "console/le.h"
 #include "console/screen.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
-#include "viewer/store/startup.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
+#include "viewer/startup.h"
 #include "viewer_fixture.h"
 
 namespace {

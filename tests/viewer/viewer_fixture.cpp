@@ -13,10 +13,14 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/seal.h"
-#include "viewer/screen/key_loop.h"
+#include "viewer/key_table.h"
+#include "viewer/screen/line_count.h"
+#include "viewer/screen/movement.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
-#include "viewer/store/startup.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
+#include "viewer/startup.h"
 
 namespace {
 
@@ -91,7 +95,8 @@ int openDocument(const std::string& path, int rows, const std::vector<uint16_t>&
   memset(&gDocHeader, 0, sizeof gDocHeader);
   memset(&gLanguage, 0, sizeof gLanguage);
   gSealRecord.documentOffset = sealedDocumentOffset(path);
-  snprintf(gViewer.exePath, sizeof gViewer.exePath, "%s", path.c_str());
+  gDocument.documentOffset = gSealRecord.documentOffset;
+  snprintf(gDocument.path, sizeof gDocument.path, "%s", path.c_str());
   gKeys = keys;
   keysUseQueue(gKeys.data(), int(gKeys.size()));
   return viewerStart(SCREEN_HEADLESS, rows);

@@ -1,5 +1,6 @@
 #include "viewer/screen/page_view.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -7,12 +8,11 @@
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
 #include "viewer/screen/wrap32.h"
-#include "viewer/store/document.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
+#include "viewer/store/page_geometry.h"
 
 namespace {
-
-constexpr int kWindow = 4000;
-constexpr int kLineCellsMax = 137;
 
 uint8_t attrOf(int foreground, int background) { return uint8_t(background * 16 + foreground); }
 
@@ -31,7 +31,7 @@ struct Layout {
 
 void appendCell(Layout* l, uint8_t ch) {
   // Cells beyond the buffer's 137 are dropped; they could never be shifted into view.
-  if (l->cells < kLineCellsMax) {
+  if (l->cells < kLineCells) {
     gViewer.lineCells[l->cells * 2] = ch;
     gViewer.lineCells[l->cells * 2 + 1] = attrOf(l->drawText, l->drawBack);
   }
@@ -42,24 +42,24 @@ void appendCell(Layout* l, uint8_t ch) {
 bool endLine(Layout* l) {
   ViewerState& v = gViewer;
   uint8_t* cells = v.lineCells;
-  int shift = v.columnShift < 0 ? 0 : (v.columnShift > 56 ? 56 : v.columnShift);
+  int shift = v.columnShift < 0 ? 0 : (v.columnShift > kMaxColumnShift ? kMaxColumnShift : v.columnShift);
   uint8_t markerAttr = attrOf(v.barTextColor, v.backColor);
   if (l->cells > shift + kScreenCols) {
     cells[(shift + 79) * 2] = 0xAF;
     cells[(shift + 79) * 2 + 1] = markerAttr;
   }
   uint8_t blank = attrOf(v.textColor, v.backColor);
-  for (int i = l->cells < kLineCellsMax ? l->cells : kLineCellsMax; i < kLineCellsMax; i++) {
+  for (int i = l->cells < kLineCells ? l->cells : kLineCells; i < kLineCells; i++) {
     cells[i * 2] = ' ';
     cells[i * 2 + 1] = blank;
   }
   if (shift > 0) {
-    memmove(cells, cells + shift * 2, size_t(kLineCellsMax - shift) * 2);
+    memmove(cells, cells + shift * 2, size_t(kLineCells - shift) * 2);
     cells[0] = 0xAE;
     cells[1] = markerAttr;
   }
   screenPutRect(1, l->row, kScreenCols, l->row, cells);
-  zeroFill(cells, kLineCellsMax * 2);
+  zeroFill(cells, kLineCells * 2);
   l->row++;
   if (l->row > v.screenRows - 1) return false;
   l->drawText = v.textColor;
@@ -81,14 +81,14 @@ void drawBars(void) {
 
 int32_t loadPageWindow(void) {
   ViewerState& v = gViewer;
-  zeroFill(v.pageWindow, kWindow);
-  v.pageWindow[kWindow] = 0;
+  zeroFill(v.pageWindow, kPageWindow);
+  v.pageWindow[kPageWindow] = 0;
   int32_t end = add32(v.textStart, v.textLength);
-  int32_t count = kWindow;
+  int32_t count = kPageWindow;
   // Compared as 64-bit so that a damaged length cannot turn the test around.
-  if (int64_t(v.topOffset) + kWindow > int64_t(end)) count = int32_t(int64_t(end) - v.topOffset);
+  if (int64_t(v.topOffset) + kPageWindow > int64_t(end)) count = int32_t(int64_t(end) - v.topOffset);
   if (count <= 0) return 0;
-  if (count > kWindow) count = kWindow;
+  if (count > kPageWindow) count = kPageWindow;
   int32_t got = readTextAt(v.topOffset, count, v.pageWindow);
   if (got < 0) got = 0;
   if (got > count) got = count;
@@ -105,13 +105,27 @@ int32_t pageCount(void) {
   return add32(div32(sub32(gViewer.totalLines, perPage - 1), perPage), 1);
 }
 
+void checkPageWindow(void) {
+#ifndef NDEBUG
+  static uint8_t kept[kPageWindow + 1];
+  ViewerState& v = gViewer;
+  memcpy(kept, v.pageWindow, sizeof kept);
+  AdditiveStream key = gTextKey;
+  loadPageWindow();
+  bool same = memcmp(kept, v.pageWindow, sizeof kept) == 0;
+  memcpy(v.pageWindow, kept, sizeof kept);
+  gTextKey = key;
+  assert(same && "pageWindow must hold the text at topOffset");
+#endif
+}
+
 void drawPage(void) {
   ViewerState& v = gViewer;
   v.searchHit = 0;
   loadPageWindow();
   const uint8_t* w = v.pageWindow;
   int n = int(strlen(reinterpret_cast<const char*>(w)));
-  zeroFill(v.lineCells, kLineCellsMax * 2);
+  zeroFill(v.lineCells, kLineCells * 2);
   Layout l = {2, 0, v.textColor, v.backColor};
   bool rowsLeft = v.screenRows - 1 >= 2;
   for (int i = 0; rowsLeft && i <= n; i++) {

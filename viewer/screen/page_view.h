@@ -7,6 +7,9 @@ void drawPage(void);
 // Step one of drawPage alone: pageWindow from topOffset, zero behind what was read.
 // Returns the bytes read.
 int32_t loadPageWindow(void);
+// Debug builds: asserts that pageWindow holds what loadPageWindow would read at
+// topOffset (the contract in viewer_state.h); the state is left as it was.
+void checkPageWindow(void);
 // Page number of topLine and number of pages, as the page counter shows them.
 int32_t currentPage(void);
 int32_t pageCount(void);

@@ -6,6 +6,7 @@
 #include "console/line_console.h"
 #include "console/screen.h"
 #include "viewer/screen/viewer_state.h"
+#include "viewer/store/language.h"
 
 namespace {
 

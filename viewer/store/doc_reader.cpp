@@ -1,28 +1,29 @@
 // The viewer's positioned reads of its own file: the header, the text at any offset
 // (the stream entered there directly) and the start-up measurement of the text's end.
+#include "viewer/store/doc_reader.h"
+
 #include <unistd.h>
 
 #include <cstring>
 
 #include "console/dos_file.h"
-#include "console/seal.h"
-#include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
+#include "viewer/store/page_geometry.h"
 
-DocumentHeader gDocHeader;
+DocumentSource gDocument = {{0}, 0, 0, -1, {}};
 AdditiveStream gTextKey;
 
 namespace {
 
 int openOwnFile(void) {
-  int fd = dosOpenRead(gViewer.exePath);
-  gViewer.docHandle = fd;
+  int fd = dosOpenRead(gDocument.path);
+  gDocument.handle = fd;
   return fd;
 }
 
 void closeOwnFile(int fd) {
   if (fd >= 0) dosClose(fd);
-  gViewer.docHandle = -1;
+  gDocument.handle = -1;
 }
 
 // Up to count bytes, fewer at the end of the file; a failed read counts as none.
@@ -46,21 +47,14 @@ int readDocumentHeader(void) {
   memset(raw, 0, sizeof raw);
   int fd = openOwnFile();
   // A short file reads as zeros here; the language loader reports the missing block.
-  readFullAt(fd, raw, kDocHeaderSize, int64_t(gSealRecord.documentOffset));
+  readFullAt(fd, raw, kDocHeaderSize, int64_t(gDocument.documentOffset));
   closeOwnFile(fd);
-  int result = decodeDocumentHeader(raw, &gDocHeader);
-
-  ViewerState& v = gViewer;
-  v.textColor = int16_t(gDocHeader.textColors & 15);
-  v.backColor = int16_t(gDocHeader.textColors >> 4);
-  v.barTextColor = int16_t(gDocHeader.barColors & 15);
-  v.barBackColor = int16_t(gDocHeader.barColors >> 4);
-  v.origTextColor = v.textColor;
-  v.origBackColor = v.backColor;
-  return result;
+  return decodeDocumentHeader(raw, &gDocument.header);
 }
 
-void seekTextKey(int32_t offset) { gTextKey = textStreamAt(&gDocHeader, gViewer.textStart, offset); }
+void locateText(void) { gDocument.textStart = documentTextStart(&gDocument.header, gDocument.documentOffset); }
+
+void seekTextKey(int32_t offset) { gTextKey = textStreamAt(&gDocument.header, gDocument.textStart, offset); }
 
 int32_t readTextAt(int32_t offset, int32_t count, uint8_t* destination) {
   // The key is left at offset even when nothing is read: callers go on from it.
@@ -75,9 +69,9 @@ int32_t readTextAt(int32_t offset, int32_t count, uint8_t* destination) {
 
 int textReaderOpen(TextReader* r, int32_t offset) {
   r->fd = -1;
-  r->key = textStreamAt(&gDocHeader, gViewer.textStart, offset);
+  r->key = textStreamAt(&gDocument.header, gDocument.textStart, offset);
   if (offset < 0) return -1;
-  int fd = dosOpenRead(gViewer.exePath);
+  int fd = dosOpenRead(gDocument.path);
   if (fd < 0) return -1;
   if (dosSeek(fd, offset, SEEK_SET) != offset) {
     dosClose(fd);
@@ -99,42 +93,51 @@ void textReaderClose(TextReader* r) {
   r->fd = -1;
 }
 
-void fillFirstWindow(void) {
-  ViewerState& v = gViewer;
-  memset(v.pageWindow, 0, sizeof v.pageWindow);
-  memset(v.lineCells, 0, sizeof v.lineCells);
-  const int32_t window = 4000;
+void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* end) {
+  const int32_t textStart = gDocument.textStart;
+  memset(window, 0, kPageWindow);
+  memset(line, 0, kLineLimit);
 
   int fd = openOwnFile();
   int64_t fileLen = fd >= 0 ? fileLength(fd) : 0;
   if (fileLen < 0) fileLen = 0;
-  v.textLength = int32_t(fileLen - v.textStart);
+  end->textLength = int32_t(fileLen - textStart);
 
-  if (v.textLength < window) {
-    seekTextKey(v.textStart);
-    int32_t n = readFullAt(fd, v.pageWindow, v.textLength, v.textStart);
-    streamDecode(&gTextKey, v.pageWindow, size_t(n));
+  if (end->textLength < kPageWindow) {
+    seekTextKey(textStart);
+    int32_t n = readFullAt(fd, window, end->textLength, textStart);
+    streamDecode(&gTextKey, window, size_t(n));
   } else {
-    int32_t at = wrapSub(wrapAdd(v.textStart, v.textLength), window);
+    int32_t at = wrapSub(wrapAdd(textStart, end->textLength), kPageWindow);
     seekTextKey(at);
-    int32_t n = readFullAt(fd, v.pageWindow, window, at);
-    streamDecode(&gTextKey, v.pageWindow, size_t(n));
+    int32_t n = readFullAt(fd, window, kPageWindow, at);
+    streamDecode(&gTextKey, window, size_t(n));
   }
 
-  // The last page holds screenRows - 2 lines: find the CR that ends the line above it.
-  int32_t n = int32_t(strnlen(reinterpret_cast<const char*>(v.pageWindow), size_t(window)));
-  int32_t rows = v.screenRows - 2 > 0 ? v.screenRows - 2 : 1;
+  // The last page holds textRows lines: find the CR that ends the line above it.
+  int32_t n = int32_t(strnlen(reinterpret_cast<const char*>(window), size_t(kPageWindow)));
+  int32_t rows = textRows > 0 ? textRows : 1;
   int32_t i = n - 1, crs = 0;
   for (; i >= 0; i--)
-    if (v.pageWindow[i] == 13 && ++crs == rows) break;
-  int32_t rel = wrapSub(v.textLength, n - i);
+    if (window[i] == kCR && ++crs == rows) break;
+  int32_t rel = wrapSub(end->textLength, n - i);
   if (rel < 0) rel = -2;
-  v.lastPageBreak = wrapAdd(rel, v.textStart);
+  end->lastPageBreak = wrapAdd(rel, textStart);
 
-  seekTextKey(v.textStart);
-  int32_t got = readFullAt(fd, v.lineCells, 274, v.textStart);
-  streamDecode(&gTextKey, v.lineCells, size_t(got));
-  int32_t j = findByte(v.lineCells, 274, 13);
-  v.secondLineOffset = j >= 0 ? wrapAdd(v.textStart, j + 2) : v.textStart;
+  seekTextKey(textStart);
+  int32_t got = readFullAt(fd, line, kLineLimit, textStart);
+  streamDecode(&gTextKey, line, size_t(got));
+  int32_t j = findByte(line, kLineLimit, kCR);
+  end->secondLineOffset = j >= 0 ? wrapAdd(textStart, j + 2) : textStart;
   closeOwnFile(fd);
+}
+
+void readDocumentFont(uint8_t* font) {
+  memset(font, 0, kFontSize);
+  int64_t at = int64_t(gDocument.documentOffset) + gDocument.header.languageSize + kDocHeaderSize;
+  int fd = openOwnFile();
+  if (fd >= 0 && at >= 0 && dosSeek(fd, at, SEEK_SET) == at) dosRead(fd, font, kFontSize);
+  closeOwnFile(fd);
+  AdditiveStream key = {kFontStreamStart, kFontStreamIncrement};
+  streamDecode(&key, font, kFontSize);
 }

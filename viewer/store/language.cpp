@@ -1,39 +1,37 @@
 // The viewer's interface texts: checked and decoded once at start-up.
+#include "viewer/store/language.h"
+
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "console/dos_file.h"
-#include "console/line_console.h"
-#include "console/seal.h"
-#include "viewer/screen/viewer_state.h"
-#include "viewer/store/document.h"
+#include "viewer/store/doc_reader.h"
 
 LanguageTable gLanguage;
 
-namespace {
-
-[[noreturn]] void fatal(int fd, const char* message) {
-  if (fd >= 0) dosClose(fd);
-  conShowCursor();
-  conWrite(message);
-  conFlush();
-  exit(1);
-}
-
-}  // namespace
-
-void loadLanguageData(void) {
-  int fd = dosOpenRead(gViewer.exePath);
-  int64_t blockAt = int64_t(gSealRecord.documentOffset) + kDocHeaderSize;
-  if (fd < 0 || fileLength(fd) < blockAt) fatal(fd, "\nDocument not found !\n");
+int loadLanguageData(void) {
+  int fd = dosOpenRead(gDocument.path);
+  int64_t blockAt = int64_t(gDocument.documentOffset) + kDocHeaderSize;
+  if (fd < 0 || fileLength(fd) < blockAt) {
+    if (fd >= 0) dosClose(fd);
+    return LANGUAGE_NO_DOCUMENT;
+  }
 
   // Bytes the file does not hold read as zero and fail the check below.
   uint8_t block[kLanguageBlockSize];
   memset(block, 0, sizeof block);
   if (dosSeek(fd, blockAt, SEEK_SET) == blockAt) dosRead(fd, block, sizeof block);
-  if (checkLanguageBlock(block) != 0) fatal(fd, "\nLanguage data corrupted !\n");
   dosClose(fd);
+  if (checkLanguageBlock(block) != 0) return LANGUAGE_CORRUPTED;
   decodeLanguageEntries(block, &gLanguage);
+  return LANGUAGE_LOADED;
+}
+
+const char* languageVerdictMessage(int verdict) {
+  switch (verdict) {
+    case LANGUAGE_LOADED: return "";
+    case LANGUAGE_NO_DOCUMENT: return "\nDocument not found !\n";
+    default: return "\nLanguage data corrupted !\n";
+  }
 }

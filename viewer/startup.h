@@ -1,11 +1,11 @@
-// The viewer from its entry to the first page, and the document font in both directions.
+// The viewer from its entry to the first page, and on into the key loop.
 #pragma once
 #include "console/screen.h"
 
 // The whole program: self-check, own path, start-up, key loop, exit. Exit status.
 int viewerMain(void);
-// Start-up and key loop for the file in gViewer.exePath with the block at the sealed
-// documentOffset. 0 after Esc, 1 for a failure (its message already printed).
+// Start-up and key loop for the file in gDocument.path with the block at
+// gDocument.documentOffset. 0 after Esc, 1 for a failure (its message already printed).
 int viewerRun(ScreenBackendKind kind, int headlessRows);
 // The start-up alone, up to the state the key loop begins from (bars drawn). 0, or 1
 // after a failure's message; the full screen is open only after 0.
@@ -14,7 +14,4 @@ int viewerStart(ScreenBackendKind kind, int headlessRows);
 // Asks for the document password on the console; 0 when it matches, else 1 after the
 // wrong-password message.
 int checkDocumentPassword(void);
-void loadDocumentFont(void);
-void setUserFont(void);
-void restoreStandardFont(void);
 void showStartNotice(void);

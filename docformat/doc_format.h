@@ -1,5 +1,5 @@
-// The document block appended to the viewer: header, additive streams, language
-// table and positioned reads of the scrambled text.
+// The document block appended to the viewer, as the viewer and vrn-pkg both read and
+// write it: header, additive streams, language table, index records and font. No state.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -92,36 +92,3 @@ void encodeIndexEntry(const char* title, int32_t offset, uint8_t* entry54);
 // The font section's stream, as one run over the 4096 bytes.
 void decodeFont(uint8_t* font4096);
 void encodeFont(uint8_t* font4096);
-
-// ---- The viewer's reads (results as the document format gives them) --------------
-// 0 valid, -1 wrong magic with a matching sum, 1 sum mismatch. Decodes regardless.
-int readDocumentHeader(void);
-// Fills the language table or ends the program with its fixed messages.
-void loadLanguageData(void);
-// textKey set to its value at absolute file offset `offset`.
-void seekTextKey(int32_t offset);
-// Reads up to count bytes at offset, descrambled; returns the bytes read (>= 0).
-int32_t readTextAt(int32_t offset, int32_t count, uint8_t* destination);
-// Start-up measurement: textLength, lastPageBreak, secondLineOffset.
-void fillFirstWindow(void);
-
-// Multi-block range read: open once, position once, let the stream run on.
-struct TextReader {
-  int fd;
-  AdditiveStream key;
-};
-int textReaderOpen(TextReader* r, int32_t offset);  // 0 or -1
-int32_t textReaderRead(TextReader* r, uint8_t* destination, int32_t count);
-void textReaderClose(TextReader* r);
-
-// Fast scans over descrambled text: index of the first CR, and the count of CRs.
-int32_t findByte(const uint8_t* data, int32_t n, uint8_t byte);
-int32_t countByte(const uint8_t* data, int32_t n, uint8_t byte);
-// The same count over any length (vrn-pkg's line count), and its portable form.
-int64_t countByteLong(const uint8_t* data, size_t n, uint8_t byte);
-int64_t countBytePortable(const uint8_t* data, size_t n, uint8_t byte);
-
-// The text stream as seekTextKey and readTextAt leave it.
-extern AdditiveStream gTextKey;
-extern DocumentHeader gDocHeader;
-extern LanguageTable gLanguage;

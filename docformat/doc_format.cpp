@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console/le.h"
-#include "viewer/store/document.h"
+#include "docformat/doc_format.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,4 +1,5 @@
-#include "viewer/store/startup.h"
+// The viewer from its entry to the first page, and on into the key loop.
+#include "viewer/startup.h"
 
 #include <unistd.h>
 
@@ -11,16 +12,16 @@
 #include "console/screen.h"
 #include "console/seal.h"
 #include "console/terminal.h"
-#include "viewer/screen/colours_mode_exit.h"
-#include "viewer/screen/key_loop.h"
+#include "viewer/key_table.h"
+#include "viewer/screen/document_font.h"
 #include "viewer/screen/page_view.h"
+#include "viewer/screen/screen_mode.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
-#include "viewer/store/document.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
 
 namespace {
-
-uint8_t fontBuffer[kFontSize];
 
 int fail(const char* message) {
   conPrintf("\n%s\n", message);
@@ -38,8 +39,6 @@ int checkTerminal(void) {
   conFlush();
   return 1;
 }
-
-int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 }  // namespace
 
@@ -68,23 +67,6 @@ int checkDocumentPassword(void) {
   return 0;
 }
 
-void loadDocumentFont(void) {
-  zeroFill(fontBuffer, kFontSize);
-  int64_t at = int64_t(gSealRecord.documentOffset) + gDocHeader.languageSize + kDocHeaderSize;
-  int fd = dosOpenRead(gViewer.exePath);
-  if (fd >= 0) {
-    if (at >= 0 && dosSeek(fd, at, SEEK_SET) == at) dosRead(fd, fontBuffer, kFontSize);
-    dosClose(fd);
-  }
-  AdditiveStream key = {kFontStreamStart, kFontStreamIncrement};
-  streamDecode(&key, fontBuffer, kFontSize);
-}
-
-void setUserFont(void) { screenLoadFont(fontBuffer); }
-
-// The console puts back whatever font was active before the viewer loaded its own.
-void restoreStandardFont(void) { screenRestoreFont(); }
-
 void showStartNotice(void) {
   const char* notice = gLanguage.startNotice;
   int length = int(strlen(notice));
@@ -100,7 +82,13 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   ViewerState& v = gViewer;
   conHideCursor();
   int header = readDocumentHeader();
-  loadLanguageData();
+  int language = loadLanguageData();
+  if (language != LANGUAGE_LOADED) {
+    conShowCursor();
+    conWrite(languageVerdictMessage(language));
+    conFlush();
+    return 1;
+  }
   if (header == -1) return fail(gLanguage.badDocumentMessage);
   if (header == 1) return fail(gLanguage.damagedHeaderMessage);
   if (kind == SCREEN_TERMINAL && checkTerminal() != 0) return 1;
@@ -126,17 +114,8 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   } else {
     v.fontSize = 0;
   }
-  v.textStart = wrapAdd(wrapAdd(wrapAdd(wrapAdd(int32_t(gSealRecord.documentOffset), gDocHeader.indexSize),
-                                        gDocHeader.languageSize),
-                                v.fontSize),
-                        kDocHeaderSize);
-  v.totalLines = gDocHeader.totalLines;
-  v.textColor = int16_t(gDocHeader.textColors & 0x0F);
-  v.backColor = int16_t(gDocHeader.textColors >> 4);
-  v.origTextColor = v.textColor;
-  v.origBackColor = v.backColor;
-  v.barTextColor = int16_t(gDocHeader.barColors & 0x0F);
-  v.barBackColor = int16_t(gDocHeader.barColors >> 4);
+  locateText();
+  takeDocumentHeader();
   v.screenRows = int16_t(screenRows());
   v.tallMode = 0;
 
@@ -173,7 +152,8 @@ int viewerMain(void) {
   }
   // The real file behind /proc/self/exe, as the system spells it: Linux names are
   // case-sensitive, so the path is kept as it is rather than upper-cased.
-  if (ownProgramPath(gViewer.exePath, sizeof gViewer.exePath) != 0) {
+  gDocument.documentOffset = gSealRecord.documentOffset;
+  if (ownProgramPath(gDocument.path, sizeof gDocument.path) != 0) {
     conPrintf("\nDocument not found !\n");
     conFlush();
     return 1;

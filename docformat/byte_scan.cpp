@@ -2,7 +2,7 @@
 // Kept apart from the reader so that vrn-pkg links them without the viewer's state.
 #include <cstring>
 
-#include "viewer/store/document.h"
+#include "docformat/byte_scan.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,0 +1,4 @@
+#include "viewer/commands/index_menu.h"
+
+// Not built yet: the key does nothing.
+void showIndexMenu(void) {}

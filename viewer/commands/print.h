@@ -1,0 +1,6 @@
+// Alt+P and Ctrl+P: the document to the printer, whole or a range of pages.
+#pragma once
+
+// pageRange false for the whole text (Alt+P), true to ask for pages (Ctrl+P). Restores
+// the screen itself; the loop does not redraw. Reached only when DOC_PRINT is set.
+void printDocument(bool pageRange);

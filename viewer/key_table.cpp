@@ -1,0 +1,195 @@
+#include "viewer/key_table.h"
+
+#include "console/constants.h"
+#include "console/keys.h"
+#include "docformat/byte_scan.h"
+#include "viewer/commands/help.h"
+#include "viewer/commands/index_menu.h"
+#include "viewer/commands/jump.h"
+#include "viewer/commands/print.h"
+#include "viewer/commands/search.h"
+#include "viewer/screen/colours.h"
+#include "viewer/screen/exit_sequence.h"
+#include "viewer/screen/line_count.h"
+#include "viewer/screen/movement.h"
+#include "viewer/screen/page_view.h"
+#include "viewer/screen/screen_mode.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/wrap32.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/page_geometry.h"
+
+namespace {
+
+// Movements report whether anything moved; only a move is redrawn.
+KeyResult redrawIf(int moved) { return moved ? KEY_REDRAW : KEY_NEXT; }
+
+KeyResult keyEsc(void) {
+  exitViewer();
+  return KEY_QUIT;
+}
+KeyResult keyDown(void) { return redrawIf(moveLineDown()); }
+KeyResult keyUp(void) { return redrawIf(moveLineUp()); }
+KeyResult keyHome(void) { return redrawIf(moveHome()); }
+KeyResult keyEnd(void) { return redrawIf(moveEnd()); }
+KeyResult keyPageDown(void) { return redrawIf(movePageDown()); }
+KeyResult keyPageUp(void) { return redrawIf(movePageUp()); }
+KeyResult keyRight(void) { return redrawIf(shiftRight()); }
+KeyResult keyLeft(void) { return redrawIf(shiftLeft()); }
+KeyResult keyFullRight(void) { return redrawIf(shiftFullRight()); }
+KeyResult keyFullLeft(void) { return redrawIf(shiftFullLeft()); }
+
+KeyResult keyRestoreColors(void) {
+  restoreDocumentColors();
+  return KEY_REDRAW;
+}
+KeyResult keyNextText(void) {
+  nextTextColor();
+  return KEY_REDRAW;
+}
+KeyResult keyPreviousText(void) {
+  previousTextColor();
+  return KEY_REDRAW;
+}
+KeyResult keyNextBack(void) {
+  nextBackColor();
+  return KEY_REDRAW;
+}
+KeyResult keyPreviousBack(void) {
+  previousBackColor();
+  return KEY_REDRAW;
+}
+// The switch draws the bars and the page itself.
+KeyResult keyScreenMode(void) {
+  switchScreenMode();
+  return KEY_NEXT;
+}
+
+// The search repaints the screen itself.
+KeyResult keySearch(void) {
+  gViewer.savedTop = gViewer.topOffset;
+  runSearch(true);
+  return KEY_NEXT;
+}
+
+// Continue: step past the match shown in row 3 so the search looks beyond it, and step
+// back when nothing further was found, so that the next C starts from the same place.
+KeyResult keyContinueSearch(void) {
+  ViewerState& v = gViewer;
+  v.continueTop = v.topOffset;
+  v.continueMoved = 0;
+  if (v.searchHit == 1 && v.topOffset < v.lastPageBreak) {
+    checkPageWindow();
+    int32_t first = findByte(v.pageWindow, kPageWindow, kCR);
+    int32_t second = first >= 0 ? findByte(v.pageWindow + first + 1, kPageWindow - first - 1, kCR) : -1;
+    if (second >= 0) v.topOffset = add32(v.topOffset, first + 1 + second + 2);
+    v.topLine = add32(v.topLine, 2);
+    v.continueMoved = 1;
+  }
+  v.savedTop = v.topOffset;
+  runSearch(false);
+  if (v.searchHit == -1 && v.continueMoved == 1) {
+    v.topOffset = v.continueTop;
+    v.topLine = sub32(v.topLine, 2);
+    v.searchHit = 1;
+    loadPageWindow();
+  }
+  return KEY_NEXT;
+}
+
+KeyResult keyIndexMenu(void) {
+  ViewerState& v = gViewer;
+  v.savedTop = v.topOffset;
+  showIndexMenu();
+  if (v.topOffset > v.savedTop) countLinesForward();
+  if (v.topOffset < v.savedTop) countLinesBack();
+  // The page is redrawn after the menu, also after Esc, once the menu is built; until
+  // then the key leaves the screen alone.
+  return KEY_NEXT;
+}
+
+KeyResult keyJump(void) {
+  jumpToPage();
+  // Redrawn after the jump once it is built; until then the key leaves the screen alone.
+  return KEY_NEXT;
+}
+
+KeyResult keyHelp(void) {
+  showHelpScreen();
+  return KEY_NEXT;
+}
+KeyResult keyPrintAll(void) {
+  printDocument(false);
+  return KEY_NEXT;
+}
+KeyResult keyPrintRange(void) {
+  printDocument(true);
+  return KEY_NEXT;
+}
+
+const KeyBinding kKeyTable[] = {
+    {KEY_ESC, KEY_ALWAYS, keyEsc},
+    {KEY_DOWN, KEY_ALWAYS, keyDown},
+    {KEY_UP, KEY_ALWAYS, keyUp},
+    {KEY_HOME, KEY_ALWAYS, keyHome},
+    {KEY_END, KEY_ALWAYS, keyEnd},
+    {KEY_PGDN, KEY_ALWAYS, keyPageDown},
+    {KEY_PGUP, KEY_ALWAYS, keyPageUp},
+    {keyOf('s'), KEY_ALWAYS, keySearch},
+    {keyOf('S'), KEY_ALWAYS, keySearch},
+    {keyOf('o'), KEY_ALWAYS, keyRestoreColors},
+    {keyOf('O'), KEY_ALWAYS, keyRestoreColors},
+    {keyOf('f'), KEY_ALWAYS, keyNextText},
+    {keyOf('F'), KEY_ALWAYS, keyPreviousText},
+    {keyOf('b'), KEY_ALWAYS, keyNextBack},
+    {keyOf('B'), KEY_ALWAYS, keyPreviousBack},
+    {keyOf('m'), KEY_NO_FONT, keyScreenMode},
+    {keyOf('M'), KEY_NO_FONT, keyScreenMode},
+    {keyOf('i'), KEY_ALWAYS, keyIndexMenu},
+    {keyOf('I'), KEY_ALWAYS, keyIndexMenu},
+    {keyOf('c'), KEY_ALWAYS, keyContinueSearch},
+    {keyOf('C'), KEY_ALWAYS, keyContinueSearch},
+    {keyOf('j'), KEY_ALWAYS, keyJump},
+    {keyOf('J'), KEY_ALWAYS, keyJump},
+    {KEY_F1, KEY_ALWAYS, keyHelp},
+    {KEY_RIGHT, KEY_ALWAYS, keyRight},
+    {KEY_LEFT, KEY_ALWAYS, keyLeft},
+    {KEY_CTRL_RIGHT, KEY_ALWAYS, keyFullRight},
+    {KEY_CTRL_LEFT, KEY_ALWAYS, keyFullLeft},
+    {KEY_ALT_P, KEY_WITH_PRINT, keyPrintAll},
+    {KEY_CTRL_P, KEY_WITH_PRINT, keyPrintRange},
+};
+
+bool applies(KeyCondition condition, uint8_t flags) {
+  switch (condition) {
+    case KEY_WITH_PRINT: return (flags & DOC_PRINT) != 0;
+    case KEY_NO_FONT: return (flags & DOC_FONT) == 0;
+    case KEY_ALWAYS: break;
+  }
+  return true;
+}
+
+}  // namespace
+
+const KeyBinding* findKeyBinding(uint16_t key, uint8_t flags) {
+  for (const KeyBinding& b : kKeyTable)
+    if (b.key == key) return applies(b.condition, flags) ? &b : nullptr;
+  return nullptr;
+}
+
+int dispatchKey(uint16_t key) {
+  const KeyBinding* b = findKeyBinding(key, gDocHeader.flags);
+  if (b == nullptr) return 0;
+  KeyResult result = b->handler();
+  if (result == KEY_QUIT) return 1;
+  if (result == KEY_REDRAW) drawPage();
+  return 0;
+}
+
+void runKeyLoop(void) {
+  drawPage();
+  for (;;) {
+    gViewer.lastKey = readBiosKey();
+    if (dispatchKey(gViewer.lastKey)) return;
+  }
+}

@@ -18,6 +18,16 @@ void toLastPage(void) {
   gViewer.topLine = sub32(gViewer.totalLines, pageStep());
 }
 
+// Reads kLineLimit bytes at topOffset into lineCells; the index of the last CR, or -1.
+int32_t lastCrAtTop(void) {
+  ViewerState& v = gViewer;
+  zeroFill(v.lineCells, kLineLimit);
+  readTextAt(v.topOffset, kLineLimit, v.lineCells);
+  int32_t i = kLineLimit - 1;
+  while (i >= 0 && v.lineCells[i] != kCR) i--;
+  return i;
+}
+
 }  // namespace
 
 int moveLineDown(void) {
@@ -33,10 +43,7 @@ int moveLineDown(void) {
 int moveLineUp(void) {
   ViewerState& v = gViewer;
   v.topOffset = sub32(v.topOffset, kLineUpBack);
-  zeroFill(v.lineCells, kLineLimit);
-  readTextAt(v.topOffset, kLineLimit, v.lineCells);
-  int32_t i = kLineLimit - 1;
-  while (i >= 0 && v.lineCells[i] != kCR) i--;
+  int32_t i = lastCrAtTop();
   v.topOffset = add32(v.topOffset, i);
   v.topLine = sub32(v.topLine, 1);
   if (v.topOffset < v.textStart) {
@@ -117,10 +124,7 @@ int shiftFullLeft(void) {
 void moveTopToLineStart(void) {
   ViewerState& v = gViewer;
   v.topOffset = sub32(v.topOffset, kLineLimit);
-  zeroFill(v.lineCells, kLineLimit);
-  readTextAt(v.topOffset, kLineLimit, v.lineCells);
-  int32_t i = kLineLimit - 1;
-  while (i >= 0 && v.lineCells[i] != kCR) i--;
+  int32_t i = lastCrAtTop();
   v.topOffset = add32(v.topOffset, i);
   v.matchColumn = int16_t(v.matchColumn + (kLineLimit - 2 - i));
   if (v.topOffset <= v.textStart) v.topOffset = sub32(v.textStart, 2);

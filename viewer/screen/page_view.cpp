@@ -131,9 +131,9 @@ void drawPage(void) {
   for (int i = 0; rowsLeft && i <= n; i++) {
     uint8_t b = w[i];
     uint8_t next = i < n ? w[i + 1] : 0;
-    if (b == 13 || b == 10 || b == 0) {
+    if (b == kCR || b == 10 || b == 0) {
       rowsLeft = endLine(&l);
-      if (b == 13) i++;
+      if (b == kCR) i++;
     } else if (b == 9) {
       for (int k = 0; k < 8; k++) appendCell(&l, ' ');
     } else if (b == '!' && next == 0xFF) {

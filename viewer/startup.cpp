@@ -17,6 +17,7 @@
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/screen_mode.h"
 #include "viewer/screen/viewer_state.h"
+#include "viewer/screen/input_fields.h"
 #include "viewer/screen/window_primitives.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"

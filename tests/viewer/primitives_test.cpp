@@ -9,6 +9,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "viewer/screen/viewer_state.h"
+#include "viewer/screen/input_fields.h"
 #include "viewer/screen/window_primitives.h"
 #include "docformat/byte_scan.h"
 #include "viewer/store/doc_reader.h"

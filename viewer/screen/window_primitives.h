@@ -11,10 +11,5 @@ void putTextAt(int column, int row, const char* text, int foreground, int backgr
 void putTextCentered(int row, const char* text, int foreground, int background);
 void fillArea(int left, int top, int right, int bottom, uint8_t character, int foreground, int background);
 void drawFrameBox(int left, int top, int right, int bottom, int frameForeground, int background, int shadow);
-// mode 0: printable characters 0x20-0x7E; mode 1: digits only. 0 on Enter, -1 on Esc.
-int editField(int column, int row, int maxLength, char* text, int foreground, int background, int mode);
-// Echoes '*' per character; always starts empty. 0 on Enter, -1 on Esc. Works in line
-// mode (before the first page) as well as on the full screen.
-int readMaskedField(int column, int row, int maxLength, char* text, int foreground, int background);
 // printerErrorMessage on the status row with a beep; waits for a key, restores the row.
 void bottomAlert(void);

@@ -1,0 +1,127 @@
+#include "viewer/screen/input_fields.h"
+
+#include <cstring>
+
+#include "console/keys.h"
+#include "console/line_console.h"
+#include "console/screen.h"
+
+namespace {
+
+// Writes text at (column, row) on the screen or, before full-screen mode, on the line
+// console; both keep the cursor just behind it.
+void writeAt(int column, int row, const char* text) {
+  if (screenIsOpen()) {
+    screenGotoXY(column, row);
+    screenPutText(text);
+  } else {
+    conGotoXY(column, row);
+    conWrite(text);
+  }
+}
+
+void placeCursor(int column, int row) {
+  if (screenIsOpen()) screenGotoXY(column, row);
+  else conGotoXY(column, row);
+}
+
+}  // namespace
+
+int editField(int column, int row, int maxLength, char* text, int foreground, int background, int mode) {
+  if (maxLength < 0) maxLength = 0;
+  text[maxLength] = 0;
+  int length = int(strlen(text));
+  char one[2] = {0, 0};
+  screenSetColors(foreground, background);
+  screenGotoXY(column, row);
+  screenPutText(text);
+  int cursor = length;
+  for (;;) {
+    // The cell under the cursor takes the field colours, so the cursor shows on it.
+    screenGotoXY(column + cursor, row);
+    one[0] = char(screenCharAtCursor());
+    if (one[0] == 0) one[0] = ' ';
+    screenPutText(one);
+    screenGotoXY(column + cursor, row);
+    uint16_t key = readBiosKey();
+    if (key == KEY_ENTER) return 0;
+    if (key == KEY_ESC) return -1;
+    switch (key) {
+      case KEY_BACKSPACE:
+        if (cursor == 0 || length == 0) break;
+        memmove(text + cursor - 1, text + cursor, size_t(length - cursor + 1));
+        length--;
+        cursor--;
+        screenGotoXY(column + cursor, row);
+        screenPutText(text + cursor);
+        screenPutText(" ");
+        break;
+      case KEY_DELETE:
+        if (cursor >= length) break;
+        memmove(text + cursor, text + cursor + 1, size_t(length - cursor));
+        length--;
+        screenGotoXY(column + cursor, row);
+        screenPutText(text + cursor);
+        screenPutText(" ");
+        break;
+      case KEY_LEFT:
+        if (cursor > 0) cursor--;
+        break;
+      case KEY_RIGHT:
+        if (cursor < length) cursor++;
+        break;
+      case KEY_HOME:
+        cursor = 0;
+        break;
+      case KEY_END:
+        cursor = length;
+        break;
+      default: {
+        uint8_t c = uint8_t(key & 0xFF);
+        bool accepted = mode == 1 ? (c >= '0' && c <= '9') : (c >= 0x20 && c <= 0x7E);
+        if (!accepted || length >= maxLength) break;
+        memmove(text + cursor + 1, text + cursor, size_t(length - cursor + 1));
+        text[cursor] = char(c);
+        length++;
+        screenGotoXY(column + cursor, row);
+        screenPutText(text + cursor);
+        cursor++;
+        break;
+      }
+    }
+  }
+}
+
+int readMaskedField(int column, int row, int maxLength, char* text, int foreground, int background) {
+  if (maxLength < 0) maxLength = 0;
+  int length = 0;
+  text[0] = 0;
+  if (screenIsOpen()) screenSetColors(foreground, background);
+  else conSetColors(foreground, background);
+  int x = column;
+  for (;;) {
+    writeAt(x, row, " ");
+    placeCursor(x, row);
+    if (!screenIsOpen()) conFlush();
+    int c = readConsoleChar();
+    if (c == 0) {
+      readConsoleChar();
+      continue;
+    }
+    if (c == 13) return 0;
+    if (c == 27) return -1;
+    if (c == 8) {
+      if (length > 0) {
+        text[--length] = 0;
+        x--;
+      }
+      continue;
+    }
+    if (c >= 32 && c <= 126 && length < maxLength) {
+      text[length++] = char(c);
+      text[length] = 0;
+      writeAt(x, row, "*");
+      x++;
+    }
+  }
+}

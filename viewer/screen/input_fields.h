@@ -1,0 +1,8 @@
+// One-line input on the console: an edited field and a masked password field.
+#pragma once
+
+// mode 0: printable characters 0x20-0x7E; mode 1: digits only. 0 on Enter, -1 on Esc.
+int editField(int column, int row, int maxLength, char* text, int foreground, int background, int mode);
+// Echoes '*' per character; always starts empty. 0 on Enter, -1 on Esc. Works in line
+// mode (before the first page) as well as on the full screen.
+int readMaskedField(int column, int row, int maxLength, char* text, int foreground, int background);

@@ -15,9 +15,9 @@
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/screen_mode.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/screen/wrap32.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/page_geometry.h"
+#include "viewer/store/wrap32.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "console/le.h"
 #include "console/seal.h"
+#include "docformat/byte_scan.h"
 #include "tests/store/store_fixture.h"
 #include "viewer/screen/viewer_state.h"
-#include "docformat/byte_scan.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 

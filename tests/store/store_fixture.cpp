@@ -16,8 +16,8 @@
 
 #include "console/le.h"
 #include "console/seal.h"
-#include "viewer/screen/viewer_state.h"
 #include "docformat/byte_scan.h"
+#include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 

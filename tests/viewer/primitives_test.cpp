@@ -8,10 +8,10 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "viewer/screen/viewer_state.h"
-#include "viewer/screen/input_fields.h"
-#include "viewer/screen/window_primitives.h"
 #include "docformat/byte_scan.h"
+#include "viewer/screen/input_fields.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_primitives.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 

@@ -12,11 +12,11 @@
 #include "console/keys.h"
 #include "console/le.h"
 #include "console/screen.h"
-#include "viewer/screen/viewer_state.h"
 #include "docformat/byte_scan.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/startup.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
-#include "viewer/startup.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/seal.h"
+#include "docformat/byte_scan.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"
 #include "viewer/screen/viewer_state.h"
-#include "docformat/byte_scan.h"
+#include "viewer/startup.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
-#include "viewer/startup.h"
 
 namespace {
 

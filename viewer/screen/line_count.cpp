@@ -4,9 +4,9 @@
 #include "docformat/byte_scan.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
-#include "viewer/screen/wrap32.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/page_geometry.h"
+#include "viewer/store/wrap32.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "console/screen.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
-#include "viewer/screen/wrap32.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 #include "viewer/store/page_geometry.h"
+#include "viewer/store/wrap32.h"
 
 namespace {
 

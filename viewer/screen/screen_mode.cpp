@@ -3,7 +3,7 @@
 #include "console/screen.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/screen/wrap32.h"
+#include "viewer/store/wrap32.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "console/dos_file.h"
 #include "docformat/byte_scan.h"
 #include "viewer/store/page_geometry.h"
+#include "viewer/store/wrap32.h"
 
 DocumentSource gDocument = {{0}, 0, 0, -1, {}};
 AdditiveStream gTextKey;
@@ -36,9 +37,6 @@ int32_t readFullAt(int fd, uint8_t* dst, int32_t count, int64_t offset) {
   if (fd < 0 || count <= 0 || offset < 0 || dosSeek(fd, offset, SEEK_SET) != offset) return 0;
   return readFull(fd, dst, count);
 }
-
-int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-int32_t wrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
 }  // namespace
 
@@ -108,7 +106,7 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
     int32_t n = readFullAt(fd, window, end->textLength, textStart);
     streamDecode(&gTextKey, window, size_t(n));
   } else {
-    int32_t at = wrapSub(wrapAdd(textStart, end->textLength), kPageWindow);
+    int32_t at = sub32(add32(textStart, end->textLength), kPageWindow);
     seekTextKey(at);
     int32_t n = readFullAt(fd, window, kPageWindow, at);
     streamDecode(&gTextKey, window, size_t(n));
@@ -120,15 +118,15 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   int32_t i = n - 1, crs = 0;
   for (; i >= 0; i--)
     if (window[i] == kCR && ++crs == rows) break;
-  int32_t rel = wrapSub(end->textLength, n - i);
+  int32_t rel = sub32(end->textLength, n - i);
   if (rel < 0) rel = -2;
-  end->lastPageBreak = wrapAdd(rel, textStart);
+  end->lastPageBreak = add32(rel, textStart);
 
   seekTextKey(textStart);
   int32_t got = readFullAt(fd, line, kLineLimit, textStart);
   streamDecode(&gTextKey, line, size_t(got));
   int32_t j = findByte(line, kLineLimit, kCR);
-  end->secondLineOffset = j >= 0 ? wrapAdd(textStart, j + 2) : textStart;
+  end->secondLineOffset = j >= 0 ? add32(textStart, j + 2) : textStart;
   closeOwnFile(fd);
 }
 

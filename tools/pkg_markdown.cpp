@@ -542,7 +542,7 @@ int renderQuote(Md* m, cmark_node* node, int depth) {
   Level l;
   l.firstPending = false;
   l.first.push_back(Atom{kQuoteBar, int8_t(m->style->dimColour), ATOM_CHAR});
-  l.first.push_back(Atom{' ', kTextColour, ATOM_CHAR});
+  l.first.push_back(Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR});
   l.rest = l.first;
   m->levels.push_back(l);
   int r = renderBlocks(m, node, false, depth + 1);

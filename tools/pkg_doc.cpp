@@ -61,11 +61,11 @@ const char kDocUsage[] =
     "  --markdown             SOURCE is Markdown (CommonMark with tables); headings make the index\n"
     "  --wrap N               with --markdown: wrap text at N cells, 20 to 137 (default 78)\n"
     "  --replace              with --markdown: write ? for characters code page 437 lacks, with a warning\n"
-    "  --heading-color N      with --markdown: colours 0-15 of headings (14), emphasis (11),\n"
-    "  --emphasis-color N       strong emphasis (13), code (10) and of link addresses, quote bars\n"
-    "  --strong-color N         and rules (--dim-color, 7)\n"
-    "  --code-color N\n"
-    "  --dim-color N\n";
+    "  --heading-color N      with --markdown: colour 0-15 of headings (default 14)\n"
+    "  --emphasis-color N     with --markdown: colour of *emphasis* (default 11)\n"
+    "  --strong-color N       with --markdown: colour of **strong** and table headers (default 13)\n"
+    "  --code-color N         with --markdown: colour of code (default 10)\n"
+    "  --dim-color N          with --markdown: link addresses, images, quote bars, rules (default 7)\n";
 
 int usageError(const char* what, const char* arg) {
   fprintf(stderr, "vrn-pkg doc: %s%s%s\n%s", what, arg ? ": " : "", arg ? arg : "", kDocUsage);

@@ -26,7 +26,7 @@ struct DocOptions {
   const char* out = nullptr;
   const char* viewer = nullptr;
   const char* source = nullptr;
-  const char* title = "";
+  const char* title = nullptr;
   const char* exitNote = nullptr;
   const char* textColors = "15,1";
   const char* barColors = "0,3";
@@ -35,7 +35,14 @@ struct DocOptions {
   const char* language = nullptr;
   const char* index = nullptr;
   bool print = false, notice = false, askPassword = false, raw = false;
+  // Markdown sources: the layout options as given (checked when used).
+  bool markdown = false, replace = false;
+  const char* wrap = nullptr;
+  const char* mdColours[5] = {};  // heading, emphasis, strong, code, dim
 };
+
+const char* const kMdColourOptions[5] = {"--heading-color", "--emphasis-color", "--strong-color", "--code-color",
+                                         "--dim-color"};
 
 const char kDocUsage[] =
     "usage: vrn-pkg doc --out FILE [options] SOURCE\n"
@@ -51,7 +58,15 @@ const char kDocUsage[] =
     "  --font FILE            carry a 256-glyph 8x16 font (PSF1, PSF2 or 4096 raw bytes)\n"
     "  --language FILE        interface texts, lines NAME=TEXT (default: English)\n"
     "  --raw                  SOURCE is code page 437 text, stored byte for byte\n"
-    "  --index FILE           with --raw: index lines OFFSET<TAB>TITLE\n";
+    "  --index FILE           with --raw: index lines OFFSET<TAB>TITLE\n"
+    "  --markdown             SOURCE is Markdown (CommonMark with tables); headings make the index\n"
+    "  --wrap N               with --markdown: wrap text at N cells, 20 to 137 (default 78)\n"
+    "  --replace              with --markdown: write ? for characters code page 437 lacks, with a warning\n"
+    "  --heading-color N      with --markdown: colour 0-15 of headings (default 14)\n"
+    "  --emphasis-color N     with --markdown: colour of *emphasis* (default 11)\n"
+    "  --strong-color N       with --markdown: colour of **strong** and table headers (default 13)\n"
+    "  --code-color N         with --markdown: colour of code (default 10)\n"
+    "  --dim-color N          with --markdown: link addresses, images, quote bars, rules (default 7)\n";
 
 int usageError(const char* what, const char* arg) {
   fprintf(stderr, "vrn-pkg doc: %s%s%s\n%s", what, arg ? ": " : "", arg ? arg : "", kDocUsage);
@@ -67,12 +82,15 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
                 {"--title", &o->title},     {"--exit-note", &o->exitNote},
                 {"--text-colors", &o->textColors}, {"--bar-colors", &o->barColors},
                 {"--password-file", &o->passwordFile}, {"--font", &o->font},
-                {"--language", &o->language}, {"--index", &o->index}};
+                {"--language", &o->language}, {"--index", &o->index},
+                {"--wrap", &o->wrap},       {kMdColourOptions[0], &o->mdColours[0]},
+                {kMdColourOptions[1], &o->mdColours[1]}, {kMdColourOptions[2], &o->mdColours[2]},
+                {kMdColourOptions[3], &o->mdColours[3]}, {kMdColourOptions[4], &o->mdColours[4]}};
   struct FlagOption {
     const char* name;
     bool* target;
   } flags[] = {{"--print", &o->print}, {"--notice", &o->notice}, {"--password", &o->askPassword},
-               {"--raw", &o->raw}};
+               {"--raw", &o->raw}, {"--markdown", &o->markdown}, {"--replace", &o->replace}};
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -119,6 +137,11 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
   if (!o->source) return usageError("missing SOURCE", nullptr);
   if (o->passwordFile && o->askPassword) return usageError("--password and --password-file exclude each other", nullptr);
   if (o->index && !o->raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
+  if (o->raw && o->markdown) return usageError("--raw and --markdown exclude each other", nullptr);
+  bool mdOption = o->wrap || o->replace;
+  for (const char* c : o->mdColours) mdOption = mdOption || c;
+  if (mdOption && !o->markdown)
+    return usageError("--wrap, --replace and the --...-color options are for --markdown sources", nullptr);
   return 0;
 }
 
@@ -134,6 +157,39 @@ int parseColors(const char* option, const char* text, uint8_t* out) {
     return -1;
   }
   *out = uint8_t(bg << 4 | fg);
+  return 0;
+}
+
+// One console colour number 0-15 that differs from the text background.
+int parseColour(const char* option, const char* text, int background, int* out) {
+  int c = -1, used = 0;
+  if (sscanf(text, "%d%n", &c, &used) != 1 || text[used] != 0 || c < 0 || c > 15) {
+    fprintf(stderr, "vrn-pkg: %s %s: expected a console colour number 0 to 15\n", option, text);
+    return -1;
+  }
+  if (c == background) {
+    fprintf(stderr, "vrn-pkg: %s %s: the same colour as the text background\n", option, text);
+    return -1;
+  }
+  *out = c;
+  return 0;
+}
+
+int markdownStyle(const DocOptions& o, uint8_t textColors, MarkdownStyle* st) {
+  if (o.wrap) {
+    int w = -1, used = 0;
+    if (sscanf(o.wrap, "%d%n", &w, &used) != 1 || o.wrap[used] != 0 || w < 20 || w > 137) {
+      fprintf(stderr, "vrn-pkg: --wrap %s: expected a width of 20 to 137 cells\n", o.wrap);
+      return -1;
+    }
+    st->wrap = w;
+  }
+  int* targets[5] = {&st->headingColour, &st->emphasisColour, &st->strongColour, &st->codeColour,
+                     &st->dimColour};
+  for (int i = 0; i < 5; i++)
+    if (o.mdColours[i] && parseColour(kMdColourOptions[i], o.mdColours[i], textColors >> 4, targets[i]) != 0)
+      return -1;
+  st->replace = o.replace;
   return 0;
 }
 
@@ -326,7 +382,7 @@ int buildDocument(const DocOptions& o) {
   DocumentHeader h;
   memset(&h, 0, sizeof h);
   memcpy(h.magic, kDocMagic, 3);
-  if (headerText("--title", o.title, h.title) != 0) return 1;
+  if (headerText("--title", o.title ? o.title : "", h.title) != 0) return 1;
   if (o.exitNote) {
     // The note is printed as a line of its own; an empty one would be a stray blank line.
     if (!o.exitNote[0]) {
@@ -338,6 +394,8 @@ int buildDocument(const DocOptions& o) {
   }
   if (parseColors("--text-colors", o.textColors, &h.textColors) != 0) return 1;
   if (parseColors("--bar-colors", o.barColors, &h.barColors) != 0) return 1;
+  MarkdownStyle style;
+  if (o.markdown && markdownStyle(o, h.textColors, &style) != 0) return 1;
   if (o.print) h.flags |= DOC_PRINT;
   if (o.notice) h.flags |= DOC_NOTICE;
 
@@ -394,7 +452,14 @@ int buildDocument(const DocOptions& o) {
     }
     std::vector<uint8_t> src;
     if (readWholeFile(o.source, &src) != 0) return 1;
-    if (convertMarkup(o.source, src.data(), src.size(), &text, &index) != 0) return 1;
+    if (o.markdown) {
+      std::string firstHeading;
+      if (convertMarkdown(o.source, src.data(), src.size(), style, &text, &index, &firstHeading) != 0) return 1;
+      std::string utf8 = cp437ToUtf8String(firstHeading.data(), firstHeading.size());
+      if (!o.title && headerText("--title", utf8.c_str(), h.title) != 0) return 1;
+    } else if (convertMarkup(o.source, src.data(), src.size(), &text, &index) != 0) {
+      return 1;
+    }
     textLength = int64_t(text.size());
   }
 

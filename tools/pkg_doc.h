@@ -17,6 +17,9 @@ struct PkgIndexEntry {
 // 1-based character position of the offending character or invalid UTF-8 sequence, and
 // *what a short description.
 int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std::string* what);
+// One character of a document's text: its code page 437 byte, -1 when the code page
+// lacks it, -2 when its byte is one the viewer reads as a line end or an inline code.
+int textCharToCp437(uint32_t codePoint);
 // Code page 437 -> UTF-8 for messages and the dump.
 std::string cp437ToUtf8String(const char* s, size_t n);
 
@@ -34,6 +37,24 @@ bool textLinesNext(TextFileLines* t, std::string* text);
 // 0, or -1 after one message naming path, line (and column) and problem.
 int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,
                   std::vector<PkgIndexEntry>* index);
+
+// How a Markdown source is laid out: the wrap width in cells and the colours (console
+// numbers 0-15, on the reader's background) of its parts.
+struct MarkdownStyle {
+  int wrap = 78;
+  int headingColour = 14;   // yellow
+  int emphasisColour = 11;  // light cyan
+  int strongColour = 13;    // light magenta
+  int codeColour = 10;      // light green
+  int dimColour = 7;        // light grey: link addresses, images, quote bars, rules
+  bool replace = false;     // characters outside code page 437 become '?' with a warning
+};
+// Converts a CommonMark source (with tables) into document text (docs/markup.md);
+// headings of levels 1 to 3 become index entries, *title the first level-1 heading
+// (code page 437, "" when there is none). 0, or -1 after one message naming path and
+// line (and column); warnings go to standard error as well.
+int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
+                    std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title);
 
 // Language texts: the built-in English ones, and a NAME=TEXT file over them.
 void defaultLanguage(LanguageTable* t);

@@ -30,14 +30,6 @@ const int16_t* reverseTable(void) {
 // tab, and the byte the inline codes are built from.
 bool reservedByte(int b) { return b == 0 || b == 9 || b == 10 || b == 13 || b == 0xFF; }
 
-// One code point to a code page 437 byte: the byte, or -1 (unmappable), -2 (reserved).
-int mapChar(uint32_t cp) {
-  if (cp >= 0x10000) return -1;
-  int b = reverseTable()[cp];
-  if (b < 0) return -1;
-  return reservedByte(b) ? -2 : b;
-}
-
 std::string describeChar(uint32_t cp) {
   char buf[64];
   snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
@@ -45,6 +37,13 @@ std::string describeChar(uint32_t cp) {
 }
 
 }  // namespace
+
+int textCharToCp437(uint32_t cp) {
+  if (cp >= 0x10000) return -1;
+  int b = reverseTable()[cp];
+  if (b < 0) return -1;
+  return reservedByte(b) ? -2 : b;
+}
 
 int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std::string* what) {
   out->clear();
@@ -60,7 +59,7 @@ int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std:
       *what = "invalid UTF-8";
       return -1;
     }
-    int b = mapChar(cp);
+    int b = textCharToCp437(cp);
     if (b < 0) {
       *column = col;
       *what = b == -1 ? "character " + describeChar(cp) + " has no code page 437 form"

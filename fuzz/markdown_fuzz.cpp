@@ -1,0 +1,68 @@
+// The Markdown converter over arbitrary bytes: a document the viewer can show, or one
+// clear error. A document keeps every line within 137 cells, holds the viewer's code
+// byte only inside well-formed colour codes, and its index leads to line starts.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/pkg_doc.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "markdown_fuzz: %s\n", what);
+    abort();
+  }
+}
+
+void checkDocument(const std::vector<uint8_t>& t, const std::vector<PkgIndexEntry>& index,
+                   const std::string& title) {
+  int cells = 0;
+  for (size_t i = 0; i < t.size(); i++) {
+    uint8_t c = t[i];
+    if (c == '#' && i + 3 < t.size() && t[i + 1] == 0xFF) {
+      uint8_t f = t[i + 2], b = t[i + 3];
+      check((f >= '0' && f <= '9') || (f >= 'A' && f <= 'F') || f == '@', "colour code with a bad letter");
+      check(b == '@', "colour code with a background");
+      i += 3;
+      continue;
+    }
+    check(c != 0xFF && c != 0 && c != 10, "code byte, zero or line feed outside its place");
+    if (c == 13) {
+      check(i + 1 < t.size() && t[i + 1] == 10, "CR without LF");
+      i++;
+      cells = 0;
+      continue;
+    }
+    cells += c == 9 ? 8 : 1;
+    check(cells <= 137, "line wider than 137 cells");
+  }
+  check(t.empty() || (t.size() >= 2 && t[t.size() - 2] == 13), "last line not ended");
+  for (const PkgIndexEntry& e : index) {
+    check(!e.title.empty() && e.title.size() <= 50, "index title empty or longer than 50");
+    check(e.offset >= 0 && size_t(e.offset) <= t.size(), "index entry outside the text");
+    check(e.offset == 0 || (e.offset >= 2 && t[size_t(e.offset) - 2] == 13), "index entry not at a line start");
+    for (char c : e.title) check(uint8_t(c) != 0xFF && c != 13 && c != 10 && c != 0, "title with a code byte");
+  }
+  check(title.size() <= 50, "title longer than 50");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Byte 0 picks the layout (wrap width 20-137, --replace); the rest is the source.
+  MarkdownStyle style;
+  if (size > 0) {
+    style.wrap = 20 + data[0] % 118;
+    style.replace = data[0] & 0x80;
+    data++;
+    size--;
+  }
+  std::vector<uint8_t> text;
+  std::vector<PkgIndexEntry> index;
+  std::string title;
+  if (convertMarkdown("fuzz.md", data, size, style, &text, &index, &title) == 0) checkDocument(text, index, title);
+  return 0;
+}

@@ -1,0 +1,186 @@
+// Markdown documents as the viewer draws them: headings, colours, tables and code on
+// the headless screen, and README.md through vrn-pkg with its headings as the index.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "viewer/screen/page_view.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+// Text 7 on 1; the Markdown colours at their defaults.
+constexpr uint8_t kText = 0x17, kHeading = 0x1E, kEmphasis = 0x1B, kStrong = 0x1D, kCode = 0x1A, kDim = 0x17;
+
+std::string cp437(const std::string& utf8) {
+  std::string out;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp;
+    int used = decodeUtf8(p + i, utf8.size() - i, &cp);
+    out += char(unicodeToCp437(cp));
+    i += size_t(used > 0 ? used : 1);
+  }
+  return out;
+}
+
+std::string trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
+
+std::string pkg(void) { return shellQuote(std::string(VRN_DIST_DIR) + "/vrn-pkg"); }
+
+class MarkdownScreen : public ::testing::Test {
+ protected:
+  void TearDown() override { closeDocument(); }
+};
+
+TEST_F(MarkdownScreen, HeadingTableCodeAndColours) {
+  std::string doc = buildDocument("screen",
+                                  "# Guide\n\nSome *emph* and **strong** text, see [it](http://e.org).\n\n"
+                                  "| a | b |\n|--:|---|\n| 1 | two |\n\n> q\n\n```\ncode\n```\n",
+                                  {"--markdown", "--text-colors", "7,1", "--dim-color", "7"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  EXPECT_NE(screenRow(1).find("Guide"), std::string::npos) << "title from the heading: " << screenRow(1);
+  std::vector<std::string> expected = {
+      "Guide",
+      cp437("═════"),
+      "",
+      "Some emph and strong text, see it [http://e.org].",
+      "",
+      cp437("┌───┬─────┐"),
+      cp437("│ a │ b   │"),
+      cp437("├───┼─────┤"),
+      cp437("│ 1 │ two │"),
+      cp437("└───┴─────┘"),
+      "",
+      cp437("│ q"),
+      "",
+      "    code",
+  };
+  for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
+  struct At {
+    int x, y;
+    uint8_t attr;
+  } attrs[] = {{1, 2, kHeading}, {5, 3, kHeading}, {1, 5, kText},    {6, 5, kEmphasis}, {9, 5, kEmphasis},
+               {11, 5, kText},   {15, 5, kStrong}, {20, 5, kStrong},  {36, 5, kDim},     {3, 8, kStrong},
+               {3, 10, kText},   {1, 13, kDim},    {5, 15, kCode},    {8, 15, kCode}};
+  for (const At& a : attrs) EXPECT_EQ(screenAttrAt(a.x, a.y), a.attr) << "column " << a.x << " row " << a.y;
+}
+
+TEST_F(MarkdownScreen, WrappedSpanKeepsItsColourOnTheNextRow) {
+  std::string doc = buildDocument("wrapspan", "aaaa bbbb cccc `dd eee` ff\n",
+                                  {"--markdown", "--text-colors", "7,1", "--wrap", "20", "--code-color", "12"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  EXPECT_EQ(trimmed(screenRow(2)), "aaaa bbbb cccc dd");
+  EXPECT_EQ(trimmed(screenRow(3)), "eee ff");
+  EXPECT_EQ(screenAttrAt(16, 2), 0x1C);
+  EXPECT_EQ(screenAttrAt(1, 3), 0x1C) << "the code span goes on in its colour";
+  EXPECT_EQ(screenAttrAt(3, 3), 0x1C);
+  EXPECT_EQ(screenAttrAt(5, 3), kText);
+}
+
+TEST_F(MarkdownScreen, LongWordNestedListAndReplacedCharacter) {
+  std::string doc = buildDocument("listword", "- one " + std::string(30, 'w') + "\n  - two € end\n",
+                                  {"--markdown", "--text-colors", "7,1", "--wrap", "20", "--replace"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  std::vector<std::string> expected = {
+      cp437("  • one"), "    " + std::string(16, 'w'), "    " + std::string(14, 'w'), cp437("      ∙ two ? end"),
+  };
+  for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
+}
+
+// Headings of README.md (levels 1 to 3, outside fenced code) as the index should list them.
+std::vector<std::string> readmeHeadings(const std::string& path) {
+  std::ifstream f(path);
+  std::vector<std::string> out;
+  std::string line;
+  bool fenced = false;
+  while (std::getline(f, line)) {
+    if (line.rfind("```", 0) == 0) fenced = !fenced;
+    if (fenced) continue;
+    size_t hashes = line.find_first_not_of('#');
+    if (hashes >= 1 && hashes <= 3 && hashes < line.size() && line[hashes] == ' ')
+      out.push_back(std::string(hashes == 3 ? "  " : "") + line.substr(hashes + 1));
+  }
+  return out;
+}
+
+TEST(MarkdownReadme, BuildsWithoutMessagesAndIndexesItsHeadings) {
+  std::string readme = std::string(VRN_SOURCE_DIR) + "/README.md";
+  std::string out = testTempDir() + "/R.EXE";
+  std::string log;
+  ASSERT_EQ(runShell(pkg() + " doc --markdown " + shellQuote(readme) + " --out " + shellQuote(out), &log), 0) << log;
+  std::string dump;
+  ASSERT_EQ(runShell(pkg() + " dump " + shellQuote(out), &dump), 0) << dump;
+  std::vector<std::string> index;
+  std::istringstream lines(dump);
+  std::string l;
+  while (std::getline(lines, l))
+    if (l.rfind("index: ", 0) == 0) index.push_back(l.substr(l.find('\t') + 1));
+  std::vector<std::string> headings = readmeHeadings(readme);
+  ASSERT_GE(headings.size(), 3u);
+  EXPECT_EQ(index, headings);
+  EXPECT_NE(dump.find("title: " + headings[0] + "\n"), std::string::npos) << dump;
+  // Its tables are drawn with box lines.
+  std::string text;
+  ASSERT_EQ(runShell(pkg() + " dump --text " + shellQuote(out), &text), 0);
+  EXPECT_NE(text.find(cp437("┌")), std::string::npos);
+  EXPECT_NE(text.find(cp437("┼")), std::string::npos);
+}
+
+TEST(MarkdownPkg, OptionsAndErrors) {
+  std::string dir = testTempDir();
+  std::string src = dir + "/opt.md", out = dir + "/opt.EXE";
+  std::ofstream(src) << "# Heading\n\ntext\n";
+  std::string base = pkg() + " doc --viewer " + shellQuote(std::string(VRN_DIST_DIR) + "/vrn_doc.bare") +
+                     " --out " + shellQuote(out) + " ";
+  struct Bad {
+    std::string args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"--wrap 40", 2, "vrn-pkg doc: --wrap, --replace and the --...-color options are for --markdown sources"},
+      {"--replace", 2, "vrn-pkg doc: --wrap, --replace and the --...-color options are for --markdown sources"},
+      {"--markdown --raw", 2, "vrn-pkg doc: --raw and --markdown exclude each other"},
+      {"--markdown --wrap 19", 1, "vrn-pkg: --wrap 19: expected a width of 20 to 137 cells"},
+      {"--markdown --wrap 138", 1, "vrn-pkg: --wrap 138: expected a width of 20 to 137 cells"},
+      {"--markdown --code-color 16", 1, "vrn-pkg: --code-color 16: expected a console colour number 0 to 15"},
+      {"--markdown --heading-color 1", 1, "vrn-pkg: --heading-color 1: the same colour as the text background"},
+  };
+  for (auto& c : cases) {
+    std::string log;
+    EXPECT_EQ(runShell("rm -f " + shellQuote(out) + "; " + base + c.args + " " + shellQuote(src), &log), c.status)
+        << c.args;
+    EXPECT_EQ(log.substr(0, log.find('\n')), c.message) << c.args;
+    std::ifstream probe(out);
+    EXPECT_FALSE(probe.good()) << c.args << ": no output";
+  }
+  // A source error: one message naming file, line and column; no output.
+  std::string bad = dir + "/bad.md";
+  std::ofstream(bad) << "ok\n\nthe euro \xE2\x82\xAC\n";
+  std::string log;
+  EXPECT_EQ(runShell(base + "--markdown " + shellQuote(bad), &log), 1);
+  EXPECT_EQ(log, "vrn-pkg: " + bad + ": line 3, column 10: character U+20AC has no code page 437 form\n");
+  EXPECT_FALSE(std::ifstream(out).good());
+  // --title wins over the first heading; colours and the stored text as dump shows it.
+  ASSERT_EQ(runShell(base + "--markdown --title Own --heading-color 12 " + shellQuote(src), &log), 0) << log;
+  std::string dump, text;
+  runShell(pkg() + " dump " + shellQuote(out), &dump);
+  EXPECT_NE(dump.find("title: Own\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("index: 0\tHeading\n"), std::string::npos) << dump;
+  runShell(pkg() + " dump --text " + shellQuote(out), &text);
+  EXPECT_EQ(text, "#\xFF" "C@Heading\r\n#\xFF" "C@\xCD\xCD\xCD\xCD\xCD\xCD\xCD\r\n\r\ntext\r\n");
+}
+
+}  // namespace

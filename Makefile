@@ -3,7 +3,7 @@
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES := cmake g++ make libgtest-dev libbenchmark-dev tmux
+DEB_PACKAGES := cmake g++ make libgtest-dev libbenchmark-dev tmux cups cups-client cups-bsd
 
 .PHONY: all deps configure build test run install clean fuzz
 

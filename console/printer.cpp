@@ -46,6 +46,17 @@ void sleepMs(int ms) {
   }
 }
 
+// The shell's reserved words and special built-ins: found without a file.
+bool isShellWord(const char* word) {
+  static const char* const kWords[] = {"if",    "while", "until",  "for",    "case",     "{",      "!",
+                                       "exec",  "eval",  "export", "set",    "command",  ".",      ":",
+                                       "cd",    "trap",  "exit",   "return", "readonly", "unset",  "shift",
+                                       "times", "break", "continue"};
+  for (const char* w : kWords)
+    if (strcmp(word, w) == 0) return true;
+  return false;
+}
+
 // A command line's program, as the shell would find it; anything the shell itself would
 // have to interpret first only needs the shell.
 bool commandCanStart(const char* command) {
@@ -56,7 +67,7 @@ bool commandCanStart(const char* command) {
   if (n >= sizeof word) return false;
   memcpy(word, command, n);
   word[n] = 0;
-  if (strpbrk(word, "'\"`$\\=(){}<>;&|*?[~!#") != nullptr) return access("/bin/sh", X_OK) == 0;
+  if (strpbrk(word, "'\"`$\\=(){}<>;&|*?[~!#") != nullptr || isShellWord(word)) return access("/bin/sh", X_OK) == 0;
   struct stat st;
   if (strchr(word, '/') != nullptr) return stat(word, &st) == 0 && S_ISREG(st.st_mode) && access(word, X_OK) == 0;
   const char* path = getenv("PATH");
@@ -356,8 +367,12 @@ void lastOutputLine(int fd, char* line, size_t size) {
   if (n <= 0) return;
   while (n > 0 && (tail[n - 1] == '\n' || tail[n - 1] == '\r' || tail[n - 1] == ' ')) n--;
   tail[n] = 0;
-  char* start = strrchr(tail, '\n');
-  snprintf(line, size, "%s", start ? start + 1 : tail);
+  const char* start = strrchr(tail, '\n');
+  start = start ? start + 1 : tail;
+  size_t n2 = strlen(start);
+  if (n2 >= size) n2 = size - 1;
+  memcpy(line, start, n2);
+  line[n2] = 0;
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"CommandOnPath", "|cat >/dev/null", kReady},
                       StatusCase{"CommandByPath", "|/bin/cat", kReady},
                       StatusCase{"CommandThroughTheShell", "|LANG=C cat", kReady},
+                      StatusCase{"ShellKeyword", "|while false; do :; done", kReady},
                       StatusCase{"CommandNotFound", "|no-such-print-command-here -x", PRINTER_IO_ERROR},
                       StatusCase{"EmptyCommand", "|  ", PRINTER_IO_ERROR}),
     [](const ::testing::TestParamInfo<StatusCase>& i) { return std::string(i.param.name); });

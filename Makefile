@@ -3,7 +3,10 @@
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES := cmake g++ make pkg-config libgtest-dev libbenchmark-dev tmux libcmark-gfm-dev libcmark-gfm-extensions-dev
+# One line per purpose, so additions do not collide.
+DEB_PACKAGES := cmake g++ make pkg-config libgtest-dev libbenchmark-dev tmux
+DEB_PACKAGES += libcmark-gfm-dev libcmark-gfm-extensions-dev
+DEB_PACKAGES += cups cups-client cups-bsd
 
 .PHONY: all deps configure build test run install clean fuzz
 

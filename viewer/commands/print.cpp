@@ -1,4 +1,212 @@
 #include "viewer/commands/print.h"
 
-// Not built yet: the keys do nothing.
-void printDocument(bool pageRange) { (void)pageRange; }
+#include <cstdio>
+#include <cstring>
+
+#include "console/keys.h"
+#include "console/printer.h"
+#include "console/screen.h"
+#include "viewer/screen/input_fields.h"
+#include "viewer/screen/page_view.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_primitives.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
+#include "viewer/store/page_geometry.h"
+
+namespace {
+
+// The text goes out in steps; each read holds a few bytes of the next step, so that a
+// markup sequence that starts at a step's end is seen whole.
+constexpr int32_t kPrintStep = 4000;
+constexpr int32_t kPrintLookAhead = 10;
+static_assert(kPrintStep + kPrintLookAhead <= int32_t(sizeof ViewerState::scanBuffer));
+
+// The notice box stays inside this rectangle for notices of up to 22 characters.
+constexpr int kBoxSaveLeft = 28, kBoxSaveRight = 55, kBoxTop = 11, kBoxBottom = 13;
+
+PrinterJob gJob;
+
+bool portReady(uint8_t status) {
+  const uint8_t bad = PRINTER_TIMEOUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
+  const uint8_t good = PRINTER_SELECTED | PRINTER_NOT_BUSY;
+  return (status & bad) == 0 && (status & good) == good;
+}
+
+void emptyBar(void) {
+  int rows = gViewer.screenRows;
+  fillArea(1, rows, kScreenCols, rows, ' ', gViewer.barBackColor, gViewer.barBackColor);
+}
+
+void saveBottomRow(void) {
+  int rows = gViewer.screenRows;
+  screenGetRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+}
+
+void restoreBottomRow(void) {
+  int rows = gViewer.screenRows;
+  screenPutRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+}
+
+// Digits of a page field (at most 5, so no overflow).
+int32_t fieldNumber(const char* text) {
+  int32_t n = 0;
+  for (const char* p = text; *p >= '0' && *p <= '9'; p++) n = n * 10 + (*p - '0');
+  return n;
+}
+
+// One page field on the bottom row: 0 with the number typed, -1 on Esc or an empty field.
+int readPageField(int column, int32_t* number) {
+  ViewerState& v = gViewer;
+  zeroFill(v.lineText, sizeof v.lineText);
+  screenSetCursorVisible(true);
+  int r = editField(column, v.screenRows, 5, v.lineText, v.barTextColor, v.barBackColor, 1);
+  screenSetCursorVisible(false);
+  if (r != 0 || v.lineText[0] == 0) return -1;
+  *number = fieldNumber(v.lineText);
+  return 0;
+}
+
+// The two page prompts; 0 with the lines [first, last) to print, -1 when the command ends.
+int askPageRange(int32_t* first, int32_t* last) {
+  ViewerState& v = gViewer;
+  int rows = v.screenRows;
+  int promptLength = int(strlen(gLanguage.fromPagePrompt));
+  emptyBar();
+  putTextAt(1, rows, gLanguage.fromPagePrompt, v.barTextColor, v.barBackColor);
+  int32_t fromPage, toPage;
+  if (readPageField(promptLength + 2, &fromPage) != 0) return -1;
+  int digits = int(strlen(v.lineText));
+  putTextAt(promptLength + digits + 3, rows, gLanguage.toPageLabel, v.barTextColor, v.barBackColor);
+  int labelLength = int(strlen(gLanguage.toPageLabel));
+  if (readPageField(promptLength + digits + labelLength + 4, &toPage) != 0) return -1;
+  int32_t pages = pageCount();
+  if (toPage > pages || fromPage < 1 || toPage < fromPage) return -1;
+  int32_t perPage = rows - 2;
+  *first = (fromPage - 1) * perPage;
+  // The last page ends beyond the text, so its range runs to the end.
+  *last = (toPage == pages ? toPage + 1 : toPage) * perPage;
+  return 0;
+}
+
+// Bytes of the markup sequence that begins at w[i], 0 when none; its first two bytes
+// tell it. n is the number of text bytes in w.
+int markupLength(const uint8_t* w, int32_t i, int32_t n) {
+  if (i + 1 >= n) return 0;
+  uint8_t b = w[i], next = w[i + 1];
+  if (b == '#' && next == 0xFF) return 4;  // colour change
+  if (b == 0xFF && next == '#') return 2;  // colour reset
+  if (b == '!' && next == 0xFF) return 2;  // hidden mark
+  return 0;
+}
+
+// The whole text as one stream, markup left out; with a range only lines first to
+// last - 1 (see askPageRange) and not the CR LF before line first.
+void runPrintJob(bool range, int32_t first, int32_t last) {
+  ViewerState& v = gViewer;
+  const int32_t length = v.textLength;
+  uint8_t* w = v.scanBuffer;
+  TextReader reader;
+  if (textReaderOpen(&reader, v.textStart) != 0) return;
+  int32_t have = textReaderRead(&reader, w, length < kPrintStep + kPrintLookAhead ? length : kPrintStep + kPrintLookAhead);
+  int32_t stepStart = 0;  // text position of w[0]
+  int32_t begin = 0;      // where this step's work begins: past what the last step skipped
+  int32_t line = 1;
+  while (stepStart < length && have > 0) {
+    int32_t stepLength = length - stepStart < kPrintStep ? length - stepStart : kPrintStep;
+    if (stepLength > have) stepLength = have;
+    int32_t i = begin;
+    while (i < stepLength) {
+      int skip = markupLength(w, i, have);
+      if (skip > 0) {
+        i += skip;
+        continue;
+      }
+      uint8_t b = w[i];
+      if (b == kCR) {
+        line++;
+        if (range && line == first) {
+          i += 2;
+          continue;
+        }
+      }
+      if (!range || (first <= line && line < last)) printerPut(&gJob, b);
+      i++;
+    }
+    // The line counter only grows: past the range nothing more is sent.
+    if (range && line >= last) break;
+    begin = i - stepLength;
+    stepStart += stepLength;
+    int32_t kept = have - stepLength;
+    memmove(w, w + stepLength, size_t(kept));
+    int32_t left = length - stepStart;
+    int32_t want = (left < kPrintStep + kPrintLookAhead ? left : kPrintStep + kPrintLookAhead) - kept;
+    have = kept + (want > 0 ? textReaderRead(&reader, w + kept, want) : 0);
+  }
+  textReaderClose(&reader);
+}
+
+// A job that did not reach its printer is told on the bottom row, as the missing printer is.
+void showJobFailure(const char* message) {
+  ViewerState& v = gViewer;
+  saveBottomRow();
+  emptyBar();
+  char shown[kScreenCols + 1];
+  snprintf(shown, sizeof shown, "%s", message);
+  putTextAt(1, v.screenRows, shown, v.barTextColor, v.barBackColor);
+  beep();
+  readBiosKey();
+  restoreBottomRow();
+}
+
+}  // namespace
+
+int findReadyPrinter(void) {
+  for (int port = 0; port < kPrinterPorts; port++)
+    if (portReady(printerStatus(port))) return port;
+  return -1;
+}
+
+void printDocument(bool pageRange) {
+  ViewerState& v = gViewer;
+  v.printerPort = int16_t(findReadyPrinter());
+  if (v.printerPort == -1) {
+    bottomAlert();
+    return;
+  }
+  int rows = v.screenRows;
+  saveBottomRow();
+  int32_t first = 0, last = 0;
+  if (pageRange && askPageRange(&first, &last) != 0) {
+    restoreBottomRow();
+    return;
+  }
+  emptyBar();
+  putTextAt(1, rows, gLanguage.printReadyMessage, v.barTextColor, v.barBackColor);
+  v.lastKey = readBiosKey();
+  restoreBottomRow();
+  if (v.lastKey == KEY_ESC) return;
+
+  int box = v.backColor == 1 ? 5 : 1;
+  int length = int(strlen(gLanguage.printingNotice));
+  int left = (kScreenCols - length) / 2 - 1;
+  int right = (kScreenCols - length) / 2 + length + 2;
+  // What the box and its shadow cover, also when a long notice makes it wider.
+  int saveLeft = left < kBoxSaveLeft ? left : kBoxSaveLeft;
+  int saveRight = right + 2 > kBoxSaveRight ? right + 2 : kBoxSaveRight;
+  if (saveLeft < 1) saveLeft = 1;
+  if (saveRight > kScreenCols) saveRight = kScreenCols;
+  screenGetRect(saveLeft, kBoxTop, saveRight, kBoxBottom + 1, v.screenSave);
+  drawFrameBox(left, kBoxTop, right, kBoxBottom, 15, box, 1);
+  putTextCentered(kBoxTop + 1, gLanguage.printingNotice, 14, box);
+  // The keyboard is not read during the job, so the notice must go out now.
+  screenRefresh();
+
+  zeroFill(v.scanBuffer, kPrintStep);
+  int opened = printerOpen(&gJob, v.printerPort);
+  if (opened == 0) runPrintJob(pageRange, first, last);
+  int closed = opened == 0 ? printerClose(&gJob) : -1;
+  zeroFill(v.scanBuffer, kPrintStep);
+  screenPutRect(saveLeft, kBoxTop, saveRight, kBoxBottom + 1, v.screenSave);
+  if (closed != 0) showJobFailure(gJob.message);
+}

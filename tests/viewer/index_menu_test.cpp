@@ -3,6 +3,7 @@
 // index fields from a hostile document.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "console/screen.h"
 #include "docformat/doc_format.h"
 #include "viewer/key_table.h"
+#include "viewer/screen/line_count.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
@@ -416,5 +418,53 @@ INSTANTIATE_TEST_SUITE_P(
                                   "0\ta\r\n5\tzeros\r\n9\tc\r\n"},
                       OddTextCase{"CrsWithoutLf", std::string(9000, '\r'), "0\tstart\n"}),
     [](const ::testing::TestParamInfo<OddTextCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& ch : s) ch = char(toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// The shipped manual: Enter on every entry with a target shows its heading in row 2,
+// or, for a heading on the last page, on that page.
+TEST_F(IndexMenu, ShippedManualEntriesLandOnTheirHeadings) {
+  std::string manual = std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE";
+  ASSERT_EQ(openDocument(manual, 25), 0);
+  drawPage();
+  int32_t count = indexEntryCount();
+  ASSERT_GE(count, 10);
+  int targets = 0;
+  for (int32_t entry = 0; entry < count; entry++) {
+    uint8_t record[kIndexEntrySize];
+    ASSERT_EQ(readIndexEntries(entry, 1, record), 1);
+    char title[kIndexTitleSize + 1];
+    decodeIndexTitle(record, title);
+    std::vector<uint16_t> keys = {H};
+    keys.insert(keys.end(), size_t(entry), D);
+    keys.push_back(KEY_ENTER);
+    queueKeys(keys);
+    int32_t before = gViewer.topOffset;
+    pressKeys({kI});
+    if (readIndexTarget(entry) == -1) {
+      EXPECT_EQ(gViewer.topOffset, before) << title;
+      continue;
+    }
+    targets++;
+    int row = 2;
+    if (gViewer.topOffset == gViewer.lastPageBreak + 2)
+      while (row < 24 && upper(screenRow(row)).rfind(upper(title), 0) != 0) row++;
+    EXPECT_EQ(upper(screenRow(row)).rfind(upper(title), 0), 0u) << title << " / " << screenRow(2);
+    // The counter agrees with a count from the start.
+    int32_t line = gViewer.topLine;
+    gViewer.savedTop = gViewer.textStart;
+    gViewer.topLine = 1;
+    if (gViewer.topOffset > gViewer.textStart) countLinesForward();
+    EXPECT_EQ(gViewer.topLine, line) << title;
+  }
+  EXPECT_GE(targets, 10);
+}
 
 }  // namespace

@@ -230,6 +230,22 @@ INSTANTIATE_TEST_SUITE_P(
                       EnterCase{"EnterNearTheEndStopsAtTheLastPage", {}, {E, KEY_ENTER}, 99, "more of T33"}),
     [](const ::testing::TestParamInfo<EnterCase>& i) { return std::string(i.param.name); });
 
+// Far beyond 606 entries: the record of entry 7,000 is its own, not one that a 16-bit
+// position would wrap to.
+TEST_F(IndexMenu, EnterOnTenThousandEntriesLandsOnTheEntry) {
+  std::string doc = topicsDocument(10000);
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  std::vector<uint16_t> keys(583, PD);  // 1 + 583 x 12 = entry 6997
+  keys.insert(keys.end(), {D, D, D, KEY_ENTER});
+  queueKeys(keys);
+  pressKeys({kI});
+  EXPECT_EQ(gViewer.indexSelected, 7000);
+  EXPECT_EQ(gViewer.topLine, 3 * 7000 - 2);
+  EXPECT_EQ(screenRow(2, 1, 14), "T7000 heading ");
+}
+
 TEST_F(IndexMenu, ReopeningShowsTheSameEntryAndTheModeSwitchResetsIt) {
   std::string doc = topicsDocument(30);
   ASSERT_FALSE(doc.empty());

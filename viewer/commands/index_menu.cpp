@@ -21,18 +21,24 @@ constexpr int kListColumn = 15;
 
 int lastListRow(void) { return gViewer.screenRows - 6; }
 int listRows(void) { return gViewer.screenRows - 12; }
+// The visible records are read in one go into the scan buffer.
+static_assert((kScreenMaxRows - 12) * kIndexEntrySize <= int(sizeof ViewerState::scanBuffer));
+
+void selectFirst(void) {
+  ViewerState& v = gViewer;
+  v.indexSelected = 1;
+  v.indexCursorRow = kFirstListRow;
+  v.indexFirst = 0;
+}
 
 // Fresh positions when the kept ones do not fit this index and this screen (they
 // always do unless the state was changed behind the menu's back).
 void checkPosition(int32_t count) {
-  ViewerState& v = gViewer;
+  const ViewerState& v = gViewer;
   bool fits = v.indexSelected >= 1 && v.indexSelected <= count && v.indexCursorRow >= kFirstListRow &&
               v.indexCursorRow <= lastListRow() && v.indexFirst >= 0 &&
               v.indexCursorRow == kFirstListRow + (v.indexSelected - 1 - v.indexFirst);
-  if (fits) return;
-  v.indexSelected = 1;
-  v.indexCursorRow = kFirstListRow;
-  v.indexFirst = 0;
+  if (!fits) selectFirst();
 }
 
 void drawList(int box) {
@@ -41,7 +47,6 @@ void drawList(int box) {
     v.indexCursorRow += v.indexFirst;
     v.indexFirst = 0;
   }
-  // One read for the visible records (at most 38 of 54 bytes fit the scan buffer).
   int32_t shown = readIndexEntries(v.indexFirst, listRows(), v.scanBuffer);
   for (int row = kFirstListRow; row <= lastListRow(); row++) {
     int32_t i = row - kFirstListRow;
@@ -51,13 +56,6 @@ void drawList(int box) {
     if (row == v.indexCursorRow) putTextAt(kListColumn, row, v.lineText, 0, 7);
     else putTextAt(kListColumn, row, v.lineText, 11, box);
   }
-}
-
-void selectFirst(void) {
-  ViewerState& v = gViewer;
-  v.indexSelected = 1;
-  v.indexCursorRow = kFirstListRow;
-  v.indexFirst = 0;
 }
 
 void selectLast(int32_t count) {

@@ -409,3 +409,106 @@ TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string shippedManual(void) { return std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE"; }
+
+// The index of the shipped manual: the box over the page, the bar moved by the keys,
+// Enter on a chapter, and the page counter that follows it.
+TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
+  if (access(shippedManual().c_str(), X_OK) != 0) GTEST_SKIP() << "no manual";
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer(shellQuote(shippedManual()));
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  t.keys("I");
+  ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();  // the frame's corner
+  EXPECT_NE(t.line(7).find(" The Varkelon manual "), std::string::npos) << t.screen();
+  // The bar is black on light grey.
+  EXPECT_NE(t.line(7, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(7, true);
+  t.keys("Down Down Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(t.line(10, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(10, true);
+  t.keys("Enter");  // chapter 2
+  ASSERT_TRUE(t.waitForRow(2, "2  THE PACKAGE FOLDER")) << t.screen();
+  EXPECT_EQ(t.screen().find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << t.screen();
+  t.keys("I");
+  ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();
+  EXPECT_NE(t.line(10, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(10, true);  // kept
+  t.keys("End Enter");
+  ASSERT_TRUE(t.waitFor("10  COLOURS OF THIS DOCUMENT")) << t.screen();
+  std::string status = t.line(25);
+  size_t of = status.find(" of ");
+  ASSERT_NE(of, std::string::npos) << status;
+  EXPECT_EQ(status.substr(status.rfind(' ', of - 1) + 1, of - status.rfind(' ', of - 1) - 1), status.substr(of + 4));
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
+  if (access(shippedManual().c_str(), X_OK) != 0) GTEST_SKIP() << "no manual";
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer(shellQuote(shippedManual()));
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitFor("Page 2 of")) << t.screen();
+  std::string page = t.screen();
+  t.keys("F1");
+  ASSERT_TRUE(t.waitFor("DOWN       -")) << t.screen();
+  EXPECT_NE(t.line(8).find("DOWN       -"), std::string::npos) << t.screen();
+  EXPECT_NE(t.line(18).find("ESC        -"), std::string::npos) << t.screen();
+  EXPECT_NE(t.line(8).find("F1         -"), std::string::npos) << t.screen();
+  EXPECT_NE(t.line(17).find("ALT+P      -"), std::string::npos) << t.screen();  // the manual allows printing
+  t.keys("Escape");  // closes the help, not the viewer
+  for (int i = 0; i < 100 && t.screen() != page; i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(t.screen(), page);
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+// A window made smaller than 80 x 20 asks for a larger one and ignores the keys; back
+// at its size the page is as it was, and Esc in the small window leaves cleanly.
+TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  std::string page = t.screen();
+  t.run("resize-window -x 60 -y 15");
+  ASSERT_TRUE(t.waitFor("Please make the window at least 80 x 20")) << t.screen();
+  EXPECT_NE(t.line(8).find("Please make the window"), std::string::npos) << t.screen();
+  t.keys("End Home Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  t.run("resize-window -x 80 -y 25");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  EXPECT_EQ(t.screen(), page);
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 23 of")) << t.screen();
+
+  // Shorter than the minimum, then back to 22 rows: the page is laid out for 22.
+  t.run("resize-window -x 80 -y 12");
+  ASSERT_TRUE(t.waitFor("Please make the window")) << t.screen();
+  t.run("resize-window -x 80 -y 22");
+  ASSERT_TRUE(t.waitForRow(22, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 23 of the sample");
+
+  t.run("resize-window -x 50 -y 22");
+  ASSERT_TRUE(t.waitFor("Please make the window")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_NE(t.screen().find("Brevio 2.2"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+}  // namespace

@@ -53,11 +53,22 @@ std::string wholeText(void) {
   return s;
 }
 
-std::string withTotalLines(const std::string& from, const std::string& name, int32_t totalLines) {
+// pageWindow holds the text at topOffset, as Down and Page Down expect (checked in
+// every build, unlike checkPageWindow).
+void expectWindowAtTop(void) {
+  std::vector<uint8_t> kept(gViewer.pageWindow, gViewer.pageWindow + sizeof gViewer.pageWindow);
+  loadPageWindow();
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), gViewer.pageWindow)) << "pageWindow is not the text at the top";
+}
+
+// A copy of a built document with other header numbers, its header sum made right.
+std::string withFields(const std::string& from, const std::string& name, int32_t totalLines,
+                       int32_t indexSize = 0) {
   std::ifstream in(from, std::ios::binary);
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   uint8_t* h = d.data() + sealedDocumentOffset(from);
   writeLe32(h + 20, uint32_t(totalLines));
+  writeLe32(h + 24, uint32_t(indexSize));
   writeLe32(h + 3, computeDocumentHeaderSum(h));
   std::string path = testTempDir() + "/" + name + ".EXE";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -115,9 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"FiftyRowsPageTwo", 50, {}, typed("2"), 48, "L48"}),
     [](const ::testing::TestParamInfo<JumpCase>& i) { return std::string(i.param.name); });
 
-TEST(JumpScreen, PageCounterFollowsAndTheFieldTakesTheBars) {
+TEST(JumpScreen, PageCounterFollows) {
   std::string doc = buildDocument("jump_counter", numberedLines(99));
   ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
   EXPECT_NE(screenRow(25).find("Page 1 of 4"), std::string::npos) << screenRow(25);
   command('J', typed("3"));
   EXPECT_NE(screenRow(25).find("Page 3 of 4"), std::string::npos) << screenRow(25);
@@ -126,7 +138,7 @@ TEST(JumpScreen, PageCounterFollowsAndTheFieldTakesTheBars) {
 
 TEST(JumpScreen, ALineTheTextDoesNotReachLeavesTheView) {
   static std::string base = buildDocument("jump_short_base", numberedLines(99));
-  std::string doc = withTotalLines(base, "jump_overcounted", 1000);
+  std::string doc = withFields(base, "jump_overcounted", 1000);
   ASSERT_EQ(openDocument(doc, 25), 0);
   pressKeys({KEY_DOWN});
   command('j', typed("40"));  // line 898: the text has 100
@@ -134,6 +146,73 @@ TEST(JumpScreen, ALineTheTextDoesNotReachLeavesTheView) {
   EXPECT_EQ(screenRow(2, 1, 3), "L2 ");
   closeDocument();
 }
+
+// ---- damaged documents ----------------------------------------------------------
+
+struct HostileCase {
+  const char* name;
+  std::string text;  // raw bytes
+  bool patch;        // the header numbers below replace the built ones
+  int32_t totalLines, indexSize;
+};
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+class Hostile : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  void TearDown() override { closeDocument(); }
+};
+
+// Every command ends, and the view stays on the text and the status row in place.
+TEST_P(Hostile, CommandsEndCleanly) {
+  const HostileCase& c = GetParam();
+  std::string doc = buildDocument(std::string("hostile_") + c.name, c.text, {"--raw"});
+  ASSERT_FALSE(doc.empty());
+  if (c.patch) doc = withFields(doc, std::string("hostile_patched_") + c.name, c.totalLines, c.indexSize);
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  const std::string pages[] = {"1", "2", std::to_string(pageCount()), std::to_string(pageCount() + 1), "999999"};
+  for (const std::string& p : pages) {
+    command('j', typed(p));
+    pressKeys({KEY_PGDN, KEY_DOWN});
+  }
+  for (const char* word : {"x", "ab", "line", "b\\x", "zz"}) {
+    pressKeys({KEY_HOME});
+    memset(gViewer.searchText, 0, sizeof gViewer.searchText);
+    command('s', typed(word));
+    for (int i = 0; i < 3; i++) {
+      command('c', {});
+      pressKeys({KEY_DOWN});
+    }
+    pressKeys({KEY_END});
+    command('c', {});
+    expectWindowAtTop();
+  }
+  EXPECT_GE(int64_t(gViewer.topOffset), int64_t(gViewer.textStart) - 2);
+  EXPECT_NE(screenRow(25).find("ESC - "), std::string::npos) << screenRow(25);
+}
+
+std::string lines(int count, int width) {
+  std::string s;
+  for (int i = 0; i < count; i++) s += std::string(size_t(width), char('a' + i % 26)) + "xab\r\n";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Hostile,
+    ::testing::Values(HostileCase{"NoCrAtAll", std::string(20000, 'x') + "ab", false, 0, 0},
+                      HostileCase{"LinesOver4000Bytes", lines(12, 4500), false, 0, 0},
+                      HostileCase{"ZeroBytesInside", std::string("xab\0line\r\n\0\0\r\n", 15) + lines(300, 20), false,
+                                  0, 0},
+                      HostileCase{"OnlyCrs", std::string(30000, '\r'), false, 0, 0},
+                      HostileCase{"CrWithoutLfBeforeTheHit", std::string("\rab\rx\rline") + lines(100, 3), false, 0, 0},
+                      HostileCase{"TotalLinesMax", lines(200, 30), true, INT32_MAX, 0},
+                      HostileCase{"TotalLinesMin", lines(200, 30), true, INT32_MIN, 0},
+                      HostileCase{"TotalLinesZero", lines(200, 30), true, 0, 0},
+                      HostileCase{"TotalLinesFarTooMany", lines(200, 30), true, 50000000, 0},
+                      HostileCase{"IndexSizeOdd", lines(200, 30), true, 201, 7},
+                      HostileCase{"IndexSizeHuge", lines(200, 30), true, 201, 1 << 30},
+                      HostileCase{"IndexSizeNegative", lines(200, 30), true, 201, -(1 << 30)},
+                      HostileCase{"TextStartPastTheEnd", lines(200, 30), true, 201, 200 * 35 + 10}),
+    [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 // ---- the line-end scan against a plain count -----------------------------------
 
@@ -237,7 +316,7 @@ TEST_P(Search, PlacesTheHitAndHighlightsIt) {
   EXPECT_EQ(gViewer.columnShift, c.columnShift);
   if (c.top) EXPECT_EQ(screenRow(2, 1, int(strlen(c.top))), c.top);
   // Down and Page Down go on from the window of the page on screen.
-  checkPageWindow();
+  expectWindowAtTop();
   if (c.searchHit != 1 || !c.shown) return;
   int len = int(strlen(c.shown));
   EXPECT_EQ(gViewer.matchColumn, c.matchColumn);

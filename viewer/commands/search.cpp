@@ -35,6 +35,8 @@ uint8_t lowerCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c
 int32_t findText(int32_t from, int32_t end, const char* text) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
   const int32_t len = int32_t(strnlen(text, kMaxSearchText + 1));
+  // Windows before the start of the file (a damaged header) read as nothing.
+  if (from < 0) from = int32_t(from + (int64_t(-from) + kPageWindow - 1) / kPageWindow * kPageWindow);
   if (len < 1 || len > kMaxSearchText || int64_t(end) - from < len) return -1;
   TextReader r;
   if (textReaderOpen(&r, from) != 0) return -1;

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int32_t kMaxSearchText = 50;
-// Read in blocks of whole windows: far fewer reads than one per window, and the block
-// stays in the core's cache while it is decoded and filtered.
+// Large reads: far fewer system calls than one per window, and the block stays in the
+// core's cache while it is decoded and filtered.
 constexpr int32_t kSearchBlock = 64 * kPageWindow;
 // Zero bytes behind the data, so the filter and the comparison may look past its end.
 constexpr int32_t kPad = 64;

@@ -53,7 +53,8 @@ void screenPutRect(int left, int top, int right, int bottom, const uint8_t* buff
 void screenSetCursorVisible(bool visible);
 bool screenCursorVisible(void);
 
-// Sends what changed to the back end; done by the key reader before it waits.
+// Sends what changed to the back end now: done by the key reader before it waits, and
+// by a command before a long scan, so that the message it wrote is seen meanwhile.
 void screenRefresh(void);
 // Repaints everything (after a resume or a resize).
 void screenRedrawAll(void);

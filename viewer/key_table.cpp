@@ -108,10 +108,10 @@ KeyResult keyIndexMenu(void) {
   return KEY_REDRAW;
 }
 
+// The page is redrawn after the jump, also when nothing moved.
 KeyResult keyJump(void) {
   jumpToPage();
-  // Redrawn after the jump once it is built; until then the key leaves the screen alone.
-  return KEY_NEXT;
+  return KEY_REDRAW;
 }
 
 KeyResult keyHelp(void) {

@@ -340,6 +340,74 @@ TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
   ASSERT_TRUE(t.waitFor("status=0"));
 }
 
+// The bar colours of SAMPLE (14 on 3) as the terminal shows the highlight.
+const char kHighlight[] = "\x1b[93m\x1b[46m";
+
+TEST_F(Terminal, JumpAsksOnTheStatusRowAndGoesToThePage) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("j");
+  ASSERT_TRUE(t.waitForRow(25, "Go to page:")) << t.screen();
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  t.type("3x");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitFor("Page 3 of 5")) << t.screen();
+  // Line 46 of the text: the welcome line comes first.
+  EXPECT_EQ(t.line(2), "Line 45 of the sample");
+  EXPECT_EQ(t.line(25).rfind("ESC - ", 0), 0u) << t.line(25);
+  EXPECT_EQ(t.format("#{cursor_flag}"), "0");
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
+TEST_F(Terminal, SearchFindsTheTextInAnyCaseAndHighlightsIt) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
+  t.type("LINE 50 OF");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 50 of")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 49 of the sample");
+  EXPECT_EQ(t.line(3, true).find(std::string(kHighlight) + "Line 50 of\x1b["), 0u) << t.line(3, true);
+  EXPECT_EQ(t.line(25).rfind("ESC - ", 0), 0u) << t.line(25);
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
+TEST_F(Terminal, ContinueFindsTheNextOccurrenceAndSaysWhenThereIsNone) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
+  t.type("of the sample");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 1 of")) << t.screen();
+  t.keys("c");
+  ASSERT_TRUE(t.waitForRow(3, "Line 2 of")) << t.screen();
+  EXPECT_NE(t.line(3, true).find(std::string(kHighlight) + "of the sample"), std::string::npos) << t.line(3, true);
+  // The field offers the last text; a word that occurs once leaves nothing for C.
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for: of the sample")) << t.screen();
+  for (int i = 0; i < 13; i++) t.keys("BSpace");
+  t.type("line 50 of");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 50 of")) << t.screen();
+  t.keys("c");
+  ASSERT_TRUE(t.waitForRow(25, "Text not found. Press a key.")) << t.screen();
+  t.keys("x");
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 49 of the sample");
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
 TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
   std::string manual = std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE";
   if (access(manual.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << manual;

@@ -18,6 +18,7 @@
 namespace {
 
 char gPassword[kMaxPassword + 1];
+DosNewFile gOutputFile;
 
 [[noreturn]] void fail(const char* message) {
   explicit_bzero(gPassword, sizeof gPassword);
@@ -121,7 +122,8 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   ProgressSpot spot = {conWhereX(), conWhereY()};
   conWrite("0 %");
 
-  int output = createOutputFile(name);
+  // Plaintext: owner-only, readable by nobody else until its owner widens it.
+  int output = createOutputFile(name, true, &gOutputFile);
   if (output < 0) failOnFile("\n\nCannot create file %s: %s\n", name, errno);
   if (dosSeek(archive, kArchiveHeaderSize, SEEK_SET) != kArchiveHeaderSize)
     failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
@@ -133,21 +135,33 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   dosSetFileTime(output, header.dateStamp, header.timeStamp);
   dosSetAttributesFd(output, header.attributes);
   dosClose(archive);
-  if (dosClose(output) != 0) failOnFile("\n\nWrite error on file %s: %s\n", name, errno);
-
-  conGotoXY(spot.x, spot.y);
-  conWrite("100 %");
 
   bool keyOk = state.keySum == header.keySum;
   bool dataOk = state.plainSum == header.plainSum;
   explicit_bzero(&state, sizeof state);
+  // A wrong password's output never gets a name; damaged data keeps its file.
+  if (keyOk && linkOutputFile(&gOutputFile) != 0) {
+    if (errno == EEXIST) {
+      conPrintf("\n\nFile %s already exist !\n", name);
+      vrnExit(kExitFailed);
+    }
+    failOnFile("\n\nCannot create file %s: %s\n", name, errno);
+  }
   if (!keyOk) {
-    dosDelete(name);
-    keepOutputFile();
+    discardOutputFile(&gOutputFile);
+  } else if (dosClose(output) != 0) {
+    int err = errno;
+    unlink(name);
+    failOnFile("\n\nWrite error on file %s: %s\n", name, err);
+  }
+
+  conGotoXY(spot.x, spot.y);
+  conWrite("100 %");
+
+  if (!keyOk) {
     conWrite("\n\nCRC error ! Incorrect password !\n");
     vrnExit(kExitFailed);
   }
-  keepOutputFile();
   if (!dataOk) {
     conWrite("\n\nCRC error ! Archive corrupted !\n");
     vrnExit(kExitFailed);

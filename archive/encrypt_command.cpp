@@ -20,6 +20,7 @@ namespace {
 
 char gPassword[kMaxPassword + 1];
 char gRepeat[kMaxPassword + 1];
+DosNewFile gArchiveFile;
 
 void wipePasswords(void) {
   explicit_bzero(gPassword, sizeof gPassword);
@@ -89,7 +90,7 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
   ProgressSpot spot = {conWhereX(), conWhereY()};
   conWrite("0 %");
 
-  int archive = createOutputFile(archiveName);
+  int archive = createOutputFile(archiveName, false, &gArchiveFile);
   if (archive < 0) failOnFile("\n\nCannot create file %s: %s\n", archiveName, errno);
 
   uint16_t date = 0, time = 0, attributes = 0x20;
@@ -124,8 +125,19 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
     failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
 
   dosClose(input);
-  if (dosClose(archive) != 0) failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
-  keepOutputFile();
+  // The archive gets its name only now that its check words are written.
+  if (linkOutputFile(&gArchiveFile) != 0) {
+    if (errno == EEXIST) {
+      conPrintf("\n\nFile %s already exist !\n", archiveName);
+      vrnExit(kExitFailed);
+    }
+    failOnFile("\n\nCannot create file %s: %s\n", archiveName, errno);
+  }
+  if (dosClose(archive) != 0) {
+    int err = errno;
+    unlink(archiveName);
+    failOnFile("\n\nWrite error on file %s: %s\n", archiveName, err);
+  }
 
   conGotoXY(spot.x, spot.y);
   conWrite("100 %");

@@ -113,6 +113,10 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
 
   DataPassResult r = runDataPass(DATA_ENCRYPT, input, archive, &state, header.dataLength, &spot);
   if (r == DATA_PASS_READ_FAILED) failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
+  if (r == DATA_PASS_INPUT_CHANGED) {
+    conPrintf("\n\nRead error on file %s: file changed while it was read\n", inputName);
+    vrnExit(kExitFailed);
+  }
   if (r == DATA_PASS_WRITE_FAILED) failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
 
   sealArchiveHeader(&header, state.plainSum, state.keySum, salt);

@@ -275,6 +275,27 @@ TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
   }
 }
 
+// An input cut short while E reads it is no archive of it: a read error, and no
+// archive is left (zeros in place of the missing part would read back as "Done.").
+TEST(VrnFaults, AnInputThatShrinksDuringEIsAReadError) {
+  ScratchDir dir;
+  writeFile(dir.at("BIG.BIN"), randomBytes(300 * 60000, 11));
+  BlockedRun r = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
+  ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
+  ASSERT_EQ(truncate(dir.at("BIG.BIN").c_str(), 250 * 60000 + 7), 0);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  int ws = 0;
+  waitpid(r.pid, &ws, 0);
+  close(r.out);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1);
+  const std::string message = "\n\nRead error on file BIG.BIN: file changed while it was read\n";
+  ASSERT_GE(out.size(), message.size());
+  EXPECT_EQ(out.substr(out.size() - message.size()), message);
+  EXPECT_EQ(entriesIn(dir.path), 1);
+}
+
 class SignalDuringRun : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "archive/data_pass.h"
 #include "archive/masked_input.h"
 #include "console/constants.h"
+#include "console/cp437.h"
 #include "console/dos_file.h"
 #include "console/keys.h"
 #include "console/line_console.h"
@@ -36,20 +38,28 @@ DosNewFile gOutputFile;
 }  // namespace
 
 // Opens an archive and reads and validates its header; ends the run when it is not
-// a sound archive. Shared by the decrypt and info commands.
+// a sound archive. Shared by the decrypt and info commands; a negative length is the
+// decrypt command's to refuse, the info command lists it as stored.
 int openValidArchive(const char* archivePath, const char* inputName, ArchiveHeader* header) {
   int fd = dosOpenRead(archivePath);
   if (fd < 0) failOnFile("Cannot open file %s: %s\n", inputName, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) failOnFile("Cannot open file %s: %s\n", inputName, errno);
+  if (!S_ISREG(st.st_mode)) {
+    dosClose(fd);
+    conPrintf("File %s is not a regular file !\n", inputName);
+    vrnExit(kExitFailed);
+  }
   if (readArchiveHeader(fd, header) != 0) failOnFile("Read error on file %s: %s\n", inputName, errno);
   switch (validateArchiveHeader(header)) {
     case ARCHIVE_OK:
+    case ARCHIVE_LENGTH_BAD:
       return fd;
     case ARCHIVE_NOT_ARCHIVE:
       dosClose(fd);
       conPrintf("File %s is not Varkelon archive.\n", inputName);
       vrnExit(kExitFailed);
     case ARCHIVE_HEADER_BAD:
-    case ARCHIVE_LENGTH_BAD:
       break;
   }
   dosClose(fd);
@@ -60,6 +70,11 @@ int openValidArchive(const char* archivePath, const char* inputName, ArchiveHead
 void decryptArchive(const char* archivePath, const char* inputName) {
   ArchiveHeader header;
   int archive = openValidArchive(archivePath, inputName, &header);
+  if (header.dataLength < 0) {
+    dosClose(archive);
+    conPrintf("Archive data length %ld is negative !\n", long(header.dataLength));
+    vrnExit(kExitFailed);
+  }
 
   int64_t actual = fileLength(archive);
   int64_t expected = kArchiveHeaderSize + int64_t(header.dataLength);
@@ -96,7 +111,10 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   storedNameText(&header, stored);
   char name[13];
   if (safeRestoreName(stored, name, sizeof name) != 0) fail("\nArchive holds no usable file name !\n");
-  if (dosExists(name)) {
+  // A code page 437 name; on disk it is written in UTF-8.
+  char file[3 * 12 + 1];
+  nameToUtf8(name, file, sizeof file);
+  if (dosExists(file)) {
     dosClose(archive);
     conPrintf("\nFile %s already exist !\n", name);
     vrnExit(kExitFailed);
@@ -123,7 +141,7 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   conWrite("0 %");
 
   // Plaintext: owner-only, readable by nobody else until its owner widens it.
-  int output = createOutputFile(name, true, &gOutputFile);
+  int output = createOutputFile(file, true, &gOutputFile);
   if (output < 0) failOnFile("\n\nCannot create file %s: %s\n", name, errno);
   if (dosSeek(archive, kArchiveHeaderSize, SEEK_SET) != kArchiveHeaderSize)
     failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
@@ -151,7 +169,7 @@ void decryptArchive(const char* archivePath, const char* inputName) {
     discardOutputFile(&gOutputFile);
   } else if (dosClose(output) != 0) {
     int err = errno;
-    unlink(name);
+    unlink(file);
     failOnFile("\n\nWrite error on file %s: %s\n", name, err);
   }
 

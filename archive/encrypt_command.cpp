@@ -11,6 +11,7 @@
 #include "archive/data_pass.h"
 #include "archive/masked_input.h"
 #include "console/constants.h"
+#include "console/cp437.h"
 #include "console/dos_file.h"
 #include "console/keys.h"
 #include "console/line_console.h"
@@ -52,7 +53,10 @@ void askPassword(const char* prompt, char* buffer) {
 
 void encryptFile(const char* inputPath, const char* inputName, const char* archiveName) {
   conPrintf("Creating archive %s.\n", archiveName);
-  if (dosExists(archiveName)) {
+  // On disk the code page 437 name is written in UTF-8.
+  char archiveFile[3 * 12 + 1];
+  nameToUtf8(archiveName, archiveFile, sizeof archiveFile);
+  if (dosExists(archiveFile)) {
     conPrintf("\nFile %s already exist !\n", archiveName);
     vrnExit(kExitFailed);
   }
@@ -90,7 +94,7 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
   ProgressSpot spot = {conWhereX(), conWhereY()};
   conWrite("0 %");
 
-  int archive = createOutputFile(archiveName, false, &gArchiveFile);
+  int archive = createOutputFile(archiveFile, false, &gArchiveFile);
   if (archive < 0) failOnFile("\n\nCannot create file %s: %s\n", archiveName, errno);
 
   uint16_t date = 0, time = 0, attributes = 0x20;
@@ -139,7 +143,7 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
   }
   if (dosClose(archive) != 0) {
     int err = errno;
-    unlink(archiveName);
+    unlink(archiveFile);
     failOnFile("\n\nWrite error on file %s: %s\n", archiveName, err);
   }
 

@@ -61,16 +61,20 @@ TEST(VrnFaults, StoredPathsRestoreOnlyTheirLastComponentHere) {
   }
 }
 
-TEST(VrnFaults, NegativeLengthIsACorruptedHeader) {
+// A negative length under a sound header check: I lists it as stored (it reads
+// nothing else), D refuses it naming the length.
+TEST(VrnFaults, NegativeLengthIsListedAndRefusedByName) {
   ScratchDir dir;
   CraftedArchive a;
   a.dataLength = -44;
   writeFile(dir.at("A.VRN"), craftArchive(a));
-  for (const char* cmd : {"D", "I"}) {
-    RunResult r = runVrn({cmd, "A.VRN"}, {.cwd = dir.path, .input = "y\nsecret\n"});
-    EXPECT_EQ(r.out, bannerText() + "\nArchive header corrupted !\n") << cmd;
-    EXPECT_EQ(r.status, 1);
-  }
+  RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "y\nsecret\n"});
+  EXPECT_EQ(d.out, bannerText() + "\nArchive data length -44 is negative !\n");
+  EXPECT_EQ(d.status, 1);
+  RunResult i = runVrn({"I", "A.VRN"}, {.cwd = dir.path});
+  EXPECT_NE(i.out.find("\nDATA.TXT        -44              15.02.1999     13:45:58     A--RW\n"), std::string::npos)
+      << i.out;
+  EXPECT_EQ(i.status, 0);
   EXPECT_EQ(entriesIn(dir.path), 1);
 }
 
@@ -146,9 +150,21 @@ TEST(VrnFaults, InputThatIsNoFile) {
   EXPECT_FALSE(fileExists(dir.at("FOLDER.VRN")));
   for (const char* cmd : {"D", "I"}) {
     RunResult r = runVrn({cmd, "folder"}, {.cwd = dir.path, .input = "secret\n"});
-    EXPECT_EQ(r.out, bannerText() + "\nRead error on file FOLDER: Is a directory\n") << cmd;  // after the run's "\n"
+    EXPECT_EQ(r.out, bannerText() + "\nFile FOLDER is not a regular file !\n") << cmd;  // after the run's "\n"
     EXPECT_EQ(r.status, 1);
   }
+}
+
+// A symbolic link to nothing is the missing file it names, for every command.
+TEST(VrnFaults, DanglingLinkIsAMissingFile) {
+  ScratchDir dir;
+  ASSERT_EQ(symlink("nowhere.txt", dir.at("link.txt").c_str()), 0);
+  for (const char* cmd : {"E", "D", "I"}) {
+    RunResult r = runVrn({cmd, "link.txt"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
+    EXPECT_EQ(r.out, bannerText() + "\nFile LINK.TXT does not exist !\n") << cmd;
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_EQ(entriesIn(dir.path), 1);
 }
 
 TEST(VrnFaults, ArchiveThatCannotBeCreated) {

@@ -239,7 +239,7 @@ bool gDosNoUnnamedFiles = false;
 
 namespace {
 
-// The folder part of a path ("" for a bare name) and its open form.
+// The folder part of a path, with its slash ("" for a bare name).
 void folderOf(const char* path, char* out, size_t cap) {
   const char* slash = strrchr(path, '/');
   size_t n = slash ? size_t(slash - path + 1) : 0;

@@ -313,7 +313,10 @@ int dosLinkNew(DosNewFile* f) {
   }
   char self[64];
   snprintf(self, sizeof self, "/proc/self/fd/%d", f->fd);
-  return linkat(AT_FDCWD, self, AT_FDCWD, f->name, AT_SYMLINK_FOLLOW) == 0 ? 0 : -1;
+  if (linkat(AT_FDCWD, self, AT_FDCWD, f->name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  // Where /proc refuses, the descriptor itself (a privilege on older kernels).
+  return linkat(f->fd, "", AT_FDCWD, f->name, AT_EMPTY_PATH) == 0 ? 0 : -1;
 }
 
 void dosDiscardNew(DosNewFile* f) {

@@ -505,11 +505,8 @@ TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
   ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();
   EXPECT_NE(t.line(10, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(10, true);  // kept
   t.keys("End Enter");
-  ASSERT_TRUE(t.waitFor("10  COLOURS OF THIS DOCUMENT")) << t.screen();
-  std::string status = t.line(25);
-  size_t of = status.find(" of ");
-  ASSERT_NE(of, std::string::npos) << status;
-  EXPECT_EQ(status.substr(status.rfind(' ', of - 1) + 1, of - status.rfind(' ', of - 1) - 1), status.substr(of + 4));
+  // The last chapter is longer than a page, so its heading comes to the top.
+  ASSERT_TRUE(t.waitForRow(2, "11  CHANGES")) << t.screen();
   t.keys("Escape");
   ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
   EXPECT_TRUE(t.settingsRestored());

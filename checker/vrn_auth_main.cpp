@@ -11,11 +11,9 @@
 #include "console/line_console.h"
 #include "console/seal.h"
 #include "console/terminal.h"
+#include "console/version.h"
 
 namespace {
-
-constexpr int kVersionMajor = 1;
-constexpr int kVersionMinor = 4;
 
 enum Verdict { kUnmodified, kModified, kNotFound };
 

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/version.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ namespace {
 const std::string kDist = VRN_DIST_DIR;
 
 std::string report(const char* vrn, const char* own, const char* doc) {
-  return std::string("\nVarkelon 1.4 Integrity Checker\n") + "\nChecking VRN.EXE           " + vrn +
+  return std::string("\nVarkelon " VRN_VERSION_TEXT " Integrity Checker\n") + "\nChecking VRN.EXE           " + vrn +
          "\nChecking VRN_AUTH.EXE      " + own + "\nChecking VRN_DOC.EXE       " + doc + "\n";
 }
 

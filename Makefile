@@ -5,7 +5,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES := cmake g++ make libgtest-dev libbenchmark-dev tmux
 
-.PHONY: all deps configure build test run install clean fuzz
+.PHONY: all deps configure build test run install clean fuzz sanitize fuzz-smoke format package
 
 all: build
 
@@ -41,9 +41,27 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-fuzz:
+fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVRN_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer: every
+# program the tests start, the sealed ones in dist/ too, is instrumented.
+SANITIZE_ENV := ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sanitize: deps
+	@start=$$(date +%s); \
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRN_SANITIZE=ON -DVRN_BENCH=OFF && \
+	cmake --build $(BUILD)-asan -j $(JOBS) && \
+	(cd $(BUILD)-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) </dev/null); rc=$$?; \
+	echo "sanitize: $$(( $$(date +%s) - start )) s (build and suite)"; exit $$rc
+
+# Each libFuzzer target that has a seed folder, for FUZZ_SECONDS from its seeds.
+FUZZ_SECONDS ?= 60
+fuzz-smoke: fuzz
+	@start=$$(date +%s); \
+	bash fuzz/smoke.sh $(BUILD)-fuzz $(FUZZ_SECONDS); rc=$$?; \
+	echo "fuzz-smoke: $$(( $$(date +%s) - start )) s"; exit $$rc
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-fuzz $(BUILD)-asan

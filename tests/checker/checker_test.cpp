@@ -17,6 +17,7 @@
 
 #include "console/version.h"
 #include "process.h"
+#include "tests/test_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -323,7 +324,7 @@ struct TmuxShell {
 // again, and Ctrl+C ends the run with the cursor shown.
 TEST(Checker, SuspendAndResumeInAShell) {
   TmuxShell t;
-  if (!t.ok) GTEST_SKIP() << "tmux is not available";
+  VRN_REQUIRE(t.ok, "tmux is not available");
   TempDir d;
   copyPackage(d);
   int fd = open((d / "VRN_DOC.EXE").c_str(), O_WRONLY | O_TRUNC);
@@ -367,6 +368,7 @@ RunResult runWithDataLimit(size_t bytes) {
 // nothing. Somewhere between "too little to load at all" and "enough" lies a limit
 // where only the buffer fails; every limit gives one of the three outcomes.
 TEST(Checker, NoMemoryForTheBuffer) {
+  if (kVrnSanitized) GTEST_SKIP() << "a data limit stops a sanitized program before it starts";
   const std::string noMemory = "\nNot enough conventional memory to allocate buffer.\n";
   int refused = 0, full = 0;
   for (size_t kb = 64; kb <= 2048; kb += 8) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/test_environment.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -132,7 +133,7 @@ std::string sampleSource(void) {
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    VRN_REQUIRE(haveTmux(), "tmux is not installed");
     static std::string built = buildDocument("SAMPLE", sampleSource(),
                                              {"--title", "Sample", "--text-colors", "7,1", "--bar-colors", "14,3"});
     doc = built;

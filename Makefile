@@ -4,6 +4,8 @@ BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES := cmake g++ make libgtest-dev libbenchmark-dev tmux
+# The sanitizer and fuzz builds, make format, the manual pages' check and make package.
+DEB_PACKAGES += clang libclang-rt-dev clang-format mandoc man-db dpkg-dev lintian
 
 .PHONY: all deps configure build test run install clean fuzz sanitize fuzz-smoke format package
 
@@ -62,6 +64,10 @@ fuzz-smoke: fuzz
 	@start=$$(date +%s); \
 	bash fuzz/smoke.sh $(BUILD)-fuzz $(FUZZ_SECONDS); rc=$$?; \
 	echo "fuzz-smoke: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+# Applies .clang-format to every C++ file in the tree.
+format: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i --style=file
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz $(BUILD)-asan

@@ -1,6 +1,5 @@
 // vrn-pkg doc: builds a sealed VRN_DOC.EXE from a bare viewer and a document source.
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,21 +151,6 @@ int headerText(const char* option, const char* text, char* field51) {
   return 0;
 }
 
-void randomBytes(void* p, size_t n) {
-  uint8_t* b = static_cast<uint8_t*>(p);
-  while (n > 0) {
-    ssize_t got = getrandom(b, n, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      // Keys are stored in the header and guard nothing; any value works.
-      for (size_t i = 0; i < n; i++) b[i] = uint8_t(rand());
-      return;
-    }
-    b += got;
-    n -= size_t(got);
-  }
-}
-
 // The viewer image as it must precede the block: a bare viewer, or the image part of a
 // sealed one (so that a document can be replaced).
 int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
@@ -302,10 +286,10 @@ int outputFinish(Output* o) {
 
 // Keys chosen so that the text stream's increment is odd: every key byte value then
 // occurs once in each 256 text bytes.
-void chooseKeys(DocumentHeader* h, const char* password51) {
+void chooseKeys(DocumentHeader* h, const char* password51, KeyDraw* draw) {
   for (;;) {
     uint8_t r[10];
-    randomBytes(r, sizeof r);
+    keyDrawBytes(draw, r, sizeof r);
     h->storedKeyA = r[0];
     h->storedKeyB = r[1];
     h->keyModifier = readLe32(r + 2);
@@ -322,6 +306,8 @@ void chooseKeys(DocumentHeader* h, const char* password51) {
 
 int buildDocument(const DocOptions& o) {
   if (refuseOutputOverInput(o) != 0) return 1;
+  KeyDraw draw;
+  if (keyDrawBegin(&draw) != 0) return 1;
   DocumentHeader h;
   memset(&h, 0, sizeof h);
   memcpy(h.magic, kDocMagic, 3);
@@ -408,7 +394,29 @@ int buildDocument(const DocOptions& o) {
     havePassword = true;
     h.flags |= DOC_PASSWORD;
   }
-  chooseKeys(&h, havePassword ? password : nullptr);
+  // Derived keys depend on everything the block will hold but the password.
+  bool drawn = true;
+  if (draw.derived) {
+    uint8_t fields[kDocHeaderSize];
+    encodeDocumentHeader(&h, fields);
+    keyDrawMix(&draw, fields, sizeof fields);
+    keyDrawMix(&draw, languageBlock, sizeof languageBlock);
+    keyDrawMix(&draw, font.data(), font.size());
+    for (const PkgIndexEntry& e : index) {
+      keyDrawMix(&draw, e.title.data(), e.title.size() + 1);
+      keyDrawMix(&draw, &e.offset, sizeof e.offset);
+    }
+    if (o.raw)
+      drawn = keyDrawMixFile(&draw, rawFd, textLength, o.source) == 0;
+    else
+      keyDrawMix(&draw, text.data(), text.size());
+  }
+  if (!drawn) {
+    explicit_bzero(password, sizeof password);
+    if (rawFd >= 0) close(rawFd);
+    return 1;
+  }
+  chooseKeys(&h, havePassword ? password : nullptr, &draw);
   explicit_bzero(password, sizeof password);
 
   h.indexSize = int32_t(index.size() * kIndexEntrySize);

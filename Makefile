@@ -3,6 +3,14 @@
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+# Reproducible builds: vrn-pkg derives the manual's keys from this epoch and the
+# document; by default the time of the last commit, so one tree builds one package.
+ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
+  COMMIT_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null)
+  ifneq ($(COMMIT_EPOCH),)
+    export SOURCE_DATE_EPOCH := $(COMMIT_EPOCH)
+  endif
+endif
 DEB_PACKAGES := cmake g++ make libgtest-dev libbenchmark-dev tmux
 # The sanitizer and fuzz builds, make format, the manual pages' check and make package.
 DEB_PACKAGES += clang libclang-rt-dev clang-format mandoc man-db dpkg-dev lintian
@@ -64,6 +72,11 @@ fuzz-smoke: fuzz
 	@start=$$(date +%s); \
 	bash fuzz/smoke.sh $(BUILD)-fuzz $(FUZZ_SECONDS); rc=$$?; \
 	echo "fuzz-smoke: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+# build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the links
+# in /usr/bin, the manual pages.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Applies .clang-format to every C++ file in the tree.
 format: deps

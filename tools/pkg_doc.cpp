@@ -394,30 +394,6 @@ int buildDocument(const DocOptions& o) {
     havePassword = true;
     h.flags |= DOC_PASSWORD;
   }
-  // Derived keys depend on everything the block will hold but the password.
-  bool drawn = true;
-  if (draw.derived) {
-    uint8_t fields[kDocHeaderSize];
-    encodeDocumentHeader(&h, fields);
-    keyDrawMix(&draw, fields, sizeof fields);
-    keyDrawMix(&draw, languageBlock, sizeof languageBlock);
-    keyDrawMix(&draw, font.data(), font.size());
-    for (const PkgIndexEntry& e : index) {
-      keyDrawMix(&draw, e.title.data(), e.title.size() + 1);
-      keyDrawMix(&draw, &e.offset, sizeof e.offset);
-    }
-    if (o.raw)
-      drawn = keyDrawMixFile(&draw, rawFd, textLength, o.source) == 0;
-    else
-      keyDrawMix(&draw, text.data(), text.size());
-  }
-  if (!drawn) {
-    explicit_bzero(password, sizeof password);
-    if (rawFd >= 0) close(rawFd);
-    return 1;
-  }
-  chooseKeys(&h, havePassword ? password : nullptr, &draw);
-  explicit_bzero(password, sizeof password);
 
   h.indexSize = int32_t(index.size() * kIndexEntrySize);
   uint32_t documentOffset = uint32_t(image.size() + 4);
@@ -426,6 +402,7 @@ int buildDocument(const DocOptions& o) {
   if (image.size() + 4 > size_t(INT32_MAX) || total > INT32_MAX) {
     fprintf(stderr, "vrn-pkg: %s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes\n",
             o.source);
+    explicit_bzero(password, sizeof password);
     if (rawFd >= 0) close(rawFd);
     return 1;
   }
@@ -439,10 +416,10 @@ int buildDocument(const DocOptions& o) {
 
   int32_t textStart = int32_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int32_t(font.size()) +
                       h.indexSize;
-  AdditiveStream key = textStreamAt(&h, textStart, textStart);
 
   Output out;
   if (outputOpen(&out, o.out) != 0) {
+    explicit_bzero(password, sizeof password);
     if (rawFd >= 0) close(rawFd);
     return 1;
   }
@@ -451,6 +428,24 @@ int buildDocument(const DocOptions& o) {
             outputWrite(&out, languageBlock, sizeof languageBlock) == 0 &&
             outputWrite(&out, font.data(), font.size()) == 0 &&
             outputWrite(&out, indexBytes.data(), indexBytes.size()) == 0;
+  // The keys come last: derived ones (from everything the block holds but the
+  // password) read a raw source whole first, and an interrupt then removes the
+  // output that already exists, as during the copy.
+  if (ok && draw.derived) {
+    uint8_t fields[kDocHeaderSize];
+    encodeDocumentHeader(&h, fields);
+    keyDrawMix(&draw, fields, sizeof fields);
+    keyDrawMix(&draw, languageBlock, sizeof languageBlock);
+    keyDrawMix(&draw, font.data(), font.size());
+    keyDrawMix(&draw, indexBytes.data(), indexBytes.size());
+    if (o.raw)
+      ok = keyDrawMixFile(&draw, rawFd, textLength, o.source) == 0;
+    else
+      keyDrawMix(&draw, text.data(), text.size());
+  }
+  chooseKeys(&h, havePassword ? password : nullptr, &draw);
+  explicit_bzero(password, sizeof password);
+  AdditiveStream key = textStreamAt(&h, textStart, textStart);
   int64_t crs = 0;
   if (ok && !o.raw) {
     crs = countByteLong(text.data(), text.size(), 13);

@@ -81,6 +81,8 @@ class Tmux {
   }
   // The viewer, started from the shell with the terminal's settings saved on both sides.
   void startViewer(const std::string& exe) {
+    // Typed before the shell's first prompt, the line would be echoed ahead of it.
+    waitForRow(1, "$ ");
     type("rm -f a.t; stty -g >b.t; " + exe + "; echo status=$?; stty -g >a.t");
     keys("Enter");
   }

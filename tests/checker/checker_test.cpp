@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/file_sum.h"
 #include "console/version.h"
 #include "process.h"
 #include "tests/test_environment.h"
@@ -106,8 +107,18 @@ TEST(Checker, ChangedLengthIsModified) {
   }
   TempDir d;
   copyPackage(d);
+  // A cut changes the sum unless the bytes cut off add nothing (each equal to its
+  // mask), which one build in 256 meets with its last byte: cut the fewest that do not.
   std::vector<uint8_t> v = readFile(d / "VRN.EXE");
-  v.pop_back();
+  auto sumOf = [&v](size_t n) {
+    FileSumState s;
+    fileSumInit(&s);
+    fileSumUpdate(&s, v.data(), n);
+    return s.sum;
+  };
+  size_t cut = 1;
+  while (cut < v.size() && sumOf(v.size() - cut) == sumOf(v.size())) cut++;
+  v.resize(v.size() - cut);
   writeFile(d / "VRN.EXE", v);
   EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kModified, kOk, kOk));
 }

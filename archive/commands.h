@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "console/version.h"
+
 // Program-wide settings of the tool.
-inline constexpr int kVersionMajor = 1;
-inline constexpr int kVersionMinor = 4;
 inline constexpr int kReleaseDay = 15;
 inline constexpr int kReleaseMonth = 2;
 inline constexpr int kReleaseYear = 1999;

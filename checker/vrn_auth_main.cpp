@@ -12,11 +12,9 @@
 #include "console/seal.h"
 #include "console/std_streams.h"
 #include "console/terminal.h"
+#include "console/version.h"
 
 namespace {
-
-constexpr int kVersionMajor = 1;
-constexpr int kVersionMinor = 4;
 
 enum Verdict { kUnmodified, kModified, kNotFound };
 

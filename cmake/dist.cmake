@@ -2,7 +2,7 @@
 # viewer with the manual, and last the checker that matches the two.
 set(VRN_PKG $<TARGET_FILE:vrn-pkg>)
 set(VRN_MANUAL ${CMAKE_SOURCE_DIR}/docs/manual.txt)
-set(VRN_MANUAL_OPTIONS --title "Varkelon 1.4 - the manual" --text-colors 7,1 --bar-colors 0,3 --print
+set(VRN_MANUAL_OPTIONS --title "Varkelon ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR} - the manual" --text-colors 7,1 --bar-colors 0,3 --print
                        --exit-note "Check the package with VRN_AUTH.EXE.")
 
 add_custom_command(

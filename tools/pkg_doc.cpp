@@ -1,6 +1,5 @@
 // vrn-pkg doc: builds a sealed VRN_DOC.EXE from a bare viewer and a document source.
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,21 +209,6 @@ int headerText(const char* option, const char* text, char* field51) {
   return 0;
 }
 
-void randomBytes(void* p, size_t n) {
-  uint8_t* b = static_cast<uint8_t*>(p);
-  while (n > 0) {
-    ssize_t got = getrandom(b, n, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      // Keys are stored in the header and guard nothing; any value works.
-      for (size_t i = 0; i < n; i++) b[i] = uint8_t(rand());
-      return;
-    }
-    b += got;
-    n -= size_t(got);
-  }
-}
-
 // The viewer image as it must precede the block: a bare viewer, or the image part of a
 // sealed one (so that a document can be replaced).
 int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
@@ -360,10 +344,10 @@ int outputFinish(Output* o) {
 
 // Keys chosen so that the text stream's increment is odd: every key byte value then
 // occurs once in each 256 text bytes.
-void chooseKeys(DocumentHeader* h, const char* password51) {
+void chooseKeys(DocumentHeader* h, const char* password51, KeyDraw* draw) {
   for (;;) {
     uint8_t r[10];
-    randomBytes(r, sizeof r);
+    keyDrawBytes(draw, r, sizeof r);
     h->storedKeyA = r[0];
     h->storedKeyB = r[1];
     h->keyModifier = readLe32(r + 2);
@@ -380,6 +364,8 @@ void chooseKeys(DocumentHeader* h, const char* password51) {
 
 int buildDocument(const DocOptions& o) {
   if (refuseOutputOverInput(o) != 0) return 1;
+  KeyDraw draw;
+  if (keyDrawBegin(&draw) != 0) return 1;
   DocumentHeader h;
   memset(&h, 0, sizeof h);
   memcpy(h.magic, kDocMagic, 3);
@@ -475,8 +461,6 @@ int buildDocument(const DocOptions& o) {
     havePassword = true;
     h.flags |= DOC_PASSWORD;
   }
-  chooseKeys(&h, havePassword ? password : nullptr);
-  explicit_bzero(password, sizeof password);
 
   h.indexSize = int32_t(index.size() * kIndexEntrySize);
   uint32_t documentOffset = uint32_t(image.size() + 4);
@@ -485,6 +469,7 @@ int buildDocument(const DocOptions& o) {
   if (image.size() + 4 > size_t(INT32_MAX) || total > INT32_MAX) {
     fprintf(stderr, "vrn-pkg: %s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes\n",
             o.source);
+    explicit_bzero(password, sizeof password);
     if (rawFd >= 0) close(rawFd);
     return 1;
   }
@@ -498,10 +483,10 @@ int buildDocument(const DocOptions& o) {
 
   int32_t textStart = int32_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int32_t(font.size()) +
                       h.indexSize;
-  AdditiveStream key = textStreamAt(&h, textStart, textStart);
 
   Output out;
   if (outputOpen(&out, o.out) != 0) {
+    explicit_bzero(password, sizeof password);
     if (rawFd >= 0) close(rawFd);
     return 1;
   }
@@ -510,6 +495,24 @@ int buildDocument(const DocOptions& o) {
             outputWrite(&out, languageBlock, sizeof languageBlock) == 0 &&
             outputWrite(&out, font.data(), font.size()) == 0 &&
             outputWrite(&out, indexBytes.data(), indexBytes.size()) == 0;
+  // The keys come last: derived ones (from everything the block holds but the
+  // password) read a raw source whole first, and an interrupt then removes the
+  // output that already exists, as during the copy.
+  if (ok && draw.derived) {
+    uint8_t fields[kDocHeaderSize];
+    encodeDocumentHeader(&h, fields);
+    keyDrawMix(&draw, fields, sizeof fields);
+    keyDrawMix(&draw, languageBlock, sizeof languageBlock);
+    keyDrawMix(&draw, font.data(), font.size());
+    keyDrawMix(&draw, indexBytes.data(), indexBytes.size());
+    if (o.raw)
+      ok = keyDrawMixFile(&draw, rawFd, textLength, o.source) == 0;
+    else
+      keyDrawMix(&draw, text.data(), text.size());
+  }
+  chooseKeys(&h, havePassword ? password : nullptr, &draw);
+  explicit_bzero(password, sizeof password);
+  AdditiveStream key = textStreamAt(&h, textStart, textStart);
   int64_t crs = 0;
   if (ok && !o.raw) {
     crs = countByteLong(text.data(), text.size(), 13);

@@ -211,6 +211,7 @@ int finishPty(PtySession* s, int* signal) {
 
 #include "archive/archive_format.h"
 #include "archive/cipher.h"
+#include "console/version.h"
 
 std::string craftArchive(const CraftedArchive& a) {
   int32_t length = a.dataLength == -1 ? int32_t(a.data.size()) : int32_t(a.dataLength);
@@ -236,4 +237,4 @@ std::string craftArchive(const CraftedArchive& a) {
   return out;
 }
 
-std::string bannerText(void) { return "\nVarkelon 1.4 - Varkelon Project - 15.02.1999\n"; }
+std::string bannerText(void) { return "\nVarkelon " VRN_VERSION_TEXT " - Varkelon Project - 15.02.1999\n"; }

@@ -15,7 +15,10 @@
 #include <system_error>
 #include <vector>
 
+#include "console/file_sum.h"
+#include "console/version.h"
 #include "process.h"
+#include "tests/test_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +27,7 @@ namespace {
 const std::string kDist = VRN_DIST_DIR;
 
 std::string report(const char* vrn, const char* own, const char* doc) {
-  return std::string("\nVarkelon 1.4 Integrity Checker\n") + "\nChecking VRN.EXE           " + vrn +
+  return std::string("\nVarkelon " VRN_VERSION_TEXT " Integrity Checker\n") + "\nChecking VRN.EXE           " + vrn +
          "\nChecking VRN_AUTH.EXE      " + own + "\nChecking VRN_DOC.EXE       " + doc + "\n";
 }
 
@@ -104,8 +107,18 @@ TEST(Checker, ChangedLengthIsModified) {
   }
   TempDir d;
   copyPackage(d);
+  // A cut changes the sum unless the bytes cut off add nothing (each equal to its
+  // mask), which one build in 256 meets with its last byte: cut the fewest that do not.
   std::vector<uint8_t> v = readFile(d / "VRN.EXE");
-  v.pop_back();
+  auto sumOf = [&v](size_t n) {
+    FileSumState s;
+    fileSumInit(&s);
+    fileSumUpdate(&s, v.data(), n);
+    return s.sum;
+  };
+  size_t cut = 1;
+  while (cut < v.size() && sumOf(v.size() - cut) == sumOf(v.size())) cut++;
+  v.resize(v.size() - cut);
   writeFile(d / "VRN.EXE", v);
   EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kModified, kOk, kOk));
 }
@@ -322,7 +335,7 @@ struct TmuxShell {
 // again, and Ctrl+C ends the run with the cursor shown.
 TEST(Checker, SuspendAndResumeInAShell) {
   TmuxShell t;
-  if (!t.ok) GTEST_SKIP() << "tmux is not available";
+  VRN_REQUIRE(t.ok, "tmux is not available");
   TempDir d;
   copyPackage(d);
   int fd = open((d / "VRN_DOC.EXE").c_str(), O_WRONLY | O_TRUNC);
@@ -366,6 +379,7 @@ RunResult runWithDataLimit(size_t bytes) {
 // nothing. Somewhere between "too little to load at all" and "enough" lies a limit
 // where only the buffer fails; every limit gives one of the three outcomes.
 TEST(Checker, NoMemoryForTheBuffer) {
+  if (kVrnSanitized) GTEST_SKIP() << "a data limit stops a sanitized program before it starts";
   const std::string noMemory = "\nNot enough conventional memory to allocate buffer.\n";
   int refused = 0, full = 0;
   for (size_t kb = 64; kb <= 2048; kb += 8) {

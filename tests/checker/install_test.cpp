@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/version.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +67,7 @@ TEST_F(Install, LinksLeadIntoThePackageFolder) {
 TEST_F(Install, CheckerThroughItsLinkFindsThePackageIntact) {
   RunResult r = runIn(lib(), {bin() + "/vrn_auth"});
   EXPECT_EQ(r.out,
-            "\nVarkelon 1.4 Integrity Checker\n\nChecking VRN.EXE           File unmodified."
+            "\nVarkelon " VRN_VERSION_TEXT " Integrity Checker\n\nChecking VRN.EXE           File unmodified."
             "\nChecking VRN_AUTH.EXE      File unmodified.\nChecking VRN_DOC.EXE       File unmodified.\n");
   EXPECT_EQ(r.status, 0);
   // Neither the link nor the real file was renamed.
@@ -78,7 +79,7 @@ TEST_F(Install, CheckerThroughItsLinkFindsThePackageIntact) {
 TEST_F(Install, ArchiveToolThroughItsLinkPassesItsSelfCheck) {
   RunResult r = runIn(prefix_->path, {bin() + "/vrn"});
   EXPECT_EQ(r.out.find("EXE file modified"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Varkelon 1.4"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Varkelon " VRN_VERSION_TEXT), std::string::npos) << r.out;
   struct stat st;
   EXPECT_EQ(lstat((bin() + "/vrn").c_str(), &st), 0);
   EXPECT_NE(lstat((bin() + "/VRN.EXE").c_str(), &st), 0);

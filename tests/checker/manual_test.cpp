@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/version.h"
 #include "process.h"
 
 namespace {
@@ -208,7 +209,7 @@ TEST(Manual, NamesEveryMessageAUserCanMeet) {
         "file changed while it was read"}},
       {"vrn_doc.bare", {"EXE file modified !", "Document not found !", "Language data corrupted !"}},
       {"VRN_AUTH.EXE",
-       {"Varkelon 1.4 Integrity Checker", "File unmodified.", "File modified !", "File not found !",
+       {"Varkelon " VRN_VERSION_TEXT " Integrity Checker", "File unmodified.", "File modified !", "File not found !",
         "Not enough conventional memory to allocate buffer."}},
   };
   for (const Program& p : programs) {

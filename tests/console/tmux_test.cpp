@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "tests/test_environment.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class Tmux : public ::testing::Test {
   std::string locale = "C.UTF-8";
 
   void start(int cols, int rows) {
-    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    VRN_REQUIRE(system("command -v tmux >/dev/null 2>&1") == 0, "tmux is not installed");
     static int serial = 0;
     socket = "vrn-console-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     char tmpl[] = "/tmp/vrn-console-XXXXXX";

@@ -570,8 +570,9 @@ TEST(PkgDoc, DefaultViewerIsTheBareOneBesideVrnPkg) {
   std::string bare = std::string(VRN_DIST_DIR) + "/vrn_doc.bare";
   std::string image = readFile(bare);
   ASSERT_FALSE(image.empty());
-  if (findSealRecord(reinterpret_cast<const uint8_t*>(image.data()), image.size()) < 0)
-    GTEST_SKIP() << "the bare viewer has no seal record yet";
+  // A bare viewer that lost its seal record cannot be sealed at all: that is the fault.
+  ASSERT_GE(findSealRecord(reinterpret_cast<const uint8_t*>(image.data()), image.size()), 0)
+      << bare << " has no seal record";
   TempDir dir;
   writeFile(dir.file("s.txt"), "Hello\n");
   RunResult r = runPkg({"doc", "--out", dir.file("VRN_DOC.EXE"), dir.file("s.txt")});

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/test_environment.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -80,6 +81,8 @@ class Tmux {
   }
   // The viewer, started from the shell with the terminal's settings saved on both sides.
   void startViewer(const std::string& exe) {
+    // Typed before the shell's first prompt, the line would be echoed ahead of it.
+    waitForRow(1, "$ ");
     type("rm -f a.t; stty -g >b.t; " + exe + "; echo status=$?; stty -g >a.t");
     keys("Enter");
   }
@@ -132,7 +135,7 @@ std::string sampleSource(void) {
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    VRN_REQUIRE(haveTmux(), "tmux is not installed");
     static std::string built = buildDocument("SAMPLE", sampleSource(),
                                              {"--title", "Sample", "--text-colors", "7,1", "--bar-colors", "14,3"});
     doc = built;

@@ -1,0 +1,58 @@
+# The manual pages, the Debian documentation files and `make package` (CPack, .deb).
+# Everything compressed here uses gzip -n, so that no name or time enters the file.
+set(VRN_PAGES vrn vrn_doc vrn_auth vrn-pkg)
+set(VRN_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+set(VRN_DOC_DIR ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${VRN_MAN_DIR} ${VRN_DOC_DIR})
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${VRN_DOC_DIR}/changelog @ONLY)
+
+set(VRN_PAGES_GZ)
+foreach(page ${VRN_PAGES})
+  set(src ${CMAKE_SOURCE_DIR}/docs/man/${page}.1)
+  add_custom_command(
+    OUTPUT ${VRN_MAN_DIR}/${page}.1.gz
+    COMMAND gzip -9n -c ${src} > ${VRN_MAN_DIR}/${page}.1.gz
+    DEPENDS ${src}
+    VERBATIM)
+  list(APPEND VRN_PAGES_GZ ${VRN_MAN_DIR}/${page}.1.gz)
+endforeach()
+add_custom_command(
+  OUTPUT ${VRN_DOC_DIR}/changelog.gz
+  COMMAND gzip -9n -c ${VRN_DOC_DIR}/changelog > ${VRN_DOC_DIR}/changelog.gz
+  DEPENDS ${VRN_DOC_DIR}/changelog
+  VERBATIM)
+add_custom_target(manpages ALL DEPENDS ${VRN_PAGES_GZ} ${VRN_DOC_DIR}/changelog.gz)
+
+include(GNUInstallDirs)
+install(FILES ${VRN_PAGES_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${VRN_DOC_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/varkelon)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME varkelon)
+
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE VRN_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+if(NOT VRN_DEB_ARCH)
+  set(VRN_DEB_ARCH amd64)
+endif()
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME varkelon)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_CONTACT "Varkelon Project <maintainers@varkelon.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Varkelon Project <maintainers@varkelon.invalid>")
+set(CPACK_DEBIAN_FILE_NAME varkelon_${PROJECT_VERSION}_${VRN_DEB_ARCH}.deb)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VRN_DEB_ARCH})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "password-based file encryptor, self-contained document viewer")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Varkelon is a small package of three console programs: vrn encrypts one file
+under a password into an archive and restores it; vrn_doc is a full-screen
+reader that carries its document scrambled inside its own executable (the
+package ships its manual this way); vrn_auth tells whether each of the three
+programs is present and unmodified. vrn-pkg, the publisher's tool, builds
+viewers for other documents.")
+set(CPACK_STRIP_FILES OFF)
+include(CPack)

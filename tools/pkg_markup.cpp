@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
@@ -95,9 +96,9 @@ struct MarkupState {
 
 int fail(const MarkupState& m, const std::string& problem, bool withColumn = true) {
   if (withColumn)
-    fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", m.path, m.line, m.column, problem.c_str());
+    pkgError("%s: line %d, column %d: %s", m.path, m.line, m.column, problem.c_str());
   else
-    fprintf(stderr, "vrn-pkg: %s: line %d: %s\n", m.path, m.line, problem.c_str());
+    pkgError("%s: line %d: %s", m.path, m.line, problem.c_str());
   return -1;
 }
 

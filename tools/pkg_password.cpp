@@ -9,23 +9,23 @@
 #include "console/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
 // The viewer's field takes printable ASCII only, so nothing else could ever match.
 int checkPassword(const char* source, const char* pw, size_t n) {
   if (n == 0) {
-    fprintf(stderr, "vrn-pkg: %s: the password is empty\n", source);
+    pkgError("%s: the password is empty", source);
     return -1;
   }
   if (n > size_t(kDocPasswordMax)) {
-    fprintf(stderr, "vrn-pkg: %s: the password is %zu characters long; at most 50 can be typed\n", source, n);
+    pkgError("%s: the password is %zu characters long; at most 50 can be typed", source, n);
     return -1;
   }
   for (size_t i = 0; i < n; i++)
     if (uint8_t(pw[i]) < 32 || uint8_t(pw[i]) > 126) {
-      fprintf(stderr, "vrn-pkg: %s: the password may hold only printable ASCII characters (the viewer accepts no others)\n",
-              source);
+      pkgError("%s: the password may hold only printable ASCII characters (the viewer accepts no others)", source);
       return -1;
     }
   return 0;
@@ -90,7 +90,7 @@ int askPassword(char* password51) {
   // password is neither read from a pipe nor its prompts sent into a log.
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) {
-    fprintf(stderr, "vrn-pkg: --password asks on a terminal; use --password-file FILE when there is none\n");
+    pkgError("--password asks on a terminal; use --password-file FILE when there is none");
     return -1;
   }
   // The key reader reads standard input: the terminal stands in for it meanwhile.
@@ -108,9 +108,9 @@ int askPassword(char* password51) {
   }
   close(tty);
   if (r != 0) {
-    fprintf(stderr, "vrn-pkg: password entry cancelled\n");
+    pkgError("password entry cancelled");
   } else if (strcmp(password51, again) != 0) {
-    fprintf(stderr, "vrn-pkg: the two passwords differ\n");
+    pkgError("the two passwords differ");
     r = -1;
   } else {
     r = checkPassword("terminal", password51, strlen(password51));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/pkg.h"
+#include "tools/pkg_error.h"
 
 static void usage(void) {
   fprintf(stderr,
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     usage();
     return 0;
   }
-  fprintf(stderr, "vrn-pkg: unknown command: %s\n", cmd);
+  pkgError("unknown command: %s", cmd);
   usage();
   return 2;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/dos_colours.h"
 #include "console/terminal.h"
 
 namespace {
@@ -253,11 +254,6 @@ void conShowCursor(void) {
   cursorHiddenNow = 0;
   emit("\x1b[?25h", 6);
   flushOut();
-}
-
-int dosColorToAnsi(int dosColor) {
-  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kAnsi[dosColor & 7];
 }
 
 void conSetColors(int foreground, int background) {

@@ -30,10 +30,6 @@ void conShowCursor(void);
 void conSetColors(int foreground, int background);
 void conResetColors(void);
 
-// ANSI colour number (0-7) of a DOS colour's low three bits: DOS orders blue before
-// red, the terminal the other way round.
-int dosColorToAnsi(int dosColor);
-
 // Suspend hooks for line mode (termSetSuspendHooks): the shell gets a visible cursor
 // while the program is stopped, and the program its own state back. Async-signal-safe.
 void conSuspend(void);

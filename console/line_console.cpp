@@ -278,6 +278,18 @@ void conResetColors(void) {
   flushOut();
 }
 
+void conMaskedEcho(const MaskedTarget* target, MaskedEvent event, int count) {
+  int x = target->column + count;
+  if (event == MASKED_WAIT) {
+    conGotoXY(x, target->row);
+    conWrite(" ");
+    conGotoXY(x, target->row);
+  } else if (event == MASKED_ADDED) {
+    conGotoXY(x, target->row);
+    conWriteBytes(&target->mask, 1);
+  }
+}
+
 void conSuspend(void) {
   if (cursorHiddenNow) showCursorNow();
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/keys.h"
+#include "console/masked_input.h"
 #include "console/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
@@ -40,32 +40,10 @@ int readMasked(int tty, const char* prompt, char* buf51) {
   // Raw before the prompt: what is typed after it is neither echoed nor flushed.
   termEnterRaw();
   say(tty, prompt);
-  int len = 0;
-  for (;;) {
-    int c = readConsoleChar();
-    if (c == 0) {
-      readConsoleChar();  // an extended key: ignored
-      continue;
-    }
-    if (c == 13) break;
-    if (c == 27) {
-      say(tty, "\n");
-      return -1;
-    }
-    if (c == 8) {
-      if (len > 0) {
-        buf51[--len] = 0;
-        say(tty, "\b \b");
-      }
-    } else if (c >= 32 && c <= 126 && len < kDocPasswordMax) {
-      buf51[len++] = char(c);
-      say(tty, "*");
-    } else {
-      say(tty, "\a");
-    }
-  }
+  const MaskedTarget line = {.echo = maskedEchoOnTerminal, .mask = '*', .column = 0, .row = 0, .fd = tty};
+  int r = readMaskedInput(&line, kDocPasswordMax, buf51);
   say(tty, "\n");
-  return 0;
+  return r;
 }
 
 }  // namespace

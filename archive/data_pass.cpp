@@ -47,6 +47,7 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   for (int32_t b = 0; b < fullBlocks; b++) {
     long got = dosRead(input, bytes, kBlockSize);
     if (got < 0) return DATA_PASS_READ_FAILED;
+    if (got < kBlockSize && direction == DATA_ENCRYPT) return DATA_PASS_INPUT_CHANGED;
     if (got < kBlockSize) memset(bytes + got, 0, size_t(kBlockSize - got));
     position += got;
     transform(direction, state, kBlockWords, 0);
@@ -66,6 +67,7 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
     gBlock[words - 1] = 0;
     long got = dosRead(input, bytes, tail);
     if (got < 0) return DATA_PASS_READ_FAILED;
+    if (got < tail && direction == DATA_ENCRYPT) return DATA_PASS_INPUT_CHANGED;
     if (got < tail) memset(bytes + got, 0, size_t(tail - got));
     transform(direction, state, words, tail % 4);
     if (dosWrite(output, bytes, tail) != tail) return DATA_PASS_WRITE_FAILED;

@@ -12,6 +12,7 @@ enum DataPassResult : int {
   DATA_PASS_OK = 0,
   DATA_PASS_READ_FAILED = -1,   // errno tells why
   DATA_PASS_WRITE_FAILED = -2,  // errno tells why (a full disk: ENOSPC, EFBIG)
+  DATA_PASS_INPUT_CHANGED = -3, // encrypting: the input ended before dataLength bytes
 };
 
 struct ProgressSpot {
@@ -22,7 +23,8 @@ struct ProgressSpot {
 int progressPercent(int32_t dataLength, int64_t position);
 
 // Reads from the input's current position (the decryptor has set it to 44), writes
-// exactly dataLength bytes. A short read leaves the rest of its block zero. With
-// progress null nothing is printed.
+// exactly dataLength bytes. Decrypting, a short read (an archive cut short) leaves
+// the rest of its block zero; encrypting, it means the input shrank while it was read.
+// With progress null nothing is printed.
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state,
                            int32_t dataLength, const ProgressSpot* progress);

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "archive/data_pass.h"
 #include "archive/masked_input.h"
 #include "console/constants.h"
+#include "console/cp437.h"
 #include "console/dos_file.h"
 #include "console/keys.h"
 #include "console/line_console.h"
@@ -18,6 +20,7 @@
 namespace {
 
 char gPassword[kMaxPassword + 1];
+DosNewFile gOutputFile;
 
 [[noreturn]] void fail(const char* message) {
   explicit_bzero(gPassword, sizeof gPassword);
@@ -35,20 +38,28 @@ char gPassword[kMaxPassword + 1];
 }  // namespace
 
 // Opens an archive and reads and validates its header; ends the run when it is not
-// a sound archive. Shared by the decrypt and info commands.
+// a sound archive. Shared by the decrypt and info commands; a negative length is the
+// decrypt command's to refuse, the info command lists it as stored.
 int openValidArchive(const char* archivePath, const char* inputName, ArchiveHeader* header) {
   int fd = dosOpenRead(archivePath);
   if (fd < 0) failOnFile("Cannot open file %s: %s\n", inputName, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) failOnFile("Cannot open file %s: %s\n", inputName, errno);
+  if (!S_ISREG(st.st_mode)) {
+    dosClose(fd);
+    conPrintf("File %s is not a regular file !\n", inputName);
+    vrnExit(kExitFailed);
+  }
   if (readArchiveHeader(fd, header) != 0) failOnFile("Read error on file %s: %s\n", inputName, errno);
   switch (validateArchiveHeader(header)) {
     case ARCHIVE_OK:
+    case ARCHIVE_LENGTH_BAD:
       return fd;
     case ARCHIVE_NOT_ARCHIVE:
       dosClose(fd);
       conPrintf("File %s is not Varkelon archive.\n", inputName);
       vrnExit(kExitFailed);
     case ARCHIVE_HEADER_BAD:
-    case ARCHIVE_LENGTH_BAD:
       break;
   }
   dosClose(fd);
@@ -59,6 +70,11 @@ int openValidArchive(const char* archivePath, const char* inputName, ArchiveHead
 void decryptArchive(const char* archivePath, const char* inputName) {
   ArchiveHeader header;
   int archive = openValidArchive(archivePath, inputName, &header);
+  if (header.dataLength < 0) {
+    dosClose(archive);
+    conPrintf("Archive data length %ld is negative !\n", long(header.dataLength));
+    vrnExit(kExitFailed);
+  }
 
   int64_t actual = fileLength(archive);
   int64_t expected = kArchiveHeaderSize + int64_t(header.dataLength);
@@ -95,7 +111,10 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   storedNameText(&header, stored);
   char name[13];
   if (safeRestoreName(stored, name, sizeof name) != 0) fail("\nArchive holds no usable file name !\n");
-  if (dosExists(name)) {
+  // A code page 437 name; on disk it is written in UTF-8.
+  char file[3 * 12 + 1];
+  nameToUtf8(name, file, sizeof file);
+  if (dosExists(file)) {
     dosClose(archive);
     conPrintf("\nFile %s already exist !\n", name);
     vrnExit(kExitFailed);
@@ -121,7 +140,8 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   ProgressSpot spot = {conWhereX(), conWhereY()};
   conWrite("0 %");
 
-  int output = createOutputFile(name);
+  // Plaintext: owner-only, readable by nobody else until its owner widens it.
+  int output = createOutputFile(file, true, &gOutputFile);
   if (output < 0) failOnFile("\n\nCannot create file %s: %s\n", name, errno);
   if (dosSeek(archive, kArchiveHeaderSize, SEEK_SET) != kArchiveHeaderSize)
     failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
@@ -133,21 +153,33 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   dosSetFileTime(output, header.dateStamp, header.timeStamp);
   dosSetAttributesFd(output, header.attributes);
   dosClose(archive);
-  if (dosClose(output) != 0) failOnFile("\n\nWrite error on file %s: %s\n", name, errno);
-
-  conGotoXY(spot.x, spot.y);
-  conWrite("100 %");
 
   bool keyOk = state.keySum == header.keySum;
   bool dataOk = state.plainSum == header.plainSum;
   explicit_bzero(&state, sizeof state);
+  // A wrong password's output never gets a name; damaged data keeps its file.
+  if (keyOk && linkOutputFile(&gOutputFile) != 0) {
+    if (errno == EEXIST) {
+      conPrintf("\n\nFile %s already exist !\n", name);
+      vrnExit(kExitFailed);
+    }
+    failOnFile("\n\nCannot create file %s: %s\n", name, errno);
+  }
   if (!keyOk) {
-    dosDelete(name);
-    keepOutputFile();
+    discardOutputFile(&gOutputFile);
+  } else if (dosClose(output) != 0) {
+    int err = errno;
+    unlink(file);
+    failOnFile("\n\nWrite error on file %s: %s\n", name, err);
+  }
+
+  conGotoXY(spot.x, spot.y);
+  conWrite("100 %");
+
+  if (!keyOk) {
     conWrite("\n\nCRC error ! Incorrect password !\n");
     vrnExit(kExitFailed);
   }
-  keepOutputFile();
   if (!dataOk) {
     conWrite("\n\nCRC error ! Archive corrupted !\n");
     vrnExit(kExitFailed);

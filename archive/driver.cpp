@@ -1,7 +1,9 @@
 #include "archive/driver.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "archive/commands.h"
 #include "archive/naming.h"
 #include "console/constants.h"
+#include "console/cp437.h"
 #include "console/dos_file.h"
 #include "console/keys.h"
 #include "console/line_console.h"
@@ -34,6 +37,12 @@ void renameOwnExecutable(void) {
   if (strcmp(name, kExecutableName) == 0) return;
   // The directory is the real file's own, not its 8.3 split, which may cut it.
   renameProgramFile(path, kExecutableName);
+}
+
+// A symbolic link to nothing names no file to read: the input is missing.
+bool danglingLink(const char* path) {
+  struct stat st;
+  return stat(path, &st) != 0 && errno == ENOENT;
 }
 
 void printUsage(void) {
@@ -81,7 +90,10 @@ int runVrn(int argc, char** argv) {
     vrnExit(kExitUsage);
   }
 
-  char* command = argv[1];
+  // The arguments as DOS sees them: code page 437 names, one byte a character, so
+  // that the 8.3 cuts count characters. Files are still found by their host names.
+  char command[PATH_MAX];
+  nameToCp437(argv[1], command, sizeof command);
   lowerAscii(command);
   if (strcmp(command, "e") != 0 && strcmp(command, "d") != 0 && strcmp(command, "i") != 0) {
     upperAscii(command);
@@ -92,10 +104,16 @@ int runVrn(int argc, char** argv) {
   // The input is looked up as typed, then case-insensitively; the messages show it
   // uppercased.
   char inputPath[PATH_MAX];
-  bool inputFound = resolveDosPath(argv[2], inputPath, sizeof inputPath) == 0;
-  char* infile = argv[2];
+  bool inputFound = resolveDosPath(argv[2], inputPath, sizeof inputPath) == 0 && !danglingLink(inputPath);
+  char infile[PATH_MAX];
+  nameToCp437(argv[2], infile, sizeof infile);
   upperAscii(infile);
-  char* outfile = argc == 4 ? argv[3] : nullptr;
+  char outfileText[PATH_MAX];
+  char* outfile = nullptr;
+  if (argc == 4) {
+    nameToCp437(argv[3], outfileText, sizeof outfileText);
+    outfile = outfileText;
+  }
 
   char inputName[13];
   composeInputName(infile, inputName);

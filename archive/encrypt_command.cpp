@@ -11,6 +11,7 @@
 #include "archive/data_pass.h"
 #include "archive/masked_input.h"
 #include "console/constants.h"
+#include "console/cp437.h"
 #include "console/dos_file.h"
 #include "console/keys.h"
 #include "console/line_console.h"
@@ -20,6 +21,7 @@ namespace {
 
 char gPassword[kMaxPassword + 1];
 char gRepeat[kMaxPassword + 1];
+DosNewFile gArchiveFile;
 
 void wipePasswords(void) {
   explicit_bzero(gPassword, sizeof gPassword);
@@ -51,7 +53,10 @@ void askPassword(const char* prompt, char* buffer) {
 
 void encryptFile(const char* inputPath, const char* inputName, const char* archiveName) {
   conPrintf("Creating archive %s.\n", archiveName);
-  if (dosExists(archiveName)) {
+  // On disk the code page 437 name is written in UTF-8.
+  char archiveFile[3 * 12 + 1];
+  nameToUtf8(archiveName, archiveFile, sizeof archiveFile);
+  if (dosExists(archiveFile)) {
     conPrintf("\nFile %s already exist !\n", archiveName);
     vrnExit(kExitFailed);
   }
@@ -89,7 +94,7 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
   ProgressSpot spot = {conWhereX(), conWhereY()};
   conWrite("0 %");
 
-  int archive = createOutputFile(archiveName);
+  int archive = createOutputFile(archiveFile, false, &gArchiveFile);
   if (archive < 0) failOnFile("\n\nCannot create file %s: %s\n", archiveName, errno);
 
   uint16_t date = 0, time = 0, attributes = 0x20;
@@ -112,6 +117,10 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
 
   DataPassResult r = runDataPass(DATA_ENCRYPT, input, archive, &state, header.dataLength, &spot);
   if (r == DATA_PASS_READ_FAILED) failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
+  if (r == DATA_PASS_INPUT_CHANGED) {
+    conPrintf("\n\nRead error on file %s: file changed while it was read\n", inputName);
+    vrnExit(kExitFailed);
+  }
   if (r == DATA_PASS_WRITE_FAILED) failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
 
   sealArchiveHeader(&header, state.plainSum, state.keySum, salt);
@@ -124,8 +133,19 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
     failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
 
   dosClose(input);
-  if (dosClose(archive) != 0) failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
-  keepOutputFile();
+  // The archive gets its name only now that its check words are written.
+  if (linkOutputFile(&gArchiveFile) != 0) {
+    if (errno == EEXIST) {
+      conPrintf("\n\nFile %s already exist !\n", archiveName);
+      vrnExit(kExitFailed);
+    }
+    failOnFile("\n\nCannot create file %s: %s\n", archiveName, errno);
+  }
+  if (dosClose(archive) != 0) {
+    int err = errno;
+    unlink(archiveFile);
+    failOnFile("\n\nWrite error on file %s: %s\n", archiveName, err);
+  }
 
   conGotoXY(spot.x, spot.y);
   conWrite("100 %");

@@ -1,4 +1,5 @@
 #include <sys/random.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -8,22 +9,55 @@
 #include "console/dos_file.h"
 #include "console/terminal.h"
 
-int createOutputFile(const char* name) {
-  // No signal may fall between the creation and the note that removes the file.
-  sigset_t block, old;
-  sigemptyset(&block);
-  const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (int s : fatal) sigaddset(&block, s);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  int fd = dosCreate(name);
-  if (fd >= 0) termSetPendingRemoval(name);
-  int saved = errno;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  errno = saved;
+namespace {
+
+// No signal may fall between a change of the file's name and the note of what to
+// remove at exit.
+struct SignalBlock {
+  sigset_t old;
+  SignalBlock() {
+    sigset_t block;
+    sigemptyset(&block);
+    const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int s : fatal) sigaddset(&block, s);
+    sigprocmask(SIG_BLOCK, &block, &old);
+  }
+  ~SignalBlock() {
+    int saved = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+  }
+};
+
+}  // namespace
+
+int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
+  SignalBlock b;
+  int fd = dosCreateNew(name, ownerOnly ? 0600 : 0666, file);
+  if (fd < 0) return -1;
+  if (file->temp[0]) termSetPendingRemoval(file->temp);
+  // Exactly owner-only, whatever the umask leaves.
+  if (ownerOnly && fchmod(fd, 0600) != 0) {
+    int saved = errno;
+    discardOutputFile(file);
+    errno = saved;
+    return -1;
+  }
   return fd;
 }
 
-void keepOutputFile(void) { termSetPendingRemoval(nullptr); }
+int linkOutputFile(DosNewFile* file) {
+  SignalBlock b;
+  if (dosLinkNew(file) != 0) return -1;
+  termSetPendingRemoval(nullptr);
+  return 0;
+}
+
+void discardOutputFile(DosNewFile* file) {
+  SignalBlock b;
+  dosDiscardNew(file);
+  termSetPendingRemoval(nullptr);
+}
 
 namespace {
 

@@ -1,4 +1,8 @@
 // VRN, the archive tool.
 #include "archive/driver.h"
+#include "console/std_streams.h"
 
-int main(int argc, char** argv) { return runVrn(argc, argv); }
+int main(int argc, char** argv) {
+  ensureStandardStreams(STREAMS_KEYS_AS_GIVEN);
+  return runVrn(argc, argv);
+}

@@ -32,12 +32,14 @@ else
 fi
 cd "$WORK"
 
-# Numbered lines of about 64 bytes with CR LF, cut to the exact size.
+# Numbered lines of about 64 bytes with CR LF, cut to the exact size, and an index of
+# 10,000 entries (all on the first line: opening the menu reads only what it shows).
 make_doc() {  # name bytes
   seq -f 'Line %.0f of the benchmark document, with words to fill it out.' 1 17000000 |
     sed 's/$/\r/' | head -c "$2" >"$1.txt"
-  "$PKG" doc --raw --title "Benchmark $1" --out "$1.EXE" "$1.txt"
-  rm -f "$1.txt"
+  seq -f '0	Topic %.0f' 1 10000 >"$1.idx"
+  "$PKG" doc --raw --index "$1.idx" --title "Benchmark $1" --out "$1.EXE" "$1.txt"
+  rm -f "$1.txt" "$1.idx"
 }
 [ -f small.EXE ] || make_doc small 10240
 [ -f big.EXE ] || make_doc big 1073741824
@@ -101,7 +103,7 @@ sealed big >big.tmux
 # ---- side by side ---------------------------------------------------------------
 val() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
 printf '\n%-40s %12s %12s\n' "" "10 KB" "1 GiB"
-for k in Startup End Home PageDown PageUp Down Up Right CtrlRight; do
+for k in Startup End Home PageDown PageUp Down Up Right CtrlRight HelpScreen IndexOpen IndexEnd; do
   printf '%-40s %9s us %9s us\n' "$k (headless, with redraw)" "$(val small.nav $k)" "$(val big.nav $k)"
 done
 printf '%-40s %9s ms %9s ms\n' "sealed, start to first page (tmux)" "$(val small.tmux first_page_ms)" \

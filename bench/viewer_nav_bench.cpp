@@ -1,6 +1,7 @@
 // Start-up and every movement key of the viewer on one document, drawn on the headless
 // screen. The document is a sealed viewer named by VRN_BENCH_DOC (bench/viewer_bench.sh
-// builds a 10 KB and a 1 GiB one); each operation includes its redraw.
+// builds a 10 KB and a 1 GiB one, each with an index of 10,000 entries); each
+// operation includes its redraw.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -131,6 +132,34 @@ void BM_CtrlRight(benchmark::State& state) {
   keyFrom(state, KEY_CTRL_RIGHT, nearEnd());
 }
 
+// A key of the loop that opens a command which then reads `inside` (and Esc once the
+// queue runs dry): the command's whole run, its redraw included.
+void commandFrom(benchmark::State& state, uint16_t key, const std::vector<uint16_t>& inside, const Position& from) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    goTo(from);
+    keysUseQueue(inside.data(), int(inside.size()));
+    state.ResumeTiming();
+    dispatchKey(key);
+  }
+}
+
+// F1 and the key that closes it.
+void BM_HelpScreen(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  commandFrom(state, KEY_F1, {}, nearEnd());
+}
+// I opened and left with Esc, then the page redrawn.
+void BM_IndexOpen(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  commandFrom(state, keyOf('I'), {}, nearEnd());
+}
+// I, End in the list (the last of the entries), Esc.
+void BM_IndexEnd(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  commandFrom(state, keyOf('I'), {KEY_END}, nearEnd());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Startup)->Unit(benchmark::kMicrosecond);
@@ -142,6 +171,9 @@ BENCHMARK(BM_Down)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Up)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Right)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CtrlRight)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HelpScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexOpen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexEnd)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -10,6 +10,7 @@
 #include "console/dos_file.h"
 #include "console/line_console.h"
 #include "console/seal.h"
+#include "console/std_streams.h"
 #include "console/terminal.h"
 
 namespace {
@@ -43,6 +44,7 @@ Verdict checkOne(CheckerState* st, const char* line, const char* path, bool own,
 }  // namespace
 
 int main(int argc, char** argv) {
+  ensureStandardStreams(STREAMS_KEYS_AS_GIVEN);
   static CheckerState st;
   // Page-aligned: the kernel copies into it measurably faster.
   void* buffer = nullptr;

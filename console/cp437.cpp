@@ -133,3 +133,31 @@ int decodeUtf8(const uint8_t* s, size_t n, uint32_t* codePoint) {
   *codePoint = c;
   return len;
 }
+
+void nameToCp437(const char* utf8, char* out, size_t cap) {
+  if (cap == 0) return;
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(utf8);
+  size_t n = strlen(utf8), used = 0;
+  for (size_t i = 0; i < n && used + 1 < cap;) {
+    uint32_t c = 0;
+    int len = decodeUtf8(s + i, n - i, &c);
+    int b = len > 0 ? unicodeToCp437(c) : -1;
+    if (b < 0x20 || b == 0x7F) b = '_';
+    out[used++] = char(b);
+    i += len > 0 ? size_t(len) : 1;
+  }
+  out[used] = 0;
+}
+
+void nameToUtf8(const char* cp437, char* out, size_t cap) {
+  if (cap == 0) return;
+  size_t used = 0;
+  for (const char* p = cp437; *p; p++) {
+    char u[4];
+    int len = cp437ToUtf8(uint8_t(*p), u);
+    if (used + size_t(len) + 1 > cap) break;
+    memcpy(out + used, u, size_t(len));
+    used += size_t(len);
+  }
+  out[used] = 0;
+}

@@ -14,5 +14,12 @@ int cp437ToUtf8(uint8_t byte, char out[4]);
 // True when the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, LANG).
 bool localeIsUtf8(void);
 
+// File names between the host (UTF-8) and DOS (code page 437, one byte a character).
+// To code page 437: a character that it lacks, a control character, and each byte of
+// an invalid sequence become '_'. Back: every byte as its character, so a name on disk
+// is always valid UTF-8. Both cut whole characters only and always terminate.
+void nameToCp437(const char* utf8, char* out, size_t cap);
+void nameToUtf8(const char* cp437, char* out, size_t cap);
+
 // Decodes one UTF-8 sequence; returns bytes used (1-4), 0 when incomplete, -1 when invalid.
 int decodeUtf8(const uint8_t* s, size_t n, uint32_t* codePoint);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -232,6 +233,97 @@ int dosOpenReadWrite(const char* path) {
 
 int dosCreate(const char* path) {
   return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool gDosNoUnnamedFiles = false;
+
+namespace {
+
+// The folder part of a path, with its slash ("" for a bare name).
+void folderOf(const char* path, char* out, size_t cap) {
+  const char* slash = strrchr(path, '/');
+  size_t n = slash ? size_t(slash - path + 1) : 0;
+  if (n >= cap) n = cap - 1;
+  memcpy(out, path, n);
+  out[n] = 0;
+}
+
+// A name nobody else picks: "." + the final name + "." + random letters, hidden.
+int createHiddenTemp(const char* name, unsigned mode, char* temp, size_t cap) {
+  const char* base = strrchr(name, '/');
+  base = base ? base + 1 : name;
+  char dir[PATH_MAX];
+  folderOf(name, dir, sizeof dir);
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; attempt++) {
+    uint8_t r[8];
+    if (getrandom(r, sizeof r, 0) != ssize_t(sizeof r))
+      for (uint8_t& b : r) b = uint8_t(rand());
+    char suffix[9];
+    for (int i = 0; i < 8; i++) suffix[i] = kLetters[r[i] % (sizeof kLetters - 1)];
+    suffix[8] = 0;
+    if (snprintf(temp, cap, "%s.%s.%s", dir, base, suffix) >= int(cap)) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+int dosCreateNew(const char* name, unsigned mode, DosNewFile* f) {
+  f->fd = -1;
+  f->temp[0] = 0;
+  if (strlen(name) >= sizeof f->name) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  strcpy(f->name, name);
+  // The unnamed file is linked through /proc/self/fd, which an unprivileged process
+  // may do; without /proc it could never get its name.
+  if (!gDosNoUnnamedFiles && access("/proc/self/fd", X_OK) == 0) {
+    char dir[PATH_MAX];
+    folderOf(name, dir, sizeof dir);
+    int fd = open(*dir ? dir : ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) return f->fd = fd;
+    // A file system or kernel without O_TMPFILE (EOPNOTSUPP, EISDIR) takes the named
+    // way; so does any other failure, whose named attempt then tells the real cause
+    // (a removed folder answers O_TMPFILE with EPERM, a named creation with ENOENT).
+  }
+  f->fd = createHiddenTemp(name, mode, f->temp, sizeof f->temp);
+  if (f->fd < 0) f->temp[0] = 0;
+  return f->fd;
+}
+
+int dosLinkNew(DosNewFile* f) {
+  char existing[PATH_MAX];
+  // The same DOS name in another case stops it as the existence test does.
+  if (resolveDosPath(f->name, existing, sizeof existing) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (f->temp[0]) {
+    if (renameNoReplace(f->temp, f->name) != 0) return -1;
+    f->temp[0] = 0;
+    return 0;
+  }
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", f->fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, f->name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  // Where /proc refuses, the descriptor itself (a privilege on older kernels).
+  return linkat(f->fd, "", AT_FDCWD, f->name, AT_EMPTY_PATH) == 0 ? 0 : -1;
+}
+
+void dosDiscardNew(DosNewFile* f) {
+  if (f->temp[0]) unlink(f->temp);
+  f->temp[0] = 0;
+  if (f->fd >= 0) close(f->fd);
+  f->fd = -1;
 }
 
 int dosRename(const char* from, const char* to) {

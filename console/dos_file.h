@@ -30,6 +30,26 @@ int dosOpenRead(const char* path);            // fd or -1
 int dosOpenReadWrite(const char* path);       // fd or -1
 // O_CREAT|O_EXCL|O_NOFOLLOW under the name as given (no case mapping). fd or -1.
 int dosCreate(const char* path);
+
+// A file being written gets its name only once it is complete, so that a crash or a
+// kill leaves no half file under a real name. It is created unnamed in the folder of
+// its final name (O_TMPFILE); where the file system lacks that, under a hidden
+// temporary name in the same folder, which the caller removes on every failure.
+struct DosNewFile {
+  int fd;
+  char name[4096];  // the final name, as the program composed it
+  char temp[4096];  // the fallback's hidden name; empty for an unnamed file
+};
+// mode as for open (the umask applies). fd or -1 (errno set).
+int dosCreateNew(const char* name, unsigned mode, DosNewFile* f);
+// Gives the complete file its final name. Never replaces an entry of the same DOS
+// name, also one that appeared meanwhile: -1 with EEXIST, and the file stays unnamed
+// (the fallback's temporary name stays too). fd stays open. 0 or -1.
+int dosLinkNew(DosNewFile* f);
+// Closes the file; one that never got its name is gone afterwards.
+void dosDiscardNew(DosNewFile* f);
+// Takes the fallback path as if the file system lacked O_TMPFILE (for tests).
+extern bool gDosNoUnnamedFiles;
 int dosRename(const char* from, const char* to);  // never replaces; 0 or -1
 // Renames a program's real file (a host path, as /proc/self/exe gives it) to newName in
 // its own directory; never replaces a file of that name in any case. 0 or -1.

@@ -324,6 +324,8 @@ int queuePos = 0;
 int pendingScan = -1;
 void (*redrawHook)(void) = nullptr;
 void (*beforeWaitHook)(void) = nullptr;
+bool (*filterHook)(uint16_t) = nullptr;
+bool taken(uint16_t code) { return filterHook == nullptr || filterHook(code); }
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 
@@ -364,6 +366,7 @@ void keysOpen(void) {
 
 void keysSetRedrawHook(void (*fn)(void)) { redrawHook = fn; }
 void keysSetBeforeWaitHook(void (*fn)(void)) { beforeWaitHook = fn; }
+void keysSetFilterHook(bool (*take)(uint16_t code)) { filterHook = take; }
 
 void keysForgetTaken(void) {
   explicit_bzero(pending + pendingLen, sizeof pending - size_t(pendingLen));
@@ -379,7 +382,11 @@ void keysUseQueue(const uint16_t* codes, int count) {
 
 uint16_t readBiosKey(void) {
   keysOpen();
-  if (source == SRC_QUEUE) return queuePos < queueCount ? queueCodes[queuePos++] : uint16_t(KEY_ESC);
+  if (source == SRC_QUEUE) {
+    while (queuePos < queueCount)
+      if (uint16_t code = queueCodes[queuePos++]; taken(code)) return code;
+    return KEY_ESC;
+  }
   if (source == SRC_TTY) termEnterRaw();
   bool tty = source == SRC_TTY;
   for (;;) {
@@ -395,7 +402,7 @@ uint16_t readBiosKey(void) {
         if (used == 0) continue;
       }
       consume(used);
-      if (code) return code;
+      if (code && taken(code)) return code;
       continue;
     }
     if (streamEnded) return KEY_ESC;

@@ -80,6 +80,9 @@ void keysOpen(void);
 void keysSetRedrawHook(void (*fn)(void));
 // Called before every blocking wait for input (the screen sends its changes).
 void keysSetBeforeWaitHook(void (*fn)(void));
+// Sees every key before readBiosKey returns it; a key it refuses (false) is dropped.
+// The end of a stream's input still reads as Esc.
+void keysSetFilterHook(bool (*take)(uint16_t code));
 
 // BIOS read-key service: blocks for one key.
 uint16_t readBiosKey(void);

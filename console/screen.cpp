@@ -24,13 +24,10 @@ int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 uint8_t* cellAt(int x, int y) { return scr.cells + ((y - 1) * kScreenCols + (x - 1)) * 2; }
 
-void (*shrinkHook)(void) = nullptr;
+void (*resizeHook)(void) = nullptr;
 
 void refreshHook(void) {
-  if (shrinkHook && scr.kind == SCREEN_TERMINAL) {
-    int fits = terminalBackendRowsFor(scr.rows);
-    if (fits < scr.rows && fits >= kScreenMinRows) shrinkHook();
-  }
+  if (resizeHook && scr.kind == SCREEN_TERMINAL) resizeHook();
   screenRedrawAll();
 }
 
@@ -70,10 +67,14 @@ int screenCheckTerminal(void) { return terminalBackendCheck(); }
 
 int screenRows(void) { return scr.rows; }
 
-void screenSetTextMode(int tall) {
+int screenRowsForTextMode(int tall) {
   int wanted = tall ? 50 : 25;
-  if (scr.kind == SCREEN_TERMINAL) scr.rows = clampInt(terminalBackendRowsFor(wanted), 1, kScreenMaxRows);
-  else scr.rows = tall ? (scr.headlessRows > 25 ? scr.headlessRows : 50) : 25;
+  if (scr.kind == SCREEN_TERMINAL) return clampInt(terminalBackendRowsFor(wanted), 1, kScreenMaxRows);
+  return tall ? (scr.headlessRows > 25 ? scr.headlessRows : 50) : 25;
+}
+
+void screenSetTextMode(int tall) {
+  scr.rows = screenRowsForTextMode(tall);
   screenClear();
   scr.dirtyAll = true;
 }
@@ -140,7 +141,16 @@ void screenRefresh(void) {
   scr.dirtyAll = false;
 }
 
-void screenSetShrinkHook(void (*fn)(void)) { shrinkHook = fn; }
+void screenSetResizeHook(void (*fn)(void)) { resizeHook = fn; }
+
+void screenTerminalSize(int* cols, int* rows) {
+  if (scr.kind == SCREEN_TERMINAL) {
+    terminalBackendSize(cols, rows);
+    return;
+  }
+  *cols = kScreenCols;
+  *rows = scr.headlessRows;
+}
 
 void screenRedrawAll(void) {
   scr.dirtyAll = true;

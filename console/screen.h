@@ -35,6 +35,8 @@ int screenRows(void);
 // Text mode: 0 the normal mode (25 rows where the terminal has them), 1 the tall mode
 // (50 where the terminal has them, else 43, else what it has). Clears the screen.
 void screenSetTextMode(int tall);
+// The rows screenSetTextMode(tall) would give now; changes nothing.
+int screenRowsForTextMode(int tall);
 
 void screenSetColors(int foreground, int background);
 void screenClear(void);  // whole window, current colours, cursor to (1, 1)
@@ -51,13 +53,16 @@ void screenPutRect(int left, int top, int right, int bottom, const uint8_t* buff
 void screenSetCursorVisible(bool visible);
 bool screenCursorVisible(void);
 
-// Sends what changed to the back end; done by the key reader before it waits.
+// Sends what changed to the back end now: done by the key reader before it waits, and
+// by a command before a long scan, so that the message it wrote is seen meanwhile.
 void screenRefresh(void);
 // Repaints everything (after a resume or a resize).
 void screenRedrawAll(void);
-// Called when a resize leaves the terminal fewer rows than the text window (but at
-// least the minimum): the program lays its screen out again for the rows there are.
-void screenSetShrinkHook(void (*fn)(void));
+// Called after every resize (and resume) of the terminal, before the full repaint: the
+// program lays its screen out again for screenTerminalSize.
+void screenSetResizeHook(void (*fn)(void));
+// The terminal's columns and rows now (the headless back end: 80 x its rows).
+void screenTerminalSize(int* cols, int* rows);
 
 // Video memory for tests: 80 x 50 cells of 2 bytes, row-major.
 const uint8_t* screenMemory(void);

@@ -165,6 +165,8 @@ void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int curs
   if (n > 0) writeAll(kOutFd, be.out, n);
 }
 
+void terminalBackendSize(int* cols, int* rows) { querySize(kOutFd, cols, rows); }
+
 int terminalBackendRowsFor(int wanted) {
   int cols, termRows;
   querySize(kOutFd, &cols, &termRows);

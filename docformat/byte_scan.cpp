@@ -67,7 +67,55 @@ __attribute__((target("avx2"))) int64_t countAvx2(const uint8_t* data, size_t n,
 }
 #endif
 
+// OR-ing 0x20 into a capital gives its lower-case letter, so a letter pattern byte is
+// compared with the data byte | 0x20; any other pattern byte is compared as it stands.
+uint8_t foldMask(uint8_t p) { return p >= 'a' && p <= 'z' ? 0x20 : 0x00; }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int32_t pairOrZeroAvx2(const uint8_t* data, int32_t n, uint8_t first,
+                                                       uint8_t last, int32_t gap) {
+  const __m256i f = _mm256_set1_epi8(char(first)), fm = _mm256_set1_epi8(char(foldMask(first)));
+  const __m256i l = _mm256_set1_epi8(char(last)), lm = _mm256_set1_epi8(char(foldMask(last)));
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + gap));
+    __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, fm), f),
+                                    _mm256_cmpeq_epi8(_mm256_or_si256(b, lm), l));
+    uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(pair, _mm256_cmpeq_epi8(a, zero))));
+    if (mask) return i + __builtin_ctz(mask);
+  }
+  int32_t rest = findPairOrZeroPortable(data + i, n - i, first, last, gap);
+  return rest < 0 ? -1 : i + rest;
+}
+#endif
+
 }  // namespace
+
+int32_t findPairOrZeroPortable(const uint8_t* data, int32_t n, uint8_t first, uint8_t last, int32_t gap) {
+  const uint8_t fm = foldMask(first), lm = foldMask(last);
+  for (int32_t i = 0; i < n; i++) {
+    if (data[i] == 0) return i;
+    if ((data[i] | fm) == first && (data[i + gap] | lm) == last) return i;
+  }
+  return -1;
+}
+
+int32_t findPairOrZero(const uint8_t* data, int32_t n, uint8_t first, uint8_t last, int32_t gap) {
+  if (n <= 0) return -1;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && n >= 32) return pairOrZeroAvx2(data, n, first, last, gap);
+#endif
+  return findPairOrZeroPortable(data, n, first, last, gap);
+}
+
+bool matchesFolded(const uint8_t* data, const uint8_t* p, int32_t len) {
+  for (int32_t i = 0; i < len; i++)
+    if ((data[i] | foldMask(p[i])) != p[i]) return false;
+  return true;
+}
 
 int64_t countByteLong(const uint8_t* data, size_t n, uint8_t byte) {
 #if defined(__x86_64__)

@@ -9,3 +9,12 @@ int32_t countByte(const uint8_t* data, int32_t n, uint8_t byte);
 // The same count over any length (vrn-pkg's line count), and its portable form.
 int64_t countByteLong(const uint8_t* data, size_t n, uint8_t byte);
 int64_t countBytePortable(const uint8_t* data, size_t n, uint8_t byte);
+
+// The search's filter. A pattern byte matches a data byte that equals it, and a
+// lower-case letter a-z also matches its capital (A-Z only). Returns the first index i
+// in [0, n) at which data[i] is zero or the pattern bytes `first` and `last` match
+// data[i] and data[i + gap]; -1 if there is none. data must be readable up to n + gap.
+int32_t findPairOrZero(const uint8_t* data, int32_t n, uint8_t first, uint8_t last, int32_t gap);
+int32_t findPairOrZeroPortable(const uint8_t* data, int32_t n, uint8_t first, uint8_t last, int32_t gap);
+// Whether the pattern p[0..len) matches data[0..len) under the same folding.
+bool matchesFolded(const uint8_t* data, const uint8_t* p, int32_t len);

@@ -52,7 +52,8 @@ const char kDocUsage[] =
     "  --exit-note TEXT       note printed when the viewer ends (at most 50 characters)\n"
     "  --text-colors FG,BG    text colours, console numbers 0-15 (default 15,1)\n"
     "  --bar-colors FG,BG     title and status bar colours (default 0,3)\n"
-    "  --print                enable the print keys\n"
+    "  --print                mark the document printable: the viewer's Alt+P prints the\n"
+    "                         whole text and Ctrl+P a range of pages, to LPT1-LPT3\n"
     "  --notice               show the language's startNotice before the first page\n"
     "  --password-file FILE   demand the password on the first line of FILE\n"
     "  --password             demand a password, asked here with masked entry\n"
@@ -516,6 +517,10 @@ int buildDocument(const DocOptions& o) {
     // Small enough to stay in the cache between read, count, encode and write.
     const size_t chunk = size_t(1) << 17;
     std::vector<uint8_t> buf(chunk);
+    // Raw text stays byte for byte; what the viewer cannot move through or shows cut
+    // is only pointed out.
+    RawLineScan scan;
+    rawScanBegin(&scan);
     int64_t left = textLength;
     if (lseek(rawFile.fd, 0, SEEK_SET) != 0) left = -1;
     while (ok && left > 0) {
@@ -527,6 +532,7 @@ int buildDocument(const DocOptions& o) {
         break;
       }
       crs += countByteLong(buf.data(), size_t(n), 13);
+      rawScanFeed(&scan, buf.data(), size_t(n));
       streamEncode(&key, buf.data(), size_t(n));
       ok = outputWrite(&out, buf.data(), size_t(n)) == 0;
       left -= n;
@@ -535,6 +541,7 @@ int buildDocument(const DocOptions& o) {
       pkgError("%s: cannot read: %s", o.source, strerror(errno));
       ok = false;
     }
+    if (ok) rawScanEnd(&scan, o.source);
   }
   if (ok) {
     h.totalLines = int32_t(crs + 1);

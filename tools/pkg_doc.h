@@ -33,6 +33,21 @@ struct TextFileLines {
 void textLinesBegin(TextFileLines* t, const std::vector<uint8_t>* data);
 bool textLinesNext(TextFileLines* t, std::string* text);
 
+// A raw text as it streams by: the first line wider than the viewer lays out (137
+// cells) and the first that Down cannot move past (4000 bytes or more up to its CR),
+// warned about on standard error at the end. Line numbers from 1; 0 for none.
+struct RawLineScan {
+  int64_t wideLine, wideCells;
+  int64_t longLine, longBytes;
+  int64_t line, bytes, cells, widest;  // the line being read
+  int letters;                         // colour letters still to pass
+  uint8_t held;                        // a byte that may open a two-byte code
+  bool afterCr;
+};
+void rawScanBegin(RawLineScan* s);
+void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n);
+void rawScanEnd(RawLineScan* s, const char* source);
+
 // Converts a marked-up UTF-8 source (docs/markup.md) into document text.
 // 0, or -1 after one message naming path, line (and column) and problem.
 int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,

@@ -93,6 +93,39 @@ bool forEachTextChunk(const Mapped& m, const DocumentHeader& h, int32_t textStar
   return true;
 }
 
+// A file whose record holds no document: a checker (its expected sums), another
+// sealed program, or a bare program as the build leaves it.
+int dumpProgramWithoutDocument(const char* path, const uint8_t* data, size_t size, int64_t rec) {
+  int32_t vrnSum = int32_t(readLe32(data + rec + 20));
+  int32_t docSum = int32_t(readLe32(data + rec + 24));
+  bool sealed = false;
+  uint32_t trailer = 0;
+  if (size >= 4) {
+    FileSumState sum;
+    fileSumInit(&sum);
+    fileSumUpdate(&sum, data, size - 4);
+    trailer = readLe32(data + size - 4);
+    sealed = uint32_t(sum.sum) == trailer;
+  }
+  static const char kCheckerBanner[] = "Integrity Checker";
+  bool checker = vrnSum != 0 || docSum != 0 ||
+                 memmem(data, size, kCheckerBanner, sizeof kCheckerBanner - 1) != nullptr;
+  if (checker) {
+    printf("program: %s integrity checker (VRN_AUTH.EXE); it holds no document\n", sealed ? "sealed" : "bare");
+    printf("expectedVrnSum: %d (VRN.EXE)\n", vrnSum);
+    printf("expectedDocSum: %d (VRN_DOC.EXE)\n", docSum);
+    if (sealed) printf("storedSum: %d (its own, the last 4 bytes)\n", int32_t(trailer));
+    printf("seal: %s\n", sealed ? "intact" : "none (not sealed: vrn-pkg auth makes one)");
+    return 0;
+  }
+  if (sealed) {
+    pkgError("%s: a sealed program without a document (such as VRN.EXE), not a VRN_DOC.EXE", path);
+    return 1;
+  }
+  pkgError("%s: a bare viewer: it holds no document", path);
+  return 1;
+}
+
 }  // namespace
 
 int pkgDump(int argc, char** argv) {
@@ -121,10 +154,7 @@ int pkgDump(int argc, char** argv) {
     return 1;
   }
   uint32_t documentOffset = readLe32(m.data + rec + 16);
-  if (documentOffset == 0) {
-    pkgError("%s: a bare viewer: it holds no document", path);
-    return 1;
-  }
+  if (documentOffset == 0) return dumpProgramWithoutDocument(path, m.data, m.size, rec);
   if (uint64_t(documentOffset) + kDocHeaderSize > m.size) {
     pkgError("%s: no document block (the file ends before offset %u + 132)", path, unsigned(documentOffset));
     return 1;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/std_streams.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
 
@@ -15,6 +16,7 @@ static void usage(void) {
 }
 
 int main(int argc, char** argv) {
+  ensureStandardStreams(STREAMS_KEYS_AS_GIVEN);
   if (argc < 2) {
     usage();
     return 2;

@@ -15,6 +15,7 @@
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/screen_mode.h"
 #include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/page_geometry.h"
 #include "viewer/store/wrap32.h"
@@ -103,15 +104,14 @@ KeyResult keyIndexMenu(void) {
   showIndexMenu();
   if (v.topOffset > v.savedTop) countLinesForward();
   if (v.topOffset < v.savedTop) countLinesBack();
-  // The page is redrawn after the menu, also after Esc, once the menu is built; until
-  // then the key leaves the screen alone.
-  return KEY_NEXT;
+  // Redrawn also after Esc.
+  return KEY_REDRAW;
 }
 
+// The page is redrawn after the jump, also when nothing moved.
 KeyResult keyJump(void) {
   jumpToPage();
-  // Redrawn after the jump once it is built; until then the key leaves the screen alone.
-  return KEY_NEXT;
+  return KEY_REDRAW;
 }
 
 KeyResult keyHelp(void) {
@@ -191,5 +191,10 @@ void runKeyLoop(void) {
   for (;;) {
     gViewer.lastKey = readBiosKey();
     if (dispatchKey(gViewer.lastKey)) return;
+    // Esc in a window below the minimum leaves from whatever command took it.
+    if (leaveRequested()) {
+      exitViewer();
+      return;
+    }
   }
 }

@@ -16,9 +16,9 @@
 #include "viewer/screen/document_font.h"
 #include "viewer/screen/input_fields.h"
 #include "viewer/screen/page_view.h"
-#include "viewer/screen/screen_mode.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 
@@ -133,14 +133,17 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   v.indexSelected = 1;
   v.indexCursorRow = 7;
   v.indexFirst = 0;
+  resetWindowState();
   return 0;
 }
 
 int viewerRun(ScreenBackendKind kind, int headlessRows) {
   int status = viewerStart(kind, headlessRows);
   if (status != 0) return status;
-  // A terminal made smaller while reading gets the page laid out for what it shows.
-  screenSetShrinkHook(refitScreenMode);
+  // A terminal resized while reading gets the page laid out for what it shows; below
+  // the minimum it asks for more and takes only Esc.
+  screenSetResizeHook(onTerminalResize);
+  keysSetFilterHook(takeKeyForWindow);
   runKeyLoop();
   return 0;
 }

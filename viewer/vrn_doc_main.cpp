@@ -1,3 +1,7 @@
+#include "console/std_streams.h"
 #include "viewer/startup.h"
 
-int main() { return viewerMain(); }
+int main() {
+  ensureStandardStreams(STREAMS_KEYS_FROM_TERMINAL);
+  return viewerMain();
+}

@@ -148,6 +148,24 @@ TEST(DataPass, ShortInputReadsAsZerosAndTheFullLengthIsWritten) {
   close(out);
 }
 
+// An input shorter than its length when encrypting has changed while it was read:
+// in a full block and in the tail alike; the exact length is no change.
+TEST(DataPass, EncryptingAShortInputIsAChangedInput) {
+  struct Case {
+    int present, length;
+    DataPassResult result;
+  };
+  const Case cases[] = {{59999, 60000, DATA_PASS_INPUT_CHANGED}, {60000 + 2, 60000 + 3, DATA_PASS_INPUT_CHANGED},
+                        {0, 5, DATA_PASS_INPUT_CHANGED}, {60003, 60003, DATA_PASS_OK}};
+  for (const Case& c : cases) {
+    int in = memoryFile(std::vector<uint8_t>(size_t(c.present), 7)), out = memoryFile({});
+    CipherState st = keyed("pw", 1);
+    EXPECT_EQ(runDataPass(DATA_ENCRYPT, in, out, &st, c.length, nullptr), c.result) << c.present;
+    close(in);
+    close(out);
+  }
+}
+
 TEST(DataPass, WriteFailureIsReported) {
   std::vector<uint8_t> data(70000, 1);
   int in = memoryFile(data);

@@ -1,5 +1,6 @@
 #include "console/dos_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -161,6 +162,85 @@ TEST(DosCreate, NeverReplacesOrFollows) {
   EXPECT_EQ(dosClose(fd), 0);
   EXPECT_EQ(readWhole("NEW.TXT"), "abc");
 }
+
+// Both ways of writing a file under no name: O_TMPFILE, and the hidden temporary name
+// of a file system without it.
+class DosNewFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { gDosNoUnnamedFiles = GetParam(); }
+  void TearDown() override { gDosNoUnnamedFiles = false; }
+};
+
+// The names in the current folder, hidden ones included.
+std::string namesHere(void) {
+  std::string names;
+  DIR* d = opendir(".");
+  while (struct dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names += std::string(e->d_name) + " ";
+  closedir(d);
+  return names;
+}
+
+TEST_P(DosNewFileTest, HasItsNameOnlyOnceLinked) {
+  ScratchDir dir;
+  static DosNewFile f;
+  ASSERT_GE(dosCreateNew("NEW.TXT", 0600, &f), 0);
+  ASSERT_EQ(dosWrite(f.fd, "half", 4), 4);
+  std::string during = namesHere();
+  if (GetParam()) {
+    EXPECT_EQ(during.rfind(".NEW.TXT.", 0), 0u) << during;  // hidden, in the same folder
+    EXPECT_EQ(during.find(' '), during.size() - 1) << during;
+  } else {
+    EXPECT_EQ(during, "");
+  }
+  ASSERT_EQ(dosWrite(f.fd, " more", 5), 5);
+  ASSERT_EQ(dosLinkNew(&f), 0);
+  EXPECT_EQ(namesHere(), "NEW.TXT ");
+  EXPECT_EQ(dosClose(f.fd), 0);
+  EXPECT_EQ(readWhole("NEW.TXT"), "half more");
+  struct stat st;
+  ASSERT_EQ(stat("NEW.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_P(DosNewFileTest, NeverReplacesANameThatAppearedMeanwhile) {
+  for (const char* other : {"NEW.TXT", "new.txt"}) {
+    ScratchDir dir;
+    static DosNewFile f;
+    ASSERT_GE(dosCreateNew("NEW.TXT", 0666, &f), 0);
+    ASSERT_EQ(dosWrite(f.fd, "mine", 4), 4);
+    makeFile(other, "theirs");
+    EXPECT_EQ(dosLinkNew(&f), -1) << other;
+    EXPECT_EQ(errno, EEXIST);
+    dosDiscardNew(&f);
+    EXPECT_EQ(namesHere(), std::string(other) + " ");
+    EXPECT_EQ(readWhole(other), "theirs");
+  }
+}
+
+TEST_P(DosNewFileTest, ADiscardedFileLeavesNothing) {
+  ScratchDir dir;
+  static DosNewFile f;
+  ASSERT_GE(dosCreateNew("GONE.VRN", 0666, &f), 0);
+  ASSERT_EQ(dosWrite(f.fd, "x", 1), 1);
+  dosDiscardNew(&f);
+  EXPECT_EQ(namesHere(), "");
+  EXPECT_EQ(f.fd, -1);
+}
+
+TEST_P(DosNewFileTest, AFolderThatIsGoneIsReportedAsSuch) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_EQ(chdir("sub"), 0);
+  ASSERT_EQ(rmdir("../sub"), 0);
+  static DosNewFile f;
+  EXPECT_EQ(dosCreateNew("NEW.TXT", 0666, &f), -1);
+  EXPECT_EQ(errno, ENOENT);
+  ASSERT_EQ(chdir(dir.path), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DosNewFileTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "HiddenName" : "Unnamed"; });
 
 TEST(DosRename, NeverReplacesAnExistingName) {
   ScratchDir dir;

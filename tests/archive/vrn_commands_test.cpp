@@ -333,6 +333,30 @@ TEST(VrnCommands, AttributesAndTimesComeBack) {
   EXPECT_STREQ(text, "0x27");
 }
 
+// The plaintext of an archive is private: a restored file is owner-only whatever the
+// input's mode was and whatever the umask leaves, and read-only takes the write bit.
+TEST(VrnCommands, RestoredFilesAreOwnerOnly) {
+  struct Case {
+    mode_t input, umask, restored;
+  };
+  const Case cases[] = {{0644, 022, 0600}, {0600, 022, 0600}, {0666, 0, 0600}, {0444, 022, 0400}, {0640, 077, 0600}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeFile(dir.at("SECRET.TXT"), "plaintext");
+    ASSERT_EQ(chmod(dir.at("SECRET.TXT").c_str(), c.input), 0);
+    mode_t old = umask(c.umask);
+    ASSERT_EQ(runVrn({"E", "SECRET.TXT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
+    ASSERT_EQ(unlink(dir.at("SECRET.TXT").c_str()), 0);
+    RunResult d = runVrn({"D", "SECRET.VRN"}, {.cwd = dir.path, .input = "secret\n"});
+    umask(old);
+    EXPECT_EQ(d.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(dir.at("SECRET.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.restored) << std::oct << c.input << " umask " << c.umask;
+    EXPECT_EQ(readFile(dir.at("SECRET.TXT")), "plaintext");
+  }
+}
+
 TEST(VrnCommands, InfoShowsATwelveCharacterNameWhole) {
   ScratchDir dir;
   CraftedArchive a;

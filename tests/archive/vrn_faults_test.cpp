@@ -1,5 +1,6 @@
 // Hostile archives, a full disk, files that cannot be opened or created, and signals
 // in the middle of a run: one clear message, a failure status, nothing half-written.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -59,16 +61,20 @@ TEST(VrnFaults, StoredPathsRestoreOnlyTheirLastComponentHere) {
   }
 }
 
-TEST(VrnFaults, NegativeLengthIsACorruptedHeader) {
+// A negative length under a sound header check: I lists it as stored (it reads
+// nothing else), D refuses it naming the length.
+TEST(VrnFaults, NegativeLengthIsListedAndRefusedByName) {
   ScratchDir dir;
   CraftedArchive a;
   a.dataLength = -44;
   writeFile(dir.at("A.VRN"), craftArchive(a));
-  for (const char* cmd : {"D", "I"}) {
-    RunResult r = runVrn({cmd, "A.VRN"}, {.cwd = dir.path, .input = "y\nsecret\n"});
-    EXPECT_EQ(r.out, bannerText() + "\nArchive header corrupted !\n") << cmd;
-    EXPECT_EQ(r.status, 1);
-  }
+  RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "y\nsecret\n"});
+  EXPECT_EQ(d.out, bannerText() + "\nArchive data length -44 is negative !\n");
+  EXPECT_EQ(d.status, 1);
+  RunResult i = runVrn({"I", "A.VRN"}, {.cwd = dir.path});
+  EXPECT_NE(i.out.find("\nDATA.TXT        -44              15.02.1999     13:45:58     A--RW\n"), std::string::npos)
+      << i.out;
+  EXPECT_EQ(i.status, 0);
   EXPECT_EQ(entriesIn(dir.path), 1);
 }
 
@@ -144,9 +150,21 @@ TEST(VrnFaults, InputThatIsNoFile) {
   EXPECT_FALSE(fileExists(dir.at("FOLDER.VRN")));
   for (const char* cmd : {"D", "I"}) {
     RunResult r = runVrn({cmd, "folder"}, {.cwd = dir.path, .input = "secret\n"});
-    EXPECT_EQ(r.out, bannerText() + "\nRead error on file FOLDER: Is a directory\n") << cmd;  // after the run's "\n"
+    EXPECT_EQ(r.out, bannerText() + "\nFile FOLDER is not a regular file !\n") << cmd;  // after the run's "\n"
     EXPECT_EQ(r.status, 1);
   }
+}
+
+// A symbolic link to nothing is the missing file it names, for every command.
+TEST(VrnFaults, DanglingLinkIsAMissingFile) {
+  ScratchDir dir;
+  ASSERT_EQ(symlink("nowhere.txt", dir.at("link.txt").c_str()), 0);
+  for (const char* cmd : {"E", "D", "I"}) {
+    RunResult r = runVrn({cmd, "link.txt"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
+    EXPECT_EQ(r.out, bannerText() + "\nFile LINK.TXT does not exist !\n") << cmd;
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_EQ(entriesIn(dir.path), 1);
 }
 
 TEST(VrnFaults, ArchiveThatCannotBeCreated) {
@@ -166,9 +184,11 @@ TEST(VrnFaults, ArchiveThatCannotBeCreated) {
 struct BlockedRun {
   pid_t pid;
   int out;
+  int in;  // -1 once the keys are all sent
 };
 
-BlockedRun startBlocked(const std::vector<std::string>& args, const std::string& cwd, const std::string& keys) {
+BlockedRun startBlocked(const std::vector<std::string>& args, const std::string& cwd, const std::string& keys,
+                        bool moreKeys = false) {
   int in[2], out[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
@@ -192,20 +212,104 @@ BlockedRun startBlocked(const std::vector<std::string>& args, const std::string&
   close(in[0]);
   close(out[1]);
   EXPECT_EQ(write(in[1], keys.data(), keys.size()), ssize_t(keys.size()));
-  close(in[1]);
-  return {pid, out[0]};
+  if (!moreKeys) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  return {pid, out[0], in[1]};
 }
 
-// Waits until the file exists and has stopped growing.
-bool waitUntilStuck(const std::string& path) {
+// The size of the file that process `pid` is writing in `dir` under no name yet, or -1
+// when it has none open there.
+off_t unnamedOutputSize(pid_t pid, const std::string& dir) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(fds.c_str());
+  if (!d) return -1;
+  off_t size = -1;
+  while (struct dirent* e = readdir(d)) {
+    std::string link = fds + "/" + e->d_name;
+    char target[4096];
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    std::string t = target;
+    struct stat st;
+    if (t.rfind(dir + "/", 0) == 0 && t.size() > 10 && t.compare(t.size() - 10, 10, " (deleted)") == 0 &&
+        stat(link.c_str(), &st) == 0)
+      size = st.st_size;
+  }
+  closedir(d);
+  return size;
+}
+
+// Waits until the process writes its unnamed output and that has stopped growing.
+bool waitUntilStuck(pid_t pid, const std::string& dir) {
   off_t last = -1;
   for (int i = 0; i < 400; i++) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_size > 0 && st.st_size == last) return true;
-    if (stat(path.c_str(), &st) == 0) last = st.st_size;
+    off_t size = unnamedOutputSize(pid, dir);
+    if (size > 0 && size == last) return true;
+    last = size;
     usleep(20000);
   }
   return false;
+}
+
+// A file of the same DOS name that appears while the output is written is never
+// replaced: the run says so, the other file stays as it is, and nothing else is left.
+TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
+  ScratchDir dir;
+  writeFile(dir.at("BIG.BIN"), randomBytes(300 * 60000, 10));
+  ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
+  struct Case {
+    const char* command;
+    const char* file;
+    const char* keys;
+    const char* appears;
+    const char* message;
+    int entries;  // afterwards, the other file included
+  };
+  const Case cases[] = {
+      {"E", "BIG.BIN", "secret\nsecret\n", "big.vrn", "\n\nFile BIG.VRN already exist !\n", 3},
+      {"D", "KEPT.VRN", "secret\n", "BIG.BIN", "\n\nFile BIG.BIN already exist !\n", 2},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.command) == "D") ASSERT_EQ(unlink(dir.at("BIG.BIN").c_str()), 0);
+    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys);
+    ASSERT_TRUE(waitUntilStuck(r.pid, dir.path)) << c.command;
+    writeFile(dir.at(c.appears), "theirs");
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    int ws = 0;
+    waitpid(r.pid, &ws, 0);
+    close(r.out);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1) << c.command;
+    EXPECT_EQ(out.substr(out.size() - strlen(c.message)), c.message) << out.substr(out.size() - 60);
+    EXPECT_EQ(readFile(dir.at(c.appears)), "theirs");
+    EXPECT_EQ(entriesIn(dir.path), c.entries) << c.command;
+    ASSERT_EQ(unlink(dir.at(c.appears).c_str()), 0);
+  }
+}
+
+// An input cut short while E reads it is no archive of it: a read error, and no
+// archive is left (zeros in place of the missing part would read back as "Done.").
+TEST(VrnFaults, AnInputThatShrinksDuringEIsAReadError) {
+  ScratchDir dir;
+  writeFile(dir.at("BIG.BIN"), randomBytes(300 * 60000, 11));
+  BlockedRun r = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
+  ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
+  ASSERT_EQ(truncate(dir.at("BIG.BIN").c_str(), 250 * 60000 + 7), 0);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  int ws = 0;
+  waitpid(r.pid, &ws, 0);
+  close(r.out);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1);
+  const std::string message = "\n\nRead error on file BIG.BIN: file changed while it was read\n";
+  ASSERT_GE(out.size(), message.size());
+  EXPECT_EQ(out.substr(out.size() - message.size()), message);
+  EXPECT_EQ(entriesIn(dir.path), 1);
 }
 
 class SignalDuringRun : public ::testing::TestWithParam<int> {};
@@ -217,7 +321,8 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
   writeFile(dir.at("BIG.BIN"), data);
 
   BlockedRun e = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
-  ASSERT_TRUE(waitUntilStuck(dir.at("BIG.VRN")));
+  ASSERT_TRUE(waitUntilStuck(e.pid, dir.path));
+  EXPECT_EQ(entriesIn(dir.path), 1);  // no name while it is written
   kill(e.pid, sig);
   int ws = 0;
   waitpid(e.pid, &ws, 0);
@@ -228,13 +333,66 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
   ASSERT_EQ(runVrn({"E", "BIG.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   ASSERT_EQ(unlink(dir.at("BIG.BIN").c_str()), 0);
   BlockedRun d = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n");
-  ASSERT_TRUE(waitUntilStuck(dir.at("BIG.BIN")));
+  ASSERT_TRUE(waitUntilStuck(d.pid, dir.path));
+  EXPECT_EQ(entriesIn(dir.path), 1);
   kill(d.pid, sig);
   waitpid(d.pid, &ws, 0);
   close(d.out);
   EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig);
   EXPECT_FALSE(fileExists(dir.at("BIG.BIN")));
   EXPECT_EQ(entriesIn(dir.path), 1);
+}
+
+// kill -9 cannot be caught: the file must have no name until it is complete. The run
+// is killed at chosen points: waiting for the password, at "0 %", at "10 %" (read
+// from its output as it comes; with the 4096-byte pipe it can be at most some 240
+// blocks ahead, short of the end of 300), and stuck on the full pipe near 80 %.
+TEST(VrnFaults, KillNineLeavesNoNewName) {
+  ScratchDir dir;
+  writeFile(dir.at("BIG.BIN"), randomBytes(300 * 60000, 9));
+  ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
+  ASSERT_EQ(rename(dir.at("BIG.BIN").c_str(), dir.at("SOURCE.BIN").c_str()), 0);
+  struct Point {
+    const char* command;
+    const char* file;
+    const char* keys;
+    const char* seen;  // killed once the output holds this; "" once it is stuck
+  };
+  const Point points[] = {
+      {"E", "SOURCE.BIN", "", "Enter password:"},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 0 %"},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 10 %"},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", ""},
+      {"D", "KEPT.VRN", "", "Enter password:"},
+      {"D", "KEPT.VRN", "secret\n", "Decrypting: 0 %"},
+      {"D", "KEPT.VRN", "secret\n", "Decrypting: 10 %"},
+      {"D", "KEPT.VRN", "secret\n", ""},
+  };
+  for (const Point& p : points) {
+    std::string at = std::string(p.command) + " at '" + p.seen + "'";
+    BlockedRun r = startBlocked({p.command, p.file}, dir.path, p.keys, !*p.keys);
+    if (*p.seen) {
+      std::string out;
+      char buf[256];
+      while (out.find(p.seen) == std::string::npos) {
+        ssize_t n = read(r.out, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, size_t(n));
+      }
+      EXPECT_NE(out.find(p.seen), std::string::npos) << at;
+    } else {
+      EXPECT_TRUE(waitUntilStuck(r.pid, dir.path)) << at;
+      EXPECT_GT(unnamedOutputSize(r.pid, dir.path), 200 * 60000) << at;
+    }
+    EXPECT_EQ(entriesIn(dir.path), 2) << at;
+    kill(r.pid, SIGKILL);
+    int ws = 0;
+    waitpid(r.pid, &ws, 0);
+    close(r.out);
+    if (r.in >= 0) close(r.in);
+    EXPECT_TRUE(WIFSIGNALED(ws)) << at;
+    EXPECT_EQ(entriesIn(dir.path), 2) << at;  // SOURCE.BIN and KEPT.VRN only
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRun, ::testing::Values(SIGINT, SIGTERM, SIGHUP));

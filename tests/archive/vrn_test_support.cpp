@@ -114,6 +114,7 @@ RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options
     close(out[1]);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.removeCwd && rmdir(options.cwd.c_str()) != 0) _exit(125);
+    for (int fd : options.closed) close(fd);
     if (options.fileSizeLimit > 0) {
       struct rlimit rl = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &rl);
@@ -143,19 +144,24 @@ RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options
   }
   close(out[0]);
   int ws = 0;
-  waitpid(pid, &ws, 0);
+  // With its output closed a run gives no end of output to wait for.
+  for (int waited = 0; waitpid(pid, &ws, WNOHANG) != pid; waited++) {
+    if (waited == 20000) kill(pid, SIGKILL);
+    usleep(1000);
+  }
   r.status = statusOf(ws, &r.signal);
   return r;
 }
 
 PtySession startOnPty(const std::vector<std::string>& args, const std::string& cwd,
-                      const std::string& lang) {
+                      const std::string& lang, const std::string& program, bool closeStdin) {
   PtySession s;
   struct winsize ws = {25, 80, 0, 0};
   s.pid = forkpty(&s.master, nullptr, nullptr, &ws);
   if (s.pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    execProgram(distProgram(), args, lang);
+    if (closeStdin) close(STDIN_FILENO);
+    execProgram(program.empty() ? distProgram() : program, args, lang);
   }
   return s;
 }

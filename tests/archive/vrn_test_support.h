@@ -27,6 +27,7 @@ struct RunOptions {
   std::string program;        // default: the sealed VRN.EXE
   long fileSizeLimit = 0;     // RLIMIT_FSIZE, with SIGXFSZ ignored
   bool removeCwd = false;     // the working directory vanishes before the start
+  std::vector<int> closed;    // standard descriptors closed at the start (<&-, >&-)
 };
 
 struct RunResult {
@@ -35,6 +36,7 @@ struct RunResult {
   std::string out;
 };
 
+// A run that has not ended after 20 seconds is killed (status -1, signal SIGKILL).
 RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options);
 
 // A program on a pseudo-terminal of 80 x 25.
@@ -43,8 +45,10 @@ struct PtySession {
   int master = -1;
   std::string out;  // everything received so far
 };
+// program: default the sealed VRN.EXE; closeStdin: started with <&-.
 PtySession startOnPty(const std::vector<std::string>& args, const std::string& cwd,
-                      const std::string& lang = "C.UTF-8");
+                      const std::string& lang = "C.UTF-8", const std::string& program = "",
+                      bool closeStdin = false);
 // Waits until out holds text after position `from`; false on timeout or end.
 bool expectText(PtySession* s, const std::string& text, size_t from = 0, int timeoutMs = 10000);
 void sendKeys(PtySession* s, const std::string& bytes);

@@ -54,3 +54,31 @@ TEST(Cp437, Utf8DecoderRejectsMalformedInput) {
   EXPECT_EQ(decodeUtf8(good, 3, &cp), 3);
   EXPECT_EQ(cp, 0x25A0u);
 }
+
+// File names: what code page 437 lacks, control characters and broken sequences
+// become '_'; the way back always gives valid UTF-8; cuts take whole characters.
+TEST(Cp437Names, BothWays) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  };
+  const Case cases[] = {
+      {"café.txt", "caf\x82.txt"},       {"日本語.txt", "___.txt"},
+      {"a\xE8\xAA.b", "a__.b"},           // a sequence cut short: each byte
+      {"\xFF\xFEx", "__x"},               // bytes that start nothing
+      {"tab\there", "tab_here"},          {"☺.txt", "_.txt"},  // 0x01's glyph is no name character
+      {"Σß±", "\xE4\xE1\xF1"},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    nameToCp437(c.utf8, out, sizeof out);
+    EXPECT_STREQ(out, c.cp437) << c.utf8;
+  }
+  char back[64];
+  nameToUtf8("CAF\x82\xE4\xFE.TXT", back, sizeof back);
+  EXPECT_STREQ(back, "CAFéΣ■.TXT");
+  nameToUtf8("\x82\x82", back, 4);  // room for one é and the zero
+  EXPECT_STREQ(back, "é");
+  nameToCp437("éé", back, 2);
+  EXPECT_STREQ(back, "\x82");
+}

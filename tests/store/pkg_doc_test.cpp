@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/file_sum.h"
 #include "console/le.h"
 #include "console/seal.h"
 #include "docformat/byte_scan.h"
@@ -356,6 +357,32 @@ TEST(PkgDump, ReportsDamageAndRefusesNonDocuments) {
   EXPECT_NE(r.err.find("no single seal record"), std::string::npos) << r.err;
 }
 
+// A checker holds no document but sums to expect: dump says what it is and shows
+// them, the sums of the package's own files; another sealed program is named as one.
+TEST(PkgDump, SaysWhatAFileWithoutADocumentIs) {
+  const std::string dist = VRN_DIST_DIR;
+  auto sumOf = [](const std::string& path) {
+    std::string bytes = readFile(path);
+    FileSumState s;
+    fileSumInit(&s);
+    fileSumUpdateReference(&s, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return std::to_string(s.sum);
+  };
+  RunResult r = runPkg({"dump", dist + "/VRN_AUTH.EXE"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto d = parseDump(r.out);
+  EXPECT_EQ(dumpValue(d, "program"), "sealed integrity checker (VRN_AUTH.EXE); it holds no document");
+  EXPECT_EQ(dumpValue(d, "expectedVrnSum"), sumOf(dist + "/VRN.EXE") + " (VRN.EXE)");
+  EXPECT_EQ(dumpValue(d, "expectedDocSum"), sumOf(dist + "/VRN_DOC.EXE") + " (VRN_DOC.EXE)");
+  EXPECT_EQ(dumpValue(d, "seal"), "intact");
+  r = runPkg({"dump", dist + "/vrn_auth.bare"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dumpValue(parseDump(r.out), "program"), "bare integrity checker (VRN_AUTH.EXE); it holds no document");
+  r = runPkg({"dump", dist + "/VRN.EXE"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a sealed program without a document"), std::string::npos) << r.err;
+}
+
 // Masked entry on a pseudo-terminal: typed twice, shown as '*', never echoed.
 TEST(PkgDoc, PasswordTypedOnATerminal) {
   TempDir dir;
@@ -506,6 +533,36 @@ TEST(PkgDoc, RefusesATextBeyondTheViewersOffsets) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("big.bin: the document is too large"), std::string::npos) << r.err;
   EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"});
+}
+
+// Raw text is stored byte for byte, also lines the viewer cannot handle whole; the
+// first line wider than 137 cells and the first of 4000 bytes or more are named.
+TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> warnings;  // empty: none at all
+  };
+  const std::string ok137 = std::string(128, 'a') + "\t" + "#\xFF" "E1" + "b" + "\xFF#" + "!\xFF";
+  std::string hidden;  // 3998 bytes that take no cells
+  for (int i = 0; i < 1999; i++) hidden += "!\xFF";
+  const Case cases[] = {
+      {"short\r\n" + ok137 + "\r\n" + hidden + "x\r\nend", {}},
+      {"short\r\n" + hidden + "xy\r\n", {"line 2 is 4000 bytes long"}},
+      {"one\r\n" + std::string(138, 'w') + "\r\n" + std::string(300000, 'l') + "\r\n" + std::string(200, 'v'),
+       {"line 2 is 138 cells wide: the viewer shows the first 137",
+        "line 3 is 300000 bytes long: the viewer cannot move down past a line of 4000 bytes or more"}},
+      {std::string(4000, '\t') + "\r\n", {"line 1 is 32000 cells wide", "line 1 is 4000 bytes long"}},
+      {"a\r\nb\r\n" + std::string(140, 'z'), {"line 3 is 140 cells wide"}},  // the last line, without CR
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("raw.txt"), c.text);
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("DOC.EXE"), "--raw", dir.file("raw.txt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.warnings.empty()) EXPECT_EQ(r.err, "");
+    for (const std::string& w : c.warnings) EXPECT_NE(r.err.find("warning: " + dir.file("raw.txt") + ": " + w), std::string::npos) << r.err;
+    EXPECT_EQ(runPkg({"dump", "--text", dir.file("DOC.EXE")}).out, c.text);
+  }
 }
 
 // The default viewer is the bare one beside vrn-pkg.

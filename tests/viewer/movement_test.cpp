@@ -162,14 +162,13 @@ TEST_F(Moves, SidewaysStopsAt56AndZeroWithoutRedrawing) {
   EXPECT_TRUE(redrawn());
 }
 
-TEST_F(Moves, KeysOfLaterCommandsAndOthersDoNothing) {
+TEST_F(Moves, KeysWithoutACommandDoNothing) {
   open("others", numberedLines(50));
   pressKeys({KEY_DOWN});
   int32_t top = gViewer.topOffset;
   mark();
-  // s, S, c, C, i, I, j, J, F1, Alt+P, Ctrl+P, Enter, x.
-  pressKeys({0x1F73, 0x1F53, 0x2E63, 0x2E43, 0x1769, 0x1749, 0x246A, 0x244A, KEY_F1, KEY_ALT_P, KEY_CTRL_P,
-             KEY_ENTER, 0x2D78});
+  // Alt+P and Ctrl+P in a document that does not allow printing, Enter, x.
+  pressKeys({KEY_ALT_P, KEY_CTRL_P, KEY_ENTER, 0x2D78});
   EXPECT_FALSE(redrawn());
   EXPECT_EQ(gViewer.topOffset, top);
   EXPECT_EQ(gViewer.topLine, 2);

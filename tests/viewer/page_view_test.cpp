@@ -146,6 +146,16 @@ TEST_F(Page, ColourCodeCutByTheEndOfTheTextStillEndsTheLine) {
   EXPECT_EQ(screenRow(3, 1, 3), "cd ");
 }
 
+// The same with one colour letter of the code left: three bytes before the end.
+TEST_F(Page, ColourCodeCutAfterItsFirstLetterStillEndsTheLine) {
+  std::string doc = buildDocument("cut_code3", "ab\r\ncd#\xFF" "E", {"--raw"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  EXPECT_EQ(screenRow(3, 1, 3), "cd ");
+  EXPECT_EQ(screenRow(2, 1, 3), "ab ");
+}
+
 TEST_F(Page, EveryOrdinaryByteIsOneCellShowingItself) {
   // All byte values but the line ends, the tab and zero; '#', '!' and 0xFF stand
   // where no inline code can form (never next to each other).

@@ -340,6 +340,74 @@ TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
   ASSERT_TRUE(t.waitFor("status=0"));
 }
 
+// The bar colours of SAMPLE (14 on 3) as the terminal shows the highlight.
+const char kHighlight[] = "\x1b[93m\x1b[46m";
+
+TEST_F(Terminal, JumpAsksOnTheStatusRowAndGoesToThePage) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("j");
+  ASSERT_TRUE(t.waitForRow(25, "Go to page:")) << t.screen();
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  t.type("3x");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitFor("Page 3 of 5")) << t.screen();
+  // Line 46 of the text: the welcome line comes first.
+  EXPECT_EQ(t.line(2), "Line 45 of the sample");
+  EXPECT_EQ(t.line(25).rfind("ESC - ", 0), 0u) << t.line(25);
+  EXPECT_EQ(t.format("#{cursor_flag}"), "0");
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
+TEST_F(Terminal, SearchFindsTheTextInAnyCaseAndHighlightsIt) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
+  t.type("LINE 50 OF");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 50 of")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 49 of the sample");
+  EXPECT_EQ(t.line(3, true).find(std::string(kHighlight) + "Line 50 of\x1b["), 0u) << t.line(3, true);
+  EXPECT_EQ(t.line(25).rfind("ESC - ", 0), 0u) << t.line(25);
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
+TEST_F(Terminal, ContinueFindsTheNextOccurrenceAndSaysWhenThereIsNone) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
+  t.type("of the sample");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 1 of")) << t.screen();
+  t.keys("c");
+  ASSERT_TRUE(t.waitForRow(3, "Line 2 of")) << t.screen();
+  EXPECT_NE(t.line(3, true).find(std::string(kHighlight) + "of the sample"), std::string::npos) << t.line(3, true);
+  // The field offers the last text; a word that occurs once leaves nothing for C.
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for: of the sample")) << t.screen();
+  for (int i = 0; i < 13; i++) t.keys("BSpace");
+  t.type("line 50 of");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 50 of")) << t.screen();
+  t.keys("c");
+  ASSERT_TRUE(t.waitForRow(25, "Text not found. Press a key.")) << t.screen();
+  t.keys("x");
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 49 of the sample");
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
 TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
   std::string manual = std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE";
   if (access(manual.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << manual;
@@ -405,6 +473,106 @@ TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
   t.keys("Enter");
   ASSERT_TRUE(t.waitFor("status=1")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+}  // namespace
+
+namespace {
+
+std::string shippedManual(void) { return std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE"; }
+
+// The index of the shipped manual: the box over the page, the bar moved by the keys,
+// Enter on a chapter, and the page counter that follows it.
+TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
+  if (access(shippedManual().c_str(), X_OK) != 0) GTEST_SKIP() << "no manual";
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer(shellQuote(shippedManual()));
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  t.keys("I");
+  ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();  // the frame's corner
+  EXPECT_NE(t.line(7).find(" The Varkelon manual "), std::string::npos) << t.screen();
+  // The bar is black on light grey.
+  EXPECT_NE(t.line(7, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(7, true);
+  t.keys("Down Down Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(t.line(10, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(10, true);
+  t.keys("Enter");  // chapter 2
+  ASSERT_TRUE(t.waitForRow(2, "2  THE PACKAGE FOLDER")) << t.screen();
+  EXPECT_EQ(t.screen().find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << t.screen();
+  t.keys("I");
+  ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();
+  EXPECT_NE(t.line(10, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(10, true);  // kept
+  t.keys("End Enter");
+  // The last chapter is longer than a page, so its heading comes to the top.
+  ASSERT_TRUE(t.waitForRow(2, "11  CHANGES")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
+  if (access(shippedManual().c_str(), X_OK) != 0) GTEST_SKIP() << "no manual";
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer(shellQuote(shippedManual()));
+  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitFor("Page 2 of")) << t.screen();
+  std::string page = t.screen();
+  t.keys("F1");
+  ASSERT_TRUE(t.waitFor("DOWN       -")) << t.screen();
+  EXPECT_NE(t.line(8).find("DOWN       -"), std::string::npos) << t.screen();
+  EXPECT_NE(t.line(18).find("ESC        -"), std::string::npos) << t.screen();
+  EXPECT_NE(t.line(8).find("F1         -"), std::string::npos) << t.screen();
+  EXPECT_NE(t.line(17).find("ALT+P      -"), std::string::npos) << t.screen();  // the manual allows printing
+  t.keys("Escape");  // closes the help, not the viewer
+  for (int i = 0; i < 100 && t.screen() != page; i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(t.screen(), page);
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_TRUE(t.settingsRestored());
+}
+
+// A window made smaller than 80 x 20 asks for a larger one and ignores the keys; back
+// at its size the page is as it was, and Esc in the small window leaves cleanly.
+TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("NPage");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  std::string page = t.screen();
+  t.run("resize-window -x 60 -y 15");
+  ASSERT_TRUE(t.waitFor("Please make the window at least 80 x 20")) << t.screen();
+  EXPECT_NE(t.line(8).find("Please make the window"), std::string::npos) << t.screen();
+  t.keys("End Home Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  t.run("resize-window -x 80 -y 25");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  EXPECT_EQ(t.screen(), page);
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 23 of")) << t.screen();
+
+  // Shorter than the minimum, then back to 22 rows: the page is laid out for 22.
+  t.run("resize-window -x 80 -y 12");
+  ASSERT_TRUE(t.waitFor("Please make the window")) << t.screen();
+  t.run("resize-window -x 80 -y 22");
+  ASSERT_TRUE(t.waitForRow(22, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 23 of the sample");
+
+  t.run("resize-window -x 50 -y 22");
+  ASSERT_TRUE(t.waitFor("Please make the window")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_NE(t.screen().find("Brevio 2.2"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(t.settingsRestored());
 }
 

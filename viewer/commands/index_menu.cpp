@@ -1,4 +1,149 @@
+// I: the document's index as a framed list over the page. The selection and the
+// scroll position outlive the menu; only the start-up and a change of the row count
+// reset them.
 #include "viewer/commands/index_menu.h"
 
-// Not built yet: the key does nothing.
-void showIndexMenu(void) {}
+#include <cstdio>
+
+#include "console/constants.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "docformat/doc_format.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_primitives.h"
+#include "viewer/store/index_reader.h"
+
+namespace {
+
+constexpr int kFirstListRow = 7;
+constexpr int kBoxLeft = 14, kBoxTop = 6, kBoxRight = 67;
+constexpr int kListColumn = 15;
+
+int lastListRow(void) { return gViewer.screenRows - 6; }
+int listRows(void) { return gViewer.screenRows - 12; }
+// The visible records are read in one go into the scan buffer.
+static_assert((kScreenMaxRows - 12) * kIndexEntrySize <= int(sizeof ViewerState::scanBuffer));
+
+void selectFirst(void) {
+  ViewerState& v = gViewer;
+  v.indexSelected = 1;
+  v.indexCursorRow = kFirstListRow;
+  v.indexFirst = 0;
+}
+
+// Fresh positions when the kept ones do not fit this index and this screen (they
+// always do unless the state was changed behind the menu's back).
+void checkPosition(int32_t count) {
+  const ViewerState& v = gViewer;
+  bool fits = v.indexSelected >= 1 && v.indexSelected <= count && v.indexCursorRow >= kFirstListRow &&
+              v.indexCursorRow <= lastListRow() && v.indexFirst >= 0 &&
+              v.indexCursorRow == kFirstListRow + (v.indexSelected - 1 - v.indexFirst);
+  if (!fits) selectFirst();
+}
+
+void drawList(int box) {
+  ViewerState& v = gViewer;
+  if (v.indexFirst < 0) {
+    v.indexCursorRow += v.indexFirst;
+    v.indexFirst = 0;
+  }
+  int32_t shown = readIndexEntries(v.indexFirst, listRows(), v.scanBuffer);
+  for (int row = kFirstListRow; row <= lastListRow(); row++) {
+    int32_t i = row - kFirstListRow;
+    if (i < shown) decodeIndexTitle(v.scanBuffer + i * kIndexEntrySize, v.indexTitle);
+    else snprintf(v.indexTitle, sizeof v.indexTitle, " ");
+    snprintf(v.lineText, sizeof v.lineText, " %-50.50s ", v.indexTitle);
+    if (row == v.indexCursorRow) putTextAt(kListColumn, row, v.lineText, 0, 7);
+    else putTextAt(kListColumn, row, v.lineText, 11, box);
+  }
+}
+
+void selectLast(int32_t count) {
+  ViewerState& v = gViewer;
+  v.indexSelected = count;
+  v.indexCursorRow = lastListRow();
+  v.indexFirst = count - listRows();
+}
+
+// Enter: the view moves to the entry's target, no lower than the text start and no
+// higher than the top of the last page. 0 when it moved, -1 for an entry without one.
+int goToSelected(void) {
+  ViewerState& v = gViewer;
+  int32_t target = readIndexTarget(v.indexSelected - 1);
+  if (target == -1) return -1;
+  // 64-bit: a hostile target near the 32-bit limit must not wrap below the text.
+  int64_t top = int64_t(v.textStart) + target;
+  int64_t lastTop = int64_t(v.lastPageBreak) + 2;
+  if (top < v.textStart) top = v.textStart;
+  if (top > lastTop) top = lastTop;
+  v.topOffset = int32_t(top);
+  return 0;
+}
+
+}  // namespace
+
+void showIndexMenu(void) {
+  ViewerState& v = gViewer;
+  const int rows = v.screenRows;
+  screenGetRect(1, 1, kScreenCols, rows, v.screenSave);
+  int32_t count = indexEntryCount();
+  if (count <= 0) {
+    screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
+    return;
+  }
+  checkPosition(count);
+  const int box = v.backColor == 1 ? 5 : 1;
+  drawFrameBox(kBoxLeft, kBoxTop, kBoxRight, rows - 5, 15, box, 1);
+  drawList(box);
+  const int32_t step = rows - 13;
+  for (;;) {
+    v.lastKey = readBiosKey();
+    // The terminal changed the row count while the menu waited: the page has been laid
+    // out again under it and the positions reset, so the menu is gone.
+    if (v.screenRows != rows) return;
+    switch (v.lastKey) {
+      case KEY_ESC:
+        screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
+        return;
+      case KEY_ENTER:
+        if (goToSelected() != 0) continue;
+        screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
+        return;
+      case KEY_DOWN:
+        if (v.indexSelected >= count) continue;
+        v.indexSelected++;
+        if (++v.indexCursorRow > lastListRow()) {
+          v.indexCursorRow--;
+          v.indexFirst++;
+        }
+        break;
+      case KEY_UP:
+        if (v.indexSelected <= 1) continue;
+        v.indexSelected--;
+        if (--v.indexCursorRow < kFirstListRow) {
+          v.indexCursorRow++;
+          v.indexFirst--;
+        }
+        break;
+      case KEY_PGUP:
+        v.indexSelected -= step;
+        v.indexFirst -= step;
+        if (v.indexSelected < 1) selectFirst();
+        break;
+      case KEY_PGDN:
+        v.indexSelected += step;
+        v.indexFirst += step;
+        if (v.indexSelected > count - step) selectLast(count);
+        break;
+      case KEY_HOME:
+        selectFirst();
+        break;
+      case KEY_END:
+        selectLast(count);
+        break;
+      default:
+        continue;
+    }
+    drawList(box);
+  }
+}

@@ -1,4 +1,65 @@
 #include "viewer/commands/jump.h"
 
-// Not built yet: the key does nothing.
-void jumpToPage(void) {}
+#include <cstdlib>
+#include <cstring>
+
+#include "console/screen.h"
+#include "viewer/screen/input_fields.h"
+#include "viewer/screen/line_count.h"
+#include "viewer/screen/page_view.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_primitives.h"
+#include "viewer/store/language.h"
+#include "viewer/store/wrap32.h"
+
+namespace {
+
+constexpr int kPageDigits = 6;
+
+// The page's first line and the offset 2 bytes before it, or false when the text ends
+// before that line.
+bool findPageStart(int32_t page, int32_t* line, int32_t* before) {
+  ViewerState& v = gViewer;
+  int32_t t = (page - 1) * (v.screenRows - 2);
+  if (t == 0) t = 1;
+  *line = t;
+  if (t == 1) {
+    *before = sub32(v.textStart, 2);
+    return true;
+  }
+  // Line t starts after the text's (t - 1)-th CR.
+  return scanLineEnds(v.textStart, v.textLength, t - 1, before) == t - 1;
+}
+
+}  // namespace
+
+void jumpToPage(void) {
+  ViewerState& v = gViewer;
+  const int row = v.screenRows;
+  screenGetRect(1, row, kScreenCols, row, v.screenSave);
+  fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
+  putTextAt(1, row, gLanguage.jumpPrompt, v.barTextColor, v.barBackColor);
+
+  zeroFill(v.lineText, sizeof v.lineText);
+  screenSetCursorVisible(true);
+  int column = int(strlen(gLanguage.jumpPrompt)) + 2;
+  int typed = editField(column, row, kPageDigits, v.lineText, v.barTextColor, v.barBackColor, 1);
+  screenSetCursorVisible(false);
+  fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
+
+  if (typed == 0 && v.lineText[0] != 0) {
+    // Six digits at most: the number fits 32 bits.
+    int32_t page = int32_t(strtol(v.lineText, nullptr, 10));
+    if (page >= 1 && page <= pageCount()) {
+      putTextAt(1, row, gLanguage.jumpMessage, v.barTextColor, v.barBackColor);
+      // The scan may take a while on a long text: show the message first.
+      screenRefresh();
+      int32_t line = 0, before = 0;
+      if (findPageStart(page, &line, &before)) {
+        v.topOffset = add32(before, 2);
+        v.topLine = line;
+      }
+    }
+  }
+  screenPutRect(1, row, kScreenCols, row, v.screenSave);
+}

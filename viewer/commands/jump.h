@@ -1,5 +1,8 @@
 // J: jump to a page typed on the status row.
 #pragma once
 
-// May set topOffset and topLine; the key loop redraws afterwards.
+// Asks for a page number and, when the text has that page, sets topOffset and topLine
+// to its first line; Esc, an empty field, a page out of range or a line the text does
+// not reach leave both alone, without a message. The status row is put back; the key
+// loop redraws afterwards.
 void jumpToPage(void);

@@ -1,4 +1,255 @@
 #include "viewer/commands/search.h"
 
-// Not built yet: the keys do nothing.
-void runSearch(bool newSearch) { (void)newSearch; }
+#include <cstring>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "docformat/byte_scan.h"
+#include "viewer/screen/input_fields.h"
+#include "viewer/screen/line_count.h"
+#include "viewer/screen/movement.h"
+#include "viewer/screen/page_view.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_primitives.h"
+#include "viewer/store/doc_reader.h"
+#include "viewer/store/language.h"
+#include "viewer/store/page_geometry.h"
+#include "viewer/store/wrap32.h"
+
+namespace {
+
+constexpr int32_t kMaxSearchText = 50;
+// Large reads: far fewer system calls than one per window, and the block stays in the
+// core's cache while it is decoded and filtered.
+constexpr int32_t kSearchBlock = 64 * kPageWindow;
+// Zero bytes behind the data, so the filter and the comparison may look past its end.
+constexpr int32_t kPad = 64;
+uint8_t block[kSearchBlock + kPad];
+
+int64_t windowAfter(int64_t from, int64_t at) { return from + ((at - from) / kPageWindow + 1) * kPageWindow; }
+
+uint8_t lowerCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
+
+}  // namespace
+
+int32_t findText(int32_t from, int32_t end, const char* text) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  const int32_t len = int32_t(strnlen(text, kMaxSearchText + 1));
+  // Windows before the start of the file (a damaged header) read as nothing.
+  if (from < 0) from = int32_t(from + (int64_t(-from) + kPageWindow - 1) / kPageWindow * kPageWindow);
+  if (len < 1 || len > kMaxSearchText || int64_t(end) - from < len) return -1;
+  TextReader r;
+  if (textReaderOpen(&r, from) != 0) return -1;
+  int64_t base = from;    // offset of block[0]
+  int32_t have = 0;       // bytes held from base on
+  int64_t next = from;    // first position not yet decided
+  int64_t readAt = from;  // offset of the next byte the reader gives
+  int32_t found = -1;
+  for (;;) {
+    // Keep the undecided tail (at most len - 1 bytes) at the front, then fill up.
+    int64_t keep = next < base + have ? next : base + have;
+    int32_t drop = int32_t(keep - base);
+    memmove(block, block + drop, size_t(have - drop));
+    have -= drop;
+    base = keep;
+    int64_t left = int64_t(end) - readAt;
+    int32_t want = left < kSearchBlock - have ? int32_t(left) : kSearchBlock - have;
+    int32_t got = want > 0 ? textReaderRead(&r, block + have, want) : 0;
+    if (got < 0) got = 0;
+    have += got;
+    readAt += got;
+    memset(block + have, 0, kPad);
+    // Nothing follows: what lies past the data reads as zero.
+    bool last = got < want || readAt >= end;
+    int32_t limit = last ? have : have - (len - 1);
+    int64_t i = next - base;
+    while (i < limit) {
+      int32_t j = findPairOrZero(block + i, int32_t(limit - i), p[0], p[len - 1], len - 1);
+      if (j < 0) {
+        i = limit;
+        break;
+      }
+      i += j;
+      if (block[i] == 0) {
+        // A zero ends the searched part of its window: go on with the next window.
+        i = windowAfter(from, base + i) - base;
+      } else if (matchesFolded(block + i, p, len)) {
+        found = int32_t(base + i);
+        break;
+      } else {
+        i++;
+      }
+    }
+    next = base + i;
+    if (found >= 0 || last) break;
+  }
+  textReaderClose(&r);
+  return found;
+}
+
+int32_t findTextReference(int32_t from, int32_t end, const char* text) {
+  static uint8_t window[kPageWindow + kMaxSearchText + 1];
+  const int32_t len = int32_t(strnlen(text, kMaxSearchText + 1));
+  if (len < 1 || len > kMaxSearchText) return -1;
+  for (int64_t at = from; at < end; at += kPageWindow) {
+    memset(window, 0, sizeof window);
+    int64_t count = int64_t(end) - at < kPageWindow + len - 1 ? int64_t(end) - at : kPageWindow + len - 1;
+    readTextAt(int32_t(at), int32_t(count), window);
+    for (uint8_t* c = window; *c; c++) *c = lowerCase(*c);
+    const char* hit = strstr(reinterpret_cast<const char*>(window), text);
+    if (hit) return int32_t(at + (hit - reinterpret_cast<const char*>(window)));
+  }
+  return -1;
+}
+
+namespace {
+
+// Start of the line that holds the hit: after the last CR LF before it in its window,
+// the search's start when its window is the first, else looked for behind the window
+// start within the line limit.
+int32_t lineStartOf(int32_t hit, int32_t from) {
+  ViewerState& v = gViewer;
+  int32_t windowStart = int32_t(from + int64_t(hit - from) / kPageWindow * kPageWindow);
+  int32_t n = hit - windowStart;
+  memset(block, 0, size_t(n) + 1);
+  readTextAt(windowStart, n, block);
+  int32_t c = n - 1;
+  while (c >= 0 && block[c] != kCR) c--;
+  if (c >= 0) return add32(windowStart, c + 2);
+  if (windowStart == from) return from;
+  int32_t top = v.topOffset;
+  int16_t column = v.matchColumn;
+  v.topOffset = windowStart;
+  moveTopToLineStart();
+  int32_t start = v.topOffset;
+  v.topOffset = top;
+  v.matchColumn = column;
+  return start;
+}
+
+// Screen cells of the bytes from the line start up to the hit: a TAB 8, the bytes of
+// colour changes, colour resets and hidden marks none, any other byte 1.
+int32_t cellsBefore(int32_t lineStart, int32_t hit) {
+  int32_t n = sub32(hit, lineStart);
+  if (n <= 0 || n > kSearchBlock - 4) return 0;
+  // The bytes behind the hit too, so a code that begins just before it is recognised.
+  memset(block, 0, size_t(n) + 4 + 1);
+  readTextAt(lineStart, n + 4, block);
+  int32_t cells = 0;
+  for (int32_t i = 0; i < n; i++) {
+    uint8_t b = block[i], next = block[i + 1];
+    if (b == 9) cells += 8;
+    else if (b == '!' && next == 0xFF) i++;
+    else if (b == '#' && next == 0xFF) i += 3;
+    else if (b == 0xFF && next == '#') i++;
+    else cells++;
+  }
+  return cells;
+}
+
+// Start of the line above the found line: 2 bytes past the CR that ends the line
+// before that one, looked for in the 274 bytes that end 4 bytes before the found line.
+int32_t lineAbove(int32_t lineStart) {
+  ViewerState& v = gViewer;
+  int32_t at = sub32(lineStart, kLineUpBack);
+  zeroFill(v.lineCells, kLineLimit);
+  readTextAt(at, kLineLimit, v.lineCells);
+  for (int32_t i = kLineLimit - 1; i >= 0; i--)
+    if (v.lineCells[i] == kCR && int64_t(at) + i >= v.textStart) return add32(at, i + 2);
+  int32_t top = sub32(lineStart, kLineUpBack - 1);
+  return top < v.textStart ? v.textStart : top;
+}
+
+void highlight(int row, int column, int length) {
+  ViewerState& v = gViewer;
+  if (row < 2 || row > v.screenRows - 1) return;
+  int right = column + length - 1 > kScreenCols ? kScreenCols : column + length - 1;
+  if (column < 1 || right < column) return;
+  screenGetRect(column, row, right, row, v.screenSave);
+  for (int i = 0; i <= right - column; i++) v.screenSave[i * 2 + 1] = uint8_t(v.barBackColor * 16 + v.barTextColor);
+  screenPutRect(column, row, right, row, v.screenSave);
+}
+
+void showHit(int32_t hit, int32_t from) {
+  ViewerState& v = gViewer;
+  const int32_t len = int32_t(strlen(v.searchText));
+  int32_t lineStart = lineStartOf(hit, from);
+  int32_t cells = cellsBefore(lineStart, hit);
+  // Lines that long are damage; the column stays within its 16 bits.
+  if (cells > 30000) cells = 30000;
+  v.matchColumn = int16_t(1 + cells);
+
+  int32_t lastTop = add32(v.lastPageBreak, 2);
+  int32_t top;
+  int matchRow;
+  if (lineStart < v.secondLineOffset) {
+    top = lineStart;
+    matchRow = 1;
+  } else if (lineStart > lastTop) {
+    top = lastTop;
+    matchRow = 1 + scanLineEnds(lastTop, sub32(lineStart, lastTop), 0, nullptr);
+  } else {
+    top = lineAbove(lineStart);
+    matchRow = 2;
+  }
+
+  if (v.columnShift > 0) v.matchColumn = int16_t(v.matchColumn - v.columnShift);
+  if (v.matchColumn < 1) {
+    v.columnShift = int16_t(v.columnShift + v.matchColumn - 1);
+    v.matchColumn = 1;
+  }
+  if (v.matchColumn + len > kScreenCols) {
+    v.columnShift = int16_t(v.columnShift + v.matchColumn + len - (kScreenCols + 1));
+    v.matchColumn = int16_t(kScreenCols + 1 - len);
+  }
+
+  v.topOffset = top;
+  if (v.topOffset > v.savedTop) countLinesForward();
+  if (v.topOffset < v.savedTop) countLinesBack();
+  drawPage();
+  v.searchHit = 1;
+  highlight(matchRow + 1, v.matchColumn, len);
+}
+
+}  // namespace
+
+void runSearch(bool newSearch) {
+  ViewerState& v = gViewer;
+  const int row = v.screenRows;
+  const int32_t from = v.topOffset;
+  screenGetRect(1, row, kScreenCols, row, v.screenSave);
+  fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
+
+  int edited = 0;
+  if (newSearch) {
+    putTextAt(1, row, gLanguage.searchPrompt, v.barTextColor, v.barBackColor);
+    screenSetCursorVisible(true);
+    int column = int(strlen(gLanguage.searchPrompt)) + 2;
+    edited = editField(column, row, kMaxSearchText, v.searchText, v.barTextColor, v.barBackColor, 0);
+    screenSetCursorVisible(false);
+    fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
+  }
+  if (edited != 0 || v.searchText[0] == 0) {
+    screenPutRect(1, row, kScreenCols, row, v.screenSave);
+    return;
+  }
+
+  putTextAt(1, row, gLanguage.searchingMessage, v.barTextColor, v.barBackColor);
+  // The scan may take a while on a long text: show the message first.
+  screenRefresh();
+  for (char* c = v.searchText; *c; c++) *c = char(lowerCase(uint8_t(*c)));
+  int32_t hit = findText(from, add32(v.textStart, v.textLength), v.searchText);
+
+  if (hit < 0) {
+    v.topOffset = from;
+    v.searchHit = -1;
+    fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
+    putTextAt(1, row, gLanguage.notFoundMessage, v.barTextColor, v.barBackColor);
+    v.lastKey = readBiosKey();
+    screenPutRect(1, row, kScreenCols, row, v.screenSave);
+    loadPageWindow();
+    return;
+  }
+  screenPutRect(1, row, kScreenCols, row, v.screenSave);
+  showHit(hit, from);
+}

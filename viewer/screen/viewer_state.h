@@ -33,7 +33,7 @@ struct ViewerState {
   int16_t barTextColor, barBackColor;    // title and status bars, prompts; barTextColor also marks shifts
   char searchText[51];       // the current search text, kept between searches
   int16_t matchColumn;       // screen column of the highlighted match
-  int16_t indexSelected, indexCursorRow, indexFirst;  // index menu: entry, highlight row, entries above
+  int32_t indexSelected, indexCursorRow, indexFirst;  // index menu: entry, highlight row, entries above (32-bit: any number of entries)
   char indexTitle[51];       // one decoded index title
   int16_t printerPort;       // parallel port of the current print job, 0 to 2
   int32_t fontSize;          // bytes of the document's font section (0 or 4096)

@@ -1,0 +1,86 @@
+#include "viewer/screen/window_size.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "viewer/screen/screen_mode.h"
+#include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_primitives.h"
+
+namespace {
+
+// The screen as it stood when the window became too small, to be put back unchanged:
+// whatever was open (a menu, a prompt) is still waiting for its key.
+struct SmallWindow {
+  bool active;
+  bool leave;  // Esc was pressed while too small
+  uint8_t cells[kScreenMaxRows * kScreenCols * 2];
+  int cursorX, cursorY;
+  bool cursorVisible;
+};
+SmallWindow gSmall;
+
+constexpr char kRequest[] = "Please make the window at least 80 x 20";
+
+void showRequest(int cols, int rows) {
+  int width = cols < kScreenCols ? cols : kScreenCols;
+  int height = rows < gViewer.screenRows ? rows : gViewer.screenRows;
+  if (width < 1 || height < 1) return;
+  char line[sizeof kRequest];
+  snprintf(line, sizeof line, "%.*s", width, kRequest);
+  screenSetColors(7, 0);
+  screenClear();
+  putTextAt((width - int(strlen(line))) / 2 + 1, (height + 1) / 2, line, 15, 0);
+  screenSetCursorVisible(false);
+}
+
+}  // namespace
+
+void fitWindow(int cols, int rows) {
+  if (cols < kScreenMinCols || rows < kScreenMinRows) {
+    if (!gSmall.active) {
+      screenGetRect(1, 1, kScreenCols, kScreenMaxRows, gSmall.cells);
+      gSmall.cursorX = screenWhereX();
+      gSmall.cursorY = screenWhereY();
+      gSmall.cursorVisible = screenCursorVisible();
+      gSmall.active = true;
+    }
+    showRequest(cols, rows);
+    return;
+  }
+  if (gSmall.active) {
+    gSmall.active = false;
+    screenPutRect(1, 1, kScreenCols, kScreenMaxRows, gSmall.cells);
+    screenGotoXY(gSmall.cursorX, gSmall.cursorY);
+    screenSetCursorVisible(gSmall.cursorVisible);
+  }
+  // Fewer rows than the page: laid out for them. More, where the mode takes more than
+  // the page has: laid out for those. A page taller than its mode, as the start-up
+  // takes the terminal, stays while it fits.
+  int shown = gViewer.screenRows;
+  if (rows < shown || screenRowsForTextMode(gViewer.tallMode) > shown) refitScreenMode();
+}
+
+void onTerminalResize(void) {
+  int cols, rows;
+  screenTerminalSize(&cols, &rows);
+  fitWindow(cols, rows);
+}
+
+bool windowTooSmall(void) { return gSmall.active; }
+
+bool takeKeyForWindow(uint16_t key) {
+  if (!gSmall.active) return true;
+  if (key != KEY_ESC) return false;
+  gSmall.leave = true;
+  return true;
+}
+
+bool leaveRequested(void) { return gSmall.leave; }
+
+void resetWindowState(void) {
+  gSmall.active = false;
+  gSmall.leave = false;
+}

@@ -38,12 +38,31 @@ const uint16_t kCp437ToUnicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+namespace {
+
+// Every glyph's code point (all in the BMP) -> its byte; built at the first lookup,
+// since documents and key input look up characters one by one.
+struct ReverseTable {
+  int16_t byte[0x10000];
+};
+
+const ReverseTable& reverseTable(void) {
+  static const ReverseTable* table = [] {
+    static ReverseTable t;
+    for (int16_t& b : t.byte) b = -1;
+    for (int b = 255; b >= 1; b--) t.byte[kCp437ToUnicode[b]] = int16_t(b);
+    return &t;
+  }();
+  return *table;
+}
+
+}  // namespace
+
 int unicodeToCp437(uint32_t codePoint) {
   if (codePoint < 0x80 && codePoint != 0x7F && codePoint >= 0x20) return int(codePoint);
   if (codePoint == 0) return 0;
-  for (int i = 1; i < 256; i++)
-    if (kCp437ToUnicode[i] == codePoint) return i;
-  return -1;
+  if (codePoint >= 0x10000) return -1;
+  return reverseTable().byte[codePoint];
 }
 
 int cp437ToUtf8(uint8_t byte, char out[4]) {

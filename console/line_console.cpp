@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/dos_colours.h"
 #include "console/terminal.h"
 
 namespace {
@@ -255,11 +256,6 @@ void conShowCursor(void) {
   flushOut();
 }
 
-int dosColorToAnsi(int dosColor) {
-  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kAnsi[dosColor & 7];
-}
-
 void conSetColors(int foreground, int background) {
   ensureReady();
   if (!con.tty) return;
@@ -280,6 +276,18 @@ void conResetColors(void) {
   if (!con.tty) return;
   emit("\x1b[0m", 4);
   flushOut();
+}
+
+void conMaskedEcho(const MaskedTarget* target, MaskedEvent event, int count) {
+  int x = target->column + count;
+  if (event == MASKED_WAIT) {
+    conGotoXY(x, target->row);
+    conWrite(" ");
+    conGotoXY(x, target->row);
+  } else if (event == MASKED_ADDED) {
+    conGotoXY(x, target->row);
+    conWriteBytes(&target->mask, 1);
+  }
 }
 
 void conSuspend(void) {

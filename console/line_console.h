@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "console/masked_input.h"
+
 // Writes bytes in code page 437 (a mask 0xFE, a stored name): shown as Unicode where
 // the locale is UTF-8, as the bytes themselves otherwise. '\n' and '\r' move the
 // tracked position. Other control bytes (also 0x80-0x9F, controls to an 8-bit terminal)
@@ -30,9 +32,9 @@ void conShowCursor(void);
 void conSetColors(int foreground, int background);
 void conResetColors(void);
 
-// ANSI colour number (0-7) of a DOS colour's low three bits: DOS orders blue before
-// red, the terminal the other way round.
-int dosColorToAnsi(int dosColor);
+// A masked line's echo here (readMaskedInput): before each key a blank at the next
+// character's column with the cursor on it, the mask in place of each character.
+void conMaskedEcho(const MaskedTarget* target, MaskedEvent event, int count);
 
 // Suspend hooks for line mode (termSetSuspendHooks): the shell gets a visible cursor
 // while the program is stopped, and the program its own state back. Async-signal-safe.

@@ -3,11 +3,9 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/dos_colours.h"
 
 namespace {
-
-// DOS numbers colours blue-green-red from bit 0; ANSI numbers them red-green-blue.
-const uint8_t kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Look-alikes for terminals without UTF-8: printable ASCII stays, every other byte gets
 // the nearest 7-bit character (never a control code, so the screen cannot be upset).
@@ -153,8 +151,6 @@ char* applyScroll(TermRender* r, char* p, const Scroll& s) {
 }
 
 }  // namespace
-
-int dosToAnsiColor(int dosColor) { return kDosToAnsi[dosColor & 7]; }
 
 int renderSgrParams(uint8_t attr, char* out) {
   int fg = attr & 0x0F, bg = attr >> 4;

@@ -45,8 +45,6 @@ int renderSgrParams(uint8_t attr, char* out);
 int renderSgrParamsClassic(uint8_t attr, char* out);
 // Chooses the classic form for all later frames (false: 9x / 10x).
 void renderUseClassicColours(TermRender* r, bool classic);
-// Terminal colour index (0-7) of a DOS colour number's low three bits.
-int dosToAnsiColor(int dosColor);
 
 // The bytes that show one code page 437 glyph; returns their length (1 to 3).
 int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]);

@@ -14,6 +14,7 @@
 #include "console/le.h"
 #include "console/seal.h"
 #include "tools/pkg.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
@@ -25,23 +26,22 @@ int sumPackageFile(const std::string& dosPath, int32_t* sum) {
   std::string path = found;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    fprintf(stderr, "vrn-pkg auth: %s: %s\n", path.c_str(), strerror(errno));
+    pkgCommandError("auth", "%s: %s", path.c_str(), strerror(errno));
     return -1;
   }
   struct stat st;
   int rc = -1;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    fprintf(stderr, "vrn-pkg auth: %s: not a regular file\n", path.c_str());
+    pkgCommandError("auth", "%s: not a regular file", path.c_str());
   else if (st.st_size == 0)
-    fprintf(stderr, "vrn-pkg auth: %s: empty file (the checker reports it as not found)\n", path.c_str());
+    pkgCommandError("auth", "%s: empty file (the checker reports it as not found)", path.c_str());
   else if (sumFileHead(fd, st.st_size, sum) != 0)
-    fprintf(stderr, "vrn-pkg auth: %s: read failed: %s\n", path.c_str(), strerror(errno));
+    pkgCommandError("auth", "%s: read failed: %s", path.c_str(), strerror(errno));
   else
     rc = 0;
   close(fd);
   if (rc == 0 && *sum == 0)
-    fprintf(stderr, "vrn-pkg auth: warning: %s sums to 0; the checker will report it as not found\n",
-            path.c_str());
+    pkgCommandError("auth", "warning: %s sums to 0; the checker will report it as not found", path.c_str());
   return rc;
 }
 
@@ -63,7 +63,7 @@ int pkgAuth(int argc, char** argv) {
     if (strcmp(argv[i], "--checker") == 0 && i + 1 < argc) checker = argv[++i];
     else if (!dir && argv[i][0] != '-') dir = argv[i];
     else {
-      fprintf(stderr, "vrn-pkg auth: unexpected argument: %s\n", argv[i]);
+      pkgCommandError("auth", "unexpected argument: %s", argv[i]);
       return 2;
     }
   }
@@ -82,10 +82,9 @@ int pkgAuth(int argc, char** argv) {
   if (readWholeFile(checker.c_str(), &image) != 0) return 1;
   int64_t rec = findSealRecord(image.data(), image.size());
   if (!isBareChecker(image, rec)) {
-    fprintf(stderr,
-            "vrn-pkg auth: %s: not a bare checker (it needs one seal record, no document and the "
-            "checker's banner)\n",
-            checker.c_str());
+    pkgCommandError("auth",
+                    "%s: not a bare checker (it needs one seal record, no document and the checker's banner)",
+                    checker.c_str());
     return 1;
   }
   patchSealRecord(image.data(), rec, 0, vrnSum, docSum);

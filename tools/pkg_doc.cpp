@@ -18,6 +18,7 @@
 #include "docformat/byte_scan.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ const char kDocUsage[] =
     "  --dim-color N          with --markdown: link addresses, images, quote bars, rules (default 7)\n";
 
 int usageError(const char* what, const char* arg) {
-  fprintf(stderr, "vrn-pkg doc: %s%s%s\n%s", what, arg ? ": " : "", arg ? arg : "", kDocUsage);
+  pkgCommandError("doc", "%s%s%s", what, arg ? ": " : "", arg ? arg : "");
+  fputs(kDocUsage, stderr);
   return 2;
 }
 
@@ -149,11 +151,11 @@ int parseColors(const char* option, const char* text, uint8_t* out) {
   int fg = -1, bg = -1, used = 0;
   if (sscanf(text, "%d,%d%n", &fg, &bg, &used) != 2 || text[used] != 0 || fg < 0 || fg > 15 || bg < 0 ||
       bg > 15) {
-    fprintf(stderr, "vrn-pkg: %s %s: expected FG,BG with console colour numbers 0 to 15\n", option, text);
+    pkgError("%s %s: expected FG,BG with console colour numbers 0 to 15", option, text);
     return -1;
   }
   if (fg == bg) {
-    fprintf(stderr, "vrn-pkg: %s %s: text and background colour are the same\n", option, text);
+    pkgError("%s %s: text and background colour are the same", option, text);
     return -1;
   }
   *out = uint8_t(bg << 4 | fg);
@@ -164,11 +166,11 @@ int parseColors(const char* option, const char* text, uint8_t* out) {
 int parseColour(const char* option, const char* text, int background, int* out) {
   int c = -1, used = 0;
   if (sscanf(text, "%d%n", &c, &used) != 1 || text[used] != 0 || c < 0 || c > 15) {
-    fprintf(stderr, "vrn-pkg: %s %s: expected a console colour number 0 to 15\n", option, text);
+    pkgError("%s %s: expected a console colour number 0 to 15", option, text);
     return -1;
   }
   if (c == background) {
-    fprintf(stderr, "vrn-pkg: %s %s: the same colour as the text background\n", option, text);
+    pkgError("%s %s: the same colour as the text background", option, text);
     return -1;
   }
   *out = c;
@@ -179,7 +181,7 @@ int markdownStyle(const DocOptions& o, uint8_t textColors, MarkdownStyle* st) {
   if (o.wrap) {
     int w = -1, used = 0;
     if (sscanf(o.wrap, "%d%n", &w, &used) != 1 || o.wrap[used] != 0 || w < 20 || w > 137) {
-      fprintf(stderr, "vrn-pkg: --wrap %s: expected a width of 20 to 137 cells\n", o.wrap);
+      pkgError("--wrap %s: expected a width of 20 to 137 cells", o.wrap);
       return -1;
     }
     st->wrap = w;
@@ -197,11 +199,11 @@ int headerText(const char* option, const char* text, char* field51) {
   std::string cp, what;
   int col = 0;
   if (utf8LineToCp437(text, strlen(text), &cp, &col, &what) != 0) {
-    fprintf(stderr, "vrn-pkg: %s: column %d: %s\n", option, col, what.c_str());
+    pkgError("%s: column %d: %s", option, col, what.c_str());
     return -1;
   }
   if (cp.size() > size_t(kDocTextFieldSize)) {
-    fprintf(stderr, "vrn-pkg: %s is %zu characters long; at most 50 fit\n", option, cp.size());
+    pkgError("%s is %zu characters long; at most 50 fit", option, cp.size());
     return -1;
   }
   memset(field51, 0, kDocTextFieldSize + 1);
@@ -215,7 +217,7 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
   if (readWholeFile(path, image) != 0) return -1;
   int64_t rec = findViewerSealRecord(image->data(), image->size());
   if (rec < 0) {
-    fprintf(stderr, "vrn-pkg: %s: not a Varkelon viewer (no single seal record)\n", path);
+    pkgError("%s: not a Varkelon viewer (no single seal record)", path);
     return -1;
   }
   uint32_t old = readLe32(image->data() + rec + 16);
@@ -225,13 +227,13 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
     fileSumInit(&sum);
     fileSumUpdate(&sum, image->data(), image->size() - 4);
     if (uint32_t(sum.sum) == readLe32(image->data() + image->size() - 4)) {
-      fprintf(stderr, "vrn-pkg: %s: a sealed program without a document, not a bare viewer\n", path);
+      pkgError("%s: a sealed program without a document, not a bare viewer", path);
       return -1;
     }
   }
   if (old != 0) {
     if (old < 4 || old > image->size() || uint64_t(rec) + kSealRecordSize > old - 4) {
-      fprintf(stderr, "vrn-pkg: %s: damaged viewer (documentOffset %u)\n", path, unsigned(old));
+      pkgError("%s: damaged viewer (documentOffset %u)", path, unsigned(old));
       return -1;
     }
     // A fresh seal must not make a changed image look shipped.
@@ -239,7 +241,7 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
     fileSumInit(&sum);
     fileSumUpdate(&sum, image->data(), old - 4);
     if (uint32_t(sum.sum) != readLe32(image->data() + old - 4)) {
-      fprintf(stderr, "vrn-pkg: %s: modified after sealing\n", path);
+      pkgError("%s: modified after sealing", path);
       return -1;
     }
     image->resize(old - 4);
@@ -261,8 +263,7 @@ int refuseOutputOverInput(const DocOptions& o) {
   for (auto& in : inputs) {
     struct stat st;
     if (in.path && stat(in.path, &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) {
-      fprintf(stderr, "vrn-pkg: %s: --out is the same file as %s %s; choose another output\n", o.out, in.option,
-              in.path);
+      pkgError("%s: --out is the same file as %s %s; choose another output", o.out, in.option, in.path);
       return -1;
     }
   }
@@ -342,6 +343,27 @@ int outputFinish(Output* o) {
   return 0;
 }
 
+// The raw source's descriptor, closed on every way out of buildDocument.
+struct FdGuard {
+  int fd = -1;
+  FdGuard() = default;
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  ~FdGuard() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// A password buffer wiped on every way out of buildDocument.
+struct WipeGuard {
+  char* bytes;
+  size_t size;
+  WipeGuard(char* b, size_t n) : bytes(b), size(n) {}
+  WipeGuard(const WipeGuard&) = delete;
+  WipeGuard& operator=(const WipeGuard&) = delete;
+  ~WipeGuard() { explicit_bzero(bytes, size); }
+};
+
 // Keys chosen so that the text stream's increment is odd: every key byte value then
 // occurs once in each 256 text bytes.
 void chooseKeys(DocumentHeader* h, const char* password51, KeyDraw* draw) {
@@ -373,7 +395,7 @@ int buildDocument(const DocOptions& o) {
   if (o.exitNote) {
     // The note is printed as a line of its own; an empty one would be a stray blank line.
     if (!o.exitNote[0]) {
-      fprintf(stderr, "vrn-pkg: --exit-note is empty; leave the option out for no note\n");
+      pkgError("--exit-note is empty; leave the option out for no note");
       return 1;
     }
     if (headerText("--exit-note", o.exitNote, h.exitNote) != 0) return 1;
@@ -409,32 +431,26 @@ int buildDocument(const DocOptions& o) {
   // The source: converted markup in memory, or a raw file streamed through.
   std::vector<uint8_t> text;
   std::vector<PkgIndexEntry> index;
-  int rawFd = -1;
+  FdGuard rawFile;
   int64_t textLength = 0;
   if (o.raw) {
-    rawFd = open(o.source, O_RDONLY | O_CLOEXEC);
+    rawFile.fd = open(o.source, O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (rawFd < 0 || fstat(rawFd, &st) != 0) {
-      fprintf(stderr, "vrn-pkg: %s: %s\n", o.source, strerror(errno));
-      if (rawFd >= 0) close(rawFd);
+    if (rawFile.fd < 0 || fstat(rawFile.fd, &st) != 0) {
+      pkgError("%s: %s", o.source, strerror(errno));
       return 1;
     }
     if (!S_ISREG(st.st_mode)) {
-      fprintf(stderr, "vrn-pkg: %s: not a regular file\n", o.source);
-      close(rawFd);
+      pkgError("%s: not a regular file", o.source);
       return 1;
     }
     textLength = st.st_size;
-    if (o.index && loadIndexFile(o.index, rawFd, 0, textLength, &index) != 0) {
-      close(rawFd);
-      return 1;
-    }
+    if (o.index && loadIndexFile(o.index, rawFile.fd, 0, textLength, &index) != 0) return 1;
   } else {
     // Past the viewer's 2 GiB reach: refused before it is read whole into memory.
     struct stat st;
     if (stat(o.source, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > INT32_MAX) {
-      fprintf(stderr, "vrn-pkg: %s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes\n",
-              o.source);
+      pkgError("%s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes", o.source);
       return 1;
     }
     std::vector<uint8_t> src;
@@ -450,14 +466,12 @@ int buildDocument(const DocOptions& o) {
     textLength = int64_t(text.size());
   }
 
-  char password[kDocPasswordMax + 1];
+  char password[kDocPasswordMax + 1] = {};
+  WipeGuard wipePassword{password, sizeof password};
   bool havePassword = false;
   if (o.passwordFile || o.askPassword) {
     int r = o.passwordFile ? readPasswordFile(o.passwordFile, password) : askPassword(password);
-    if (r != 0) {
-      if (rawFd >= 0) close(rawFd);
-      return 1;
-    }
+    if (r != 0) return 1;
     havePassword = true;
     h.flags |= DOC_PASSWORD;
   }
@@ -467,10 +481,7 @@ int buildDocument(const DocOptions& o) {
   int64_t total = int64_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int64_t(font.size()) +
                   int64_t(index.size()) * kIndexEntrySize + textLength;
   if (image.size() + 4 > size_t(INT32_MAX) || total > INT32_MAX) {
-    fprintf(stderr, "vrn-pkg: %s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes\n",
-            o.source);
-    explicit_bzero(password, sizeof password);
-    if (rawFd >= 0) close(rawFd);
+    pkgError("%s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes", o.source);
     return 1;
   }
 
@@ -485,11 +496,7 @@ int buildDocument(const DocOptions& o) {
                       h.indexSize;
 
   Output out;
-  if (outputOpen(&out, o.out) != 0) {
-    explicit_bzero(password, sizeof password);
-    if (rawFd >= 0) close(rawFd);
-    return 1;
-  }
+  if (outputOpen(&out, o.out) != 0) return 1;
   uint8_t raw[kDocHeaderSize] = {};
   bool ok = outputWrite(&out, image.data(), image.size()) == 0 && outputWrite(&out, raw, sizeof raw) == 0 &&
             outputWrite(&out, languageBlock, sizeof languageBlock) == 0 &&
@@ -506,7 +513,7 @@ int buildDocument(const DocOptions& o) {
     keyDrawMix(&draw, font.data(), font.size());
     keyDrawMix(&draw, indexBytes.data(), indexBytes.size());
     if (o.raw)
-      ok = keyDrawMixFile(&draw, rawFd, textLength, o.source) == 0;
+      ok = keyDrawMixFile(&draw, rawFile.fd, textLength, o.source) == 0;
     else
       keyDrawMix(&draw, text.data(), text.size());
   }
@@ -527,12 +534,12 @@ int buildDocument(const DocOptions& o) {
     RawLineScan scan;
     rawScanBegin(&scan);
     int64_t left = textLength;
-    if (lseek(rawFd, 0, SEEK_SET) != 0) left = -1;
+    if (lseek(rawFile.fd, 0, SEEK_SET) != 0) left = -1;
     while (ok && left > 0) {
-      ssize_t n = read(rawFd, buf.data(), size_t(left) < chunk ? size_t(left) : chunk);
+      ssize_t n = read(rawFile.fd, buf.data(), size_t(left) < chunk ? size_t(left) : chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        fprintf(stderr, "vrn-pkg: %s: read failed: %s\n", o.source, n < 0 ? strerror(errno) : "file shrank");
+        pkgError("%s: read failed: %s", o.source, n < 0 ? strerror(errno) : "file shrank");
         ok = false;
         break;
       }
@@ -543,18 +550,17 @@ int buildDocument(const DocOptions& o) {
       left -= n;
     }
     if (left < 0) {
-      fprintf(stderr, "vrn-pkg: %s: cannot read: %s\n", o.source, strerror(errno));
+      pkgError("%s: cannot read: %s", o.source, strerror(errno));
       ok = false;
     }
     if (ok) rawScanEnd(&scan, o.source);
   }
-  if (rawFd >= 0) close(rawFd);
   if (ok) {
     h.totalLines = int32_t(crs + 1);
     encodeDocumentHeader(&h, raw);
     ssize_t w = pwrite(out.fd, raw, sizeof raw, off_t(documentOffset));
     if (w != ssize_t(sizeof raw)) {
-      fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", o.out, strerror(errno));
+      pkgError("%s: write failed: %s", o.out, strerror(errno));
       ok = false;
     }
   }

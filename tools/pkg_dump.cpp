@@ -16,6 +16,7 @@
 #include "docformat/byte_scan.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
@@ -28,19 +29,19 @@ int mapFile(const char* path, Mapped* m) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
-    fprintf(stderr, "vrn-pkg: %s: %s\n", path, strerror(errno));
+    pkgError("%s: %s", path, strerror(errno));
     if (fd >= 0) close(fd);
     return -1;
   }
   if (!S_ISREG(st.st_mode) || st.st_size == 0) {
-    fprintf(stderr, "vrn-pkg: %s: not a VRN_DOC.EXE (%s)\n", path, S_ISREG(st.st_mode) ? "empty" : "not a file");
+    pkgError("%s: not a VRN_DOC.EXE (%s)", path, S_ISREG(st.st_mode) ? "empty" : "not a file");
     close(fd);
     return -1;
   }
   void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
   if (p == MAP_FAILED) {
-    fprintf(stderr, "vrn-pkg: %s: %s\n", path, strerror(errno));
+    pkgError("%s: %s", path, strerror(errno));
     return -1;
   }
   m->data = static_cast<const uint8_t*>(p);
@@ -53,7 +54,7 @@ int writeOut(const uint8_t* p, size_t n) {
     ssize_t w = write(1, p, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
-      fprintf(stderr, "vrn-pkg: standard output: %s\n", strerror(errno));
+      pkgError("standard output: %s", strerror(errno));
       return -1;
     }
     p += w;
@@ -118,10 +119,10 @@ int dumpProgramWithoutDocument(const char* path, const uint8_t* data, size_t siz
     return 0;
   }
   if (sealed) {
-    fprintf(stderr, "vrn-pkg: %s: a sealed program without a document (such as VRN.EXE), not a VRN_DOC.EXE\n", path);
+    pkgError("%s: a sealed program without a document (such as VRN.EXE), not a VRN_DOC.EXE", path);
     return 1;
   }
-  fprintf(stderr, "vrn-pkg: %s: a bare viewer: it holds no document\n", path);
+  pkgError("%s: a bare viewer: it holds no document", path);
   return 1;
 }
 
@@ -136,7 +137,8 @@ int pkgDump(int argc, char** argv) {
     else if (strcmp(argv[i], "--language") == 0) language = true;
     else if (!path && argv[i][0] != '-') path = argv[i];
     else {
-      fprintf(stderr, "vrn-pkg dump: unexpected argument: %s\nusage: vrn-pkg dump [--text | --font | --language] FILE\n", argv[i]);
+      pkgCommandError("dump", "unexpected argument: %s\nusage: vrn-pkg dump [--text | --font | --language] FILE",
+                      argv[i]);
       return 2;
     }
   }
@@ -148,14 +150,13 @@ int pkgDump(int argc, char** argv) {
   if (mapFile(path, &m) != 0) return 1;
   int64_t rec = findViewerSealRecord(m.data, m.size);
   if (rec < 0) {
-    fprintf(stderr, "vrn-pkg: %s: not a VRN_DOC.EXE (no single seal record)\n", path);
+    pkgError("%s: not a VRN_DOC.EXE (no single seal record)", path);
     return 1;
   }
   uint32_t documentOffset = readLe32(m.data + rec + 16);
   if (documentOffset == 0) return dumpProgramWithoutDocument(path, m.data, m.size, rec);
   if (uint64_t(documentOffset) + kDocHeaderSize > m.size) {
-    fprintf(stderr, "vrn-pkg: %s: no document block (the file ends before offset %u + 132)\n", path,
-            unsigned(documentOffset));
+    pkgError("%s: no document block (the file ends before offset %u + 132)", path, unsigned(documentOffset));
     return 1;
   }
   DocumentHeader h;
@@ -171,18 +172,18 @@ int pkgDump(int argc, char** argv) {
 
   if (text || font) {
     if (!textInside) {
-      fprintf(stderr, "vrn-pkg: %s: the header places the text outside the file\n", path);
+      pkgError("%s: the header places the text outside the file", path);
       return 1;
     }
     if (font) {
       if (!(h.flags & DOC_FONT)) {
-        fprintf(stderr, "vrn-pkg: %s: the document carries no font\n", path);
+        pkgError("%s: the document carries no font", path);
         return 1;
       }
       uint8_t glyphs[kFontSize];
       int64_t at = int64_t(documentOffset) + kDocHeaderSize + h.languageSize;
       if (at < 0 || at + kFontSize > int64_t(m.size)) {
-        fprintf(stderr, "vrn-pkg: %s: the font section lies outside the file\n", path);
+        pkgError("%s: the font section lies outside the file", path);
         return 1;
       }
       memcpy(glyphs, m.data + at, kFontSize);
@@ -201,7 +202,7 @@ int pkgDump(int argc, char** argv) {
     size_t have = m.size - blockAt < sizeof block ? m.size - blockAt : sizeof block;
     memcpy(block, m.data + blockAt, have);
     if (checkLanguageBlock(block) != 0) {
-      fprintf(stderr, "vrn-pkg: %s: the language block is corrupted\n", path);
+      pkgError("%s: the language block is corrupted", path);
       return 1;
     }
     LanguageTable t;
@@ -283,7 +284,7 @@ int pkgDump(int argc, char** argv) {
   decodeLanguageEntries(block, &t);
   for (int i = 0; i < kLanguageEntries; i++) printf("%s: %s\n", kLanguageLayout[i].name, shown(languageSlot(&t, i)).c_str());
   if (fflush(stdout) != 0) {
-    fprintf(stderr, "vrn-pkg: standard output: %s\n", strerror(errno));
+    pkgError("standard output: %s", strerror(errno));
     return 1;
   }
   return status;

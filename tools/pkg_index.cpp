@@ -8,6 +8,7 @@
 
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
     if (text.empty()) continue;
     size_t tab = text.find('\t');
     if (tab == std::string::npos || tab == 0) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: expected OFFSET<TAB>TITLE\n", path, line);
+      pkgError("%s: line %d: expected OFFSET<TAB>TITLE", path, line);
       return -1;
     }
     std::string num = text.substr(0, tab);
@@ -64,36 +65,35 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
     errno = 0;
     long long offset = strtoll(num.c_str(), &numEnd, 10);
     if (errno == ERANGE && *numEnd == 0) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: offset %s lies outside the text (0 to %lld, or -1)\n", path, line,
-              num.c_str(), (long long)textLength);
+      pkgError("%s: line %d: offset %s lies outside the text (0 to %lld, or -1)", path, line, num.c_str(),
+               (long long)textLength);
       return -1;
     }
     if (errno != 0 || *numEnd != 0 || (num[0] != '-' && (num[0] < '0' || num[0] > '9'))) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: offset \"%s\" is not a decimal number\n", path, line, num.c_str());
+      pkgError("%s: line %d: offset \"%s\" is not a decimal number", path, line, num.c_str());
       return -1;
     }
     if (offset < -1 || offset > textLength) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: offset %lld lies outside the text (0 to %lld, or -1)\n", path,
-              line, offset, (long long)textLength);
+      pkgError("%s: line %d: offset %lld lies outside the text (0 to %lld, or -1)", path, line, offset,
+               (long long)textLength);
       return -1;
     }
     if (offset >= 0 && !isLineStart(textFd, textBase, offset)) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: offset %lld is not the start of a line\n", path, line, offset);
+      pkgError("%s: line %d: offset %lld is not the start of a line", path, line, offset);
       return -1;
     }
     std::string title, what;
     int col = 0;
     if (utf8LineToCp437(text.data() + tab + 1, text.size() - tab - 1, &title, &col, &what) != 0) {
-      fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", path, line, int(tab) + 1 + col, what.c_str());
+      pkgError("%s: line %d, column %d: %s", path, line, int(tab) + 1 + col, what.c_str());
       return -1;
     }
     if (title.empty()) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: index entry without a title\n", path, line);
+      pkgError("%s: line %d: index entry without a title", path, line);
       return -1;
     }
     if (title.size() > size_t(kIndexTitleSize)) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: title is %zu characters long; at most 50 fit\n", path, line,
-              title.size());
+      pkgError("%s: line %d: title is %zu characters long; at most 50 fit", path, line, title.size());
       return -1;
     }
     index->push_back(PkgIndexEntry{title, int32_t(offset)});

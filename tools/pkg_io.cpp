@@ -10,11 +10,12 @@
 #include "console/le.h"
 #include "console/seal.h"
 #include "tools/pkg.h"
+#include "tools/pkg_error.h"
 
 int readWholeFile(const char* path, std::vector<uint8_t>* out) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    fprintf(stderr, "vrn-pkg: %s: %s\n", path, strerror(errno));
+    pkgError("%s: %s", path, strerror(errno));
     return -1;
   }
   out->clear();
@@ -25,7 +26,7 @@ int readWholeFile(const char* path, std::vector<uint8_t>* out) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      fprintf(stderr, "vrn-pkg: %s: %s\n", path, strerror(errno));
+      pkgError("%s: %s", path, strerror(errno));
       close(fd);
       return -1;
     }

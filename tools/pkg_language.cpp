@@ -5,6 +5,7 @@
 
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void defaultLanguage(LanguageTable* t) {
   for (int i = 0; i < kLanguageEntries; i++) {
     size_t n = strlen(kEnglish[i]);
     if (n > size_t(kLanguageLayout[i].size)) {
-      fprintf(stderr, "vrn-pkg: built-in %s is longer than its entry\n", kLanguageLayout[i].name);
+      pkgError("built-in %s is longer than its entry", kLanguageLayout[i].name);
       abort();
     }
     memcpy(languageSlot(t, i), kEnglish[i], n);
@@ -82,31 +83,30 @@ int loadLanguageFile(const char* path, LanguageTable* t) {
     if (text.empty() || text[0] == '#') continue;  // blank lines and comments
     size_t eq = text.find('=');
     if (eq == std::string::npos) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: expected NAME=TEXT\n", path, line);
+      pkgError("%s: line %d: expected NAME=TEXT", path, line);
       return -1;
     }
     std::string name = text.substr(0, eq);
     int e = languageEntryIndex(name.c_str());
     if (e < 0) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: unknown name \"%s\" (names: escLabel ... helpFooter, keyHelp1 ... keyHelp22)\n",
-              path, line, name.c_str());
+      pkgError("%s: line %d: unknown name \"%s\" (names: escLabel ... helpFooter, keyHelp1 ... keyHelp22)",
+               path, line, name.c_str());
       return -1;
     }
     if (seen[e]) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: %s is given twice\n", path, line, name.c_str());
+      pkgError("%s: line %d: %s is given twice", path, line, name.c_str());
       return -1;
     }
     seen[e] = true;
     std::string cp, what;
     int col = 0;
     if (utf8LineToCp437(text.data() + eq + 1, text.size() - eq - 1, &cp, &col, &what) != 0) {
-      fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", path, line, int(eq) + 1 + col, what.c_str());
+      pkgError("%s: line %d, column %d: %s", path, line, int(eq) + 1 + col, what.c_str());
       return -1;
     }
     int size = kLanguageLayout[e].size;
     if (cp.size() > size_t(size)) {
-      fprintf(stderr, "vrn-pkg: %s: line %d: %s is %zu characters long; at most %d fit\n", path, line,
-              name.c_str(), cp.size(), size);
+      pkgError("%s: line %d: %s is %zu characters long; at most %d fit", path, line, name.c_str(), cp.size(), size);
       return -1;
     }
     char* slot = languageSlot(t, e);

@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
@@ -65,17 +66,17 @@ struct Md {
 
 int failAt(Md* m, int line, int column, const std::string& problem) {
   if (column > 0)
-    fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", m->path, line, column, problem.c_str());
+    pkgError("%s: line %d, column %d: %s", m->path, line, column, problem.c_str());
   else if (line > 0)
-    fprintf(stderr, "vrn-pkg: %s: line %d: %s\n", m->path, line, problem.c_str());
+    pkgError("%s: line %d: %s", m->path, line, problem.c_str());
   else
-    fprintf(stderr, "vrn-pkg: %s: %s\n", m->path, problem.c_str());
+    pkgError("%s: %s", m->path, problem.c_str());
   m->failed = true;
   return -1;
 }
 
 void warnAt(Md* m, int line, const std::string& what) {
-  fprintf(stderr, "vrn-pkg: %s: line %d: warning: %s\n", m->path, line, what.c_str());
+  pkgError("%s: line %d: warning: %s", m->path, line, what.c_str());
 }
 
 std::string codePointName(uint32_t cp) {

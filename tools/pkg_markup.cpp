@@ -5,26 +5,11 @@
 
 #include "console/cp437.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
 constexpr int kMaxCells = 137;
-
-// Unicode (BMP) -> code page 437 byte, built once from the console's table.
-const int16_t* reverseTable(void) {
-  static int16_t table[0x10000];
-  static bool built = false;
-  if (!built) {
-    for (int i = 0; i < 0x10000; i++) table[i] = -1;
-    for (int b = 255; b >= 1; b--) table[kCp437ToUnicode[b]] = int16_t(b);
-    // Plain ASCII maps to itself, not to the control glyphs that share its code points.
-    for (int c = 0x20; c < 0x7F; c++) table[c] = int16_t(c);
-    for (int c = 0; c < 0x20; c++) table[c] = -1;
-    table[0x7F] = -1;
-    built = true;
-  }
-  return table;
-}
 
 // Bytes a text must never hold as characters: line ends, the end-of-line zero, the
 // tab, and the byte the inline codes are built from.
@@ -39,8 +24,9 @@ std::string describeChar(uint32_t cp) {
 }  // namespace
 
 int textCharToCp437(uint32_t cp) {
-  if (cp >= 0x10000) return -1;
-  int b = reverseTable()[cp];
+  // U+0000 counts as a character without a form, not as the reserved zero byte.
+  if (cp == 0) return -1;
+  int b = unicodeToCp437(cp);
   if (b < 0) return -1;
   return reservedByte(b) ? -2 : b;
 }
@@ -95,9 +81,9 @@ struct MarkupState {
 
 int fail(const MarkupState& m, const std::string& problem, bool withColumn = true) {
   if (withColumn)
-    fprintf(stderr, "vrn-pkg: %s: line %d, column %d: %s\n", m.path, m.line, m.column, problem.c_str());
+    pkgError("%s: line %d, column %d: %s", m.path, m.line, m.column, problem.c_str());
   else
-    fprintf(stderr, "vrn-pkg: %s: line %d: %s\n", m.path, m.line, problem.c_str());
+    pkgError("%s: line %d: %s", m.path, m.line, problem.c_str());
   return -1;
 }
 
@@ -156,7 +142,6 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
                   std::vector<PkgIndexEntry>* index) {
   text->clear();
   text->reserve(n + n / 16);
-  const int16_t* rev = reverseTable();
   MarkupState m{path, 1, 1, 0, 0, false};
   size_t i = 0;
   if (n >= 3 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) i = 3;  // byte order mark
@@ -226,9 +211,9 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
     uint32_t cp;
     int used = decodeUtf8(src + i, n - i, &cp);
     if (used <= 0) return fail(m, "invalid UTF-8");
-    int b = cp < 0x10000 ? rev[cp] : -1;
-    if (b < 0) return fail(m, "character " + describeChar(cp) + " has no code page 437 form");
-    if (reservedByte(b)) return fail(m, "character " + describeChar(cp) + " is not allowed in a document");
+    int b = textCharToCp437(cp);
+    if (b == -1) return fail(m, "character " + describeChar(cp) + " has no code page 437 form");
+    if (b == -2) return fail(m, "character " + describeChar(cp) + " is not allowed in a document");
     text->push_back(uint8_t(b));
     m.afterLiteralCodeChar = false;
     m.cells++;

@@ -5,27 +5,27 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/keys.h"
+#include "console/masked_input.h"
 #include "console/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
 // The viewer's field takes printable ASCII only, so nothing else could ever match.
 int checkPassword(const char* source, const char* pw, size_t n) {
   if (n == 0) {
-    fprintf(stderr, "vrn-pkg: %s: the password is empty\n", source);
+    pkgError("%s: the password is empty", source);
     return -1;
   }
   if (n > size_t(kDocPasswordMax)) {
-    fprintf(stderr, "vrn-pkg: %s: the password is %zu characters long; at most 50 can be typed\n", source, n);
+    pkgError("%s: the password is %zu characters long; at most 50 can be typed", source, n);
     return -1;
   }
   for (size_t i = 0; i < n; i++)
     if (uint8_t(pw[i]) < 32 || uint8_t(pw[i]) > 126) {
-      fprintf(stderr, "vrn-pkg: %s: the password may hold only printable ASCII characters (the viewer accepts no others)\n",
-              source);
+      pkgError("%s: the password may hold only printable ASCII characters (the viewer accepts no others)", source);
       return -1;
     }
   return 0;
@@ -40,32 +40,10 @@ int readMasked(int tty, const char* prompt, char* buf51) {
   // Raw before the prompt: what is typed after it is neither echoed nor flushed.
   termEnterRaw();
   say(tty, prompt);
-  int len = 0;
-  for (;;) {
-    int c = readConsoleChar();
-    if (c == 0) {
-      readConsoleChar();  // an extended key: ignored
-      continue;
-    }
-    if (c == 13) break;
-    if (c == 27) {
-      say(tty, "\n");
-      return -1;
-    }
-    if (c == 8) {
-      if (len > 0) {
-        buf51[--len] = 0;
-        say(tty, "\b \b");
-      }
-    } else if (c >= 32 && c <= 126 && len < kDocPasswordMax) {
-      buf51[len++] = char(c);
-      say(tty, "*");
-    } else {
-      say(tty, "\a");
-    }
-  }
+  const MaskedTarget line = {.echo = maskedEchoOnTerminal, .mask = '*', .column = 0, .row = 0, .fd = tty};
+  int r = readMaskedInput(&line, kDocPasswordMax, buf51);
   say(tty, "\n");
-  return 0;
+  return r;
 }
 
 }  // namespace
@@ -90,7 +68,7 @@ int askPassword(char* password51) {
   // password is neither read from a pipe nor its prompts sent into a log.
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) {
-    fprintf(stderr, "vrn-pkg: --password asks on a terminal; use --password-file FILE when there is none\n");
+    pkgError("--password asks on a terminal; use --password-file FILE when there is none");
     return -1;
   }
   // The key reader reads standard input: the terminal stands in for it meanwhile.
@@ -108,9 +86,9 @@ int askPassword(char* password51) {
   }
   close(tty);
   if (r != 0) {
-    fprintf(stderr, "vrn-pkg: password entry cancelled\n");
+    pkgError("password entry cancelled");
   } else if (strcmp(password51, again) != 0) {
-    fprintf(stderr, "vrn-pkg: the two passwords differ\n");
+    pkgError("the two passwords differ");
     r = -1;
   } else {
     r = checkPassword("terminal", password51, strlen(password51));

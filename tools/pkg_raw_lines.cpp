@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/pkg_doc.h"
+#include "tools/pkg_error.h"
 
 namespace {
 
@@ -80,11 +81,9 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
 void rawScanEnd(RawLineScan* s, const char* source) {
   endLine(s, false);  // the last line, which no CR ends
   if (s->wideLine)
-    fprintf(stderr, "vrn-pkg: warning: %s: line %lld is %lld cells wide: the viewer shows the first 137\n", source,
-            (long long)s->wideLine, (long long)s->wideCells);
+    pkgError("warning: %s: line %lld is %lld cells wide: the viewer shows the first 137", source,
+             (long long)s->wideLine, (long long)s->wideCells);
   if (s->longLine)
-    fprintf(stderr,
-            "vrn-pkg: warning: %s: line %lld is %lld bytes long: the viewer cannot move down past a line of 4000 "
-            "bytes or more\n",
-            source, (long long)s->longLine, (long long)s->longBytes);
+    pkgError("warning: %s: line %lld is %lld bytes long: the viewer cannot move down past a line of 4000 bytes or more",
+             source, (long long)s->longLine, (long long)s->longBytes);
 }

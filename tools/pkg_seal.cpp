@@ -4,6 +4,7 @@
 
 #include "console/seal.h"
 #include "tools/pkg.h"
+#include "tools/pkg_error.h"
 
 int pkgSeal(int argc, char** argv) {
   const char* out = nullptr;
@@ -12,7 +13,7 @@ int pkgSeal(int argc, char** argv) {
     if (strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
     else if (!in && argv[i][0] != '-') in = argv[i];
     else {
-      fprintf(stderr, "vrn-pkg seal: unexpected argument: %s\n", argv[i]);
+      pkgCommandError("seal", "unexpected argument: %s", argv[i]);
       return 2;
     }
   }
@@ -24,7 +25,7 @@ int pkgSeal(int argc, char** argv) {
   if (readWholeFile(in, &image) != 0) return 1;
   int64_t rec = findSealRecord(image.data(), image.size());
   if (rec < 0) {
-    fprintf(stderr, "vrn-pkg: %s: no single seal record in this program\n", in);
+    pkgError("%s: no single seal record in this program", in);
     return 1;
   }
   patchSealRecord(image.data(), rec, 0, 0, 0);

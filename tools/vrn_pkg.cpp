@@ -4,6 +4,7 @@
 
 #include "console/std_streams.h"
 #include "tools/pkg.h"
+#include "tools/pkg_error.h"
 
 static void usage(void) {
   fprintf(stderr,
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     usage();
     return 0;
   }
-  fprintf(stderr, "vrn-pkg: unknown command: %s\n", cmd);
+  pkgError("unknown command: %s", cmd);
   usage();
   return 2;
 }

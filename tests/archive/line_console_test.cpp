@@ -1,4 +1,5 @@
 #include "console/line_console.h"
+#include "console/dos_colours.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

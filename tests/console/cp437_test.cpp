@@ -13,6 +13,19 @@ TEST(Cp437, EveryByteHasItsOwnGlyphAndMapsBack) {
   }
 }
 
+// The lookup table against a plain search of the glyph table, over all of Unicode.
+TEST(Cp437, ReverseLookupMatchesAPlainSearch) {
+  for (uint32_t cp = 0; cp < 0x110000; cp++) {
+    int expected = -1;
+    if (cp >= 0x20 && cp < 0x7F) expected = int(cp);
+    else if (cp == 0) expected = 0;
+    else
+      for (int b = 1; b < 256 && expected < 0; b++)
+        if (kCp437ToUnicode[b] == cp) expected = b;
+    ASSERT_EQ(unicodeToCp437(cp), expected) << std::hex << cp;
+  }
+}
+
 TEST(Cp437, KnownGlyphs) {
   struct Case {
     uint8_t byte;

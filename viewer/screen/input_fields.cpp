@@ -4,25 +4,27 @@
 
 #include "console/keys.h"
 #include "console/line_console.h"
+#include "console/masked_input.h"
 #include "console/screen.h"
 
 namespace {
 
-// Writes text at (column, row) on the screen or, before full-screen mode, on the line
-// console; both keep the cursor just behind it.
-void writeAt(int column, int row, const char* text) {
-  if (screenIsOpen()) {
-    screenGotoXY(column, row);
-    screenPutText(text);
-  } else {
-    conGotoXY(column, row);
-    conWrite(text);
+// The password field's echo: on the full screen when it is open, else on the line console.
+void fieldEcho(const MaskedTarget* target, MaskedEvent event, int count) {
+  if (!screenIsOpen()) {
+    conMaskedEcho(target, event, count);
+    return;
   }
-}
-
-void placeCursor(int column, int row) {
-  if (screenIsOpen()) screenGotoXY(column, row);
-  else conGotoXY(column, row);
+  int x = target->column + count;
+  if (event == MASKED_WAIT) {
+    screenGotoXY(x, target->row);
+    screenPutText(" ");
+    screenGotoXY(x, target->row);
+  } else if (event == MASKED_ADDED) {
+    const char mask[2] = {target->mask, 0};
+    screenGotoXY(x, target->row);
+    screenPutText(mask);
+  }
 }
 
 }  // namespace
@@ -93,35 +95,8 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
 }
 
 int readMaskedField(int column, int row, int maxLength, char* text, int foreground, int background) {
-  if (maxLength < 0) maxLength = 0;
-  int length = 0;
-  text[0] = 0;
   if (screenIsOpen()) screenSetColors(foreground, background);
   else conSetColors(foreground, background);
-  int x = column;
-  for (;;) {
-    writeAt(x, row, " ");
-    placeCursor(x, row);
-    if (!screenIsOpen()) conFlush();
-    int c = readConsoleChar();
-    if (c == 0) {
-      readConsoleChar();
-      continue;
-    }
-    if (c == 13) return 0;
-    if (c == 27) return -1;
-    if (c == 8) {
-      if (length > 0) {
-        text[--length] = 0;
-        x--;
-      }
-      continue;
-    }
-    if (c >= 32 && c <= 126 && length < maxLength) {
-      text[length++] = char(c);
-      text[length] = 0;
-      writeAt(x, row, "*");
-      x++;
-    }
-  }
+  const MaskedTarget field = {.echo = fieldEcho, .mask = '*', .column = column, .row = row};
+  return readMaskedInput(&field, maxLength, text);
 }

@@ -18,10 +18,12 @@ static_assert(std::endian::native == std::endian::little);
 namespace {
 
 constexpr int kBlockWords = kBlockSize / 4;
-// Whole blocks per read and per write, and buffers in the writer's ring: fewer calls
-// into the kernel, and a few blocks of reading ahead while the writer copies out.
-constexpr int kBatchBlocks = 4;
-constexpr int kRingSlots = 4;
+// Whole blocks per read and per write, and buffers in the writer's ring: one buffer is
+// read and transformed while the writer copies the other out. Large writes matter most
+// on a disk's file system, where each call has its own cost (measured by
+// bench/compare.sh: 4 blocks 1.26 x cp there, 16 blocks 0.88 x); 1.9 MB in all.
+constexpr int kBatchBlocks = 16;
+constexpr int kRingSlots = 2;
 constexpr size_t kSlotBytes = size_t(kBatchBlocks) * kBlockSize;
 // Blocks read but not yet shown in the progress: at most the ring's.
 constexpr int kPendingBlocks = kBatchBlocks * kRingSlots;

@@ -1,5 +1,6 @@
 #include "console/line_console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -49,9 +50,13 @@ void flushOut(void) {
   }
 }
 
-// At exit or on a fatal signal, what is held still goes out.
+// At exit or on a fatal signal, what is held still goes out, unless the reader has
+// stopped reading: a full pipe must not keep a signalled program alive. A held piece is
+// at most what one free buffer of a pipe takes.
 void flushHeldNow(void) {
-  if (outLen > 0 && !outSending) writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
+  struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+  if (outLen > 0 && !outSending && poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
+    writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
   outLen = 0;
 }
 

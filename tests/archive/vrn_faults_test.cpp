@@ -379,7 +379,7 @@ int threadsOf(pid_t pid) {
 TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
   int sig = GetParam();
   ScratchDir dir;
-  const long length = 1700L * 60000;
+  const long length = 1000L * 60000;  // its held progress stops it by some 730 blocks
   writeFile(dir.at("BIG.BIN"), randomBytes(size_t(length), 13));
   ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   ASSERT_EQ(rename(dir.at("BIG.BIN").c_str(), dir.at("SOURCE.BIN").c_str()), 0);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/block_writer.h"
 #include "console/constants.h"
 #include "console/file_sum.h"
 #include "console/le.h"
@@ -525,32 +526,44 @@ int buildDocument(const DocOptions& o) {
     crs = countByteLong(text.data(), text.size(), 13);
     streamEncode(&key, text.data(), text.size());
     ok = outputWrite(&out, text.data(), text.size()) == 0;
+  } else if (ok && lseek(rawFile.fd, 0, SEEK_SET) != 0) {
+    pkgError("%s: cannot read: %s", o.source, strerror(errno));
+    ok = false;
   } else if (ok) {
-    // Small enough to stay in the cache between read, count, encode and write.
-    const size_t chunk = size_t(1) << 17;
-    std::vector<uint8_t> buf(chunk);
+    // Read, counted and encoded here, written by the block writer's thread meanwhile.
     // Raw text stays byte for byte; what the viewer cannot move through or shows cut
     // is only pointed out.
+    const size_t chunk = size_t(1) << 20;
+    const int slots = 2;
+    std::vector<uint8_t> ring(chunk * slots);
     RawLineScan scan;
     rawScanBegin(&scan);
+    BlockWriter writer;
+    blockWriterStart(&writer, out.fd, ring.data(), chunk, slots);
     int64_t left = textLength;
-    if (lseek(rawFile.fd, 0, SEEK_SET) != 0) left = -1;
-    while (ok && left > 0) {
-      ssize_t n = read(rawFile.fd, buf.data(), size_t(left) < chunk ? size_t(left) : chunk);
-      if (n < 0 && errno == EINTR) continue;
+    int readErr = 0;  // or -1: the file shrank
+    while (readErr == 0 && left > 0) {
+      uint8_t* buf = blockWriterTake(&writer);
+      if (!buf) break;  // the write failed: said below
+      ssize_t n;
+      do n = read(rawFile.fd, buf, size_t(left) < chunk ? size_t(left) : chunk);
+      while (n < 0 && errno == EINTR);
       if (n <= 0) {
-        pkgError("%s: read failed: %s", o.source, n < 0 ? strerror(errno) : "file shrank");
-        ok = false;
-        break;
+        readErr = n < 0 ? errno : -1;
+        n = 0;
       }
-      crs += countByteLong(buf.data(), size_t(n), 13);
-      rawScanFeed(&scan, buf.data(), size_t(n));
-      streamEncode(&key, buf.data(), size_t(n));
-      ok = outputWrite(&out, buf.data(), size_t(n)) == 0;
+      crs += countByteLong(buf, size_t(n), 13);
+      rawScanFeed(&scan, buf, size_t(n));
+      streamEncode(&key, buf, size_t(n));
+      blockWriterPut(&writer, size_t(n));
       left -= n;
     }
-    if (left < 0) {
-      pkgError("%s: cannot read: %s", o.source, strerror(errno));
+    // A failed write came before any later read.
+    if (blockWriterFinish(&writer) != 0) {
+      pkgError("%s: write failed: %s", o.out, strerror(errno));
+      ok = false;
+    } else if (readErr != 0) {
+      pkgError("%s: read failed: %s", o.source, readErr > 0 ? strerror(readErr) : "file shrank");
       ok = false;
     }
     if (ok) rawScanEnd(&scan, o.source);

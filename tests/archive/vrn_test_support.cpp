@@ -14,6 +14,8 @@
 #include <cstring>
 #include <random>
 
+#include "archive/data_pass.h"
+
 ScratchDir::ScratchDir() {
   const char* base = getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/vrntestXXXXXX";
@@ -77,12 +79,13 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
 }
 
 [[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& lang) {
+                              const std::string& lang, bool oneThread = false) {
   std::vector<std::string> storage;
   std::vector<char*> argv = argvOf(program, args, &storage);
   std::string lc = "LC_ALL=" + lang;
   char* envp[] = {lc.data(), const_cast<char*>("TZ=UTC"), const_cast<char*>("PATH=/usr/bin:/bin"),
-                  const_cast<char*>("TERM=xterm"), nullptr};
+                  const_cast<char*>("TERM=xterm"), oneThread ? const_cast<char*>("VRN_ONE_THREAD=1") : nullptr,
+                  nullptr};
   execve(program.c_str(), argv.data(), envp);
   _exit(127);
 }
@@ -119,7 +122,7 @@ RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options
       struct rlimit rl = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &rl);
     }
-    execProgram(program, args, options.lang);
+    execProgram(program, args, options.lang, options.oneThread);
   }
   close(in[0]);
   close(out[1]);
@@ -238,3 +241,11 @@ std::string craftArchive(const CraftedArchive& a) {
 }
 
 std::string bannerText(void) { return "\nVarkelon " VRN_VERSION_TEXT " - Varkelon Project - 15.02.1999\n"; }
+
+std::string progressText(const char* verb, int32_t length, int64_t start, int blocks) {
+  if (blocks < 0) blocks = length / 60000;
+  std::string s;
+  for (int b = 1; b <= blocks; b++)
+    s += std::string("\r") + verb + ": " + std::to_string(progressPercent(length, start + int64_t(b) * 60000)) + " %";
+  return s;
+}

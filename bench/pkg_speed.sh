@@ -1,6 +1,7 @@
 #!/bin/sh
 # vrn-pkg doc --raw of a large text against cp of the same file, warm cache, with the
-# writes in the block writer's thread and in line (VRN_ONE_THREAD=1).
+# writes in the block writer's thread and in line (VRN_ONE_THREAD=1). vrn-pkg syncs its
+# output before renaming it into place, so cp followed by a sync of its copy is shown too.
 # usage: bench/pkg_speed.sh [SIZE_MIB [BUILD_DIR [ROUNDS]]]   (default 1024 MiB, build, 5)
 # The rounds are interleaved; each figure is the median. TMPDIR picks the file system.
 set -eu
@@ -33,15 +34,17 @@ median() { sort -n "$dir/t.$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(N
 r=0
 while [ $r -lt "$rounds" ]; do
   timed cp cp "$dir/text" "$dir/out"
+  timed cpsync sh -c 'cp "$1" "$2" && sync "$2"' sh "$dir/text" "$dir/out"
   timed pkg "$pkg" doc --viewer "$viewer" --raw --out "$dir/out" "$dir/text"
   timed one env VRN_ONE_THREAD=1 "$pkg" doc --viewer "$viewer" --raw --out "$dir/out" "$dir/text"
   r=$((r + 1))
 done
 lines=$("$pkg" dump "$dir/out" | sed -n 's/^totalLines: //p')
-tcp=$(median cp); tpkg=$(median pkg); tone=$(median one)
+tcp=$(median cp); tsync=$(median cpsync); tpkg=$(median pkg); tone=$(median one)
 printf 'text: %s MiB, %s lines, in %s; median of %s rounds (load %s)\n' "$size" "$lines" "$(stat -f -c %T "$dir")" \
   "$rounds" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'cp:                                  %.3f s\n' "$tcp"
-printf 'vrn-pkg doc --raw:                   %.3f s  (%.2f x cp, %.0f MiB/s)\n' "$tpkg" "$(echo "$tpkg / $tcp" | bc -l)" \
-  "$(echo "$size / $tpkg" | bc -l)"
+printf 'cp, then sync of the copy:           %.3f s\n' "$tsync"
+printf 'vrn-pkg doc --raw:                   %.3f s  (%.2f x cp, %.2f x cp+sync, %.0f MiB/s)\n' "$tpkg" \
+  "$(echo "$tpkg / $tcp" | bc -l)" "$(echo "$tpkg / $tsync" | bc -l)" "$(echo "$size / $tpkg" | bc -l)"
 printf 'vrn-pkg doc --raw, VRN_ONE_THREAD=1: %.3f s  (%.2f x cp)\n' "$tone" "$(echo "$tone / $tcp" | bc -l)"

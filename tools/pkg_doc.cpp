@@ -271,79 +271,6 @@ int refuseOutputOverInput(const DocOptions& o) {
   return 0;
 }
 
-struct Output {
-  const char* path;
-  std::string tmp;
-  int fd = -1;
-};
-
-int outputOpen(Output* o, const char* path) {
-  o->path = path;
-  std::string t = std::string(path) + ".tmpXXXXXX";
-  std::vector<char> name(t.begin(), t.end());
-  name.push_back(0);
-  // Interrupted (Ctrl+C, SIGTERM, SIGHUP), the half-written file goes with the process;
-  // the signals wait while the file is created and registered.
-  termInstallHandlers();
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  o->fd = mkstemp(name.data());
-  int err = errno;
-  if (o->fd >= 0) {
-    o->tmp = name.data();
-    termSetPendingRemoval(o->tmp.c_str());
-  }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (o->fd < 0) {
-    fprintf(stderr, "vrn-pkg: %s: cannot create: %s\n", path, strerror(err));
-    return -1;
-  }
-  return 0;
-}
-
-void outputDiscard(Output* o) {
-  if (o->fd >= 0) close(o->fd);
-  o->fd = -1;
-  if (!o->tmp.empty()) unlink(o->tmp.c_str());
-  termSetPendingRemoval(nullptr);
-}
-
-int outputWrite(Output* o, const void* data, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    ssize_t w = write(o->fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", o->path, w < 0 ? strerror(errno) : "no space");
-      return -1;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return 0;
-}
-
-int outputFinish(Output* o) {
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(o->fd, 0755 & ~mask) != 0 || close(o->fd) != 0) {
-    o->fd = -1;
-    fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", o->path, strerror(errno));
-    outputDiscard(o);
-    return -1;
-  }
-  o->fd = -1;
-  if (rename(o->tmp.c_str(), o->path) != 0) {
-    fprintf(stderr, "vrn-pkg: %s: cannot rename into place: %s\n", o->path, strerror(errno));
-    outputDiscard(o);
-    return -1;
-  }
-  termSetPendingRemoval(nullptr);
-  return 0;
-}
-
 // The raw source's descriptor, closed on every way out of buildDocument.
 struct FdGuard {
   int fd = -1;
@@ -581,7 +508,7 @@ int buildDocument(const DocOptions& o) {
     outputDiscard(&out);
     return 1;
   }
-  return outputFinish(&out) == 0 ? 0 : 1;
+  return outputFinish(&out, 0755) == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -326,6 +326,8 @@ void (*redrawHook)(void) = nullptr;
 void (*beforeWaitHook)(void) = nullptr;
 bool (*filterHook)(uint16_t) = nullptr;
 bool taken(uint16_t code) { return filterHook == nullptr || filterHook(code); }
+bool reading = false;  // inside readBiosKey
+bool waitEnded = false;  // keysEndWait during this read
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 
@@ -380,11 +382,18 @@ void keysUseQueue(const uint16_t* codes, int count) {
   pendingScan = -1;
 }
 
-uint16_t readBiosKey(void) {
-  keysOpen();
+void keysEndWait(void) {
+  if (reading) waitEnded = true;
+}
+
+namespace {
+
+uint16_t readKey(void) {
   if (source == SRC_QUEUE) {
-    while (queuePos < queueCount)
+    while (queuePos < queueCount) {
       if (uint16_t code = queueCodes[queuePos++]; taken(code)) return code;
+      if (waitEnded) return KEY_NONE;
+    }
     return KEY_ESC;
   }
   if (source == SRC_TTY) termEnterRaw();
@@ -406,14 +415,30 @@ uint16_t readBiosKey(void) {
       continue;
     }
     if (streamEnded) return KEY_ESC;
-    if (termTakeRedraw() && redrawHook) redrawHook();
-    else if (beforeWaitHook) beforeWaitHook();
+    if (termTakeRedraw() && redrawHook) {
+      redrawHook();
+      if (waitEnded) return KEY_NONE;
+    } else if (beforeWaitHook) {
+      beforeWaitHook();
+    }
     int r = fillPending(-1);
     if (r == 0) {
       streamEnded = true;
       return KEY_ESC;
     }
   }
+}
+
+}  // namespace
+
+uint16_t readBiosKey(void) {
+  keysOpen();
+  reading = true;
+  waitEnded = false;
+  uint16_t code = readKey();
+  reading = false;
+  waitEnded = false;
+  return code;
 }
 
 int readConsoleChar(void) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 enum : uint16_t {
+  // No key: a read ended by keysEndWait.
+  KEY_NONE = 0,
   KEY_ESC = 0x011B,
   KEY_ENTER = 0x1C0D,
   KEY_BACKSPACE = 0x0E08,
@@ -84,8 +86,13 @@ void keysSetBeforeWaitHook(void (*fn)(void));
 // The end of a stream's input still reads as Esc.
 void keysSetFilterHook(bool (*take)(uint16_t code));
 
-// BIOS read-key service: blocks for one key.
+// BIOS read-key service: blocks for one key, or returns KEY_NONE when a hook called
+// during the wait asked for it with keysEndWait.
 uint16_t readBiosKey(void);
+// Ends the key read that waits now with KEY_NONE, once the hook that calls it returns:
+// the program laid its screen out anew and what waited over the old one must end.
+// Outside a read it does nothing.
+void keysEndWait(void);
 
 // Console character input without echo: the character code, or 0 followed (at the
 // next call) by the scan code for an extended key.

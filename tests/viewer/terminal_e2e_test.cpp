@@ -579,4 +579,35 @@ TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
   EXPECT_TRUE(t.settingsRestored());
 }
 
+// The window loses rows while J asks for a page, then while F1 shows the help: each
+// ends at the resize, the bars stand on the new bottom row, and the next keys are the
+// key loop's (Down moves at once).
+TEST_F(Terminal, ResizeEndsTheJumpPromptAndTheHelp) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.ok());
+  t.startViewer("./SAMPLE.EXE");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  t.keys("j");
+  ASSERT_TRUE(t.waitForRow(25, "Go to page:")) << t.screen();
+  t.run("resize-window -x 80 -y 22");
+  ASSERT_TRUE(t.waitForRow(22, "ESC - ")) << t.screen();
+  t.type("2");
+  t.keys("Enter");
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
+  EXPECT_EQ(t.line(22).rfind("ESC - ", 0), 0u) << t.screen();
+  EXPECT_NE(t.line(22).find("Page 1 of "), std::string::npos) << t.screen();
+  EXPECT_EQ(t.line(22).find("2"), std::string::npos) << t.screen();
+
+  t.keys("F1");
+  ASSERT_TRUE(t.waitFor("ESC        -")) << t.screen();
+  t.run("resize-window -x 80 -y 25");
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 2 of")) << t.screen();
+  EXPECT_EQ(t.screen().find("ESC        -"), std::string::npos) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+}
+
 }  // namespace

@@ -45,6 +45,7 @@ void jumpToPage(void) {
   int column = int(strlen(gLanguage.jumpPrompt)) + 2;
   int typed = editField(column, row, kPageDigits, v.lineText, v.barTextColor, v.barBackColor, 1);
   screenSetCursorVisible(false);
+  if (typed == kFieldScreenChanged) return;
   fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
 
   if (typed == 0 && v.lineText[0] != 0) {

@@ -55,19 +55,22 @@ int32_t fieldNumber(const char* text) {
   return n;
 }
 
-// One page field on the bottom row: 0 with the number typed, -1 on Esc or an empty field.
+// One page field on the bottom row: 0 with the number typed, -1 on Esc or an empty
+// field, kFieldScreenChanged.
 int readPageField(int column, int32_t* number) {
   ViewerState& v = gViewer;
   zeroFill(v.lineText, sizeof v.lineText);
   screenSetCursorVisible(true);
   int r = editField(column, v.screenRows, 5, v.lineText, v.barTextColor, v.barBackColor, 1);
   screenSetCursorVisible(false);
+  if (r == kFieldScreenChanged) return r;
   if (r != 0 || v.lineText[0] == 0) return -1;
   *number = fieldNumber(v.lineText);
   return 0;
 }
 
-// The two page prompts; 0 with the lines [first, last) to print, -1 when the command ends.
+// The two page prompts; 0 with the lines [first, last) to print, -1 when the command
+// ends, kFieldScreenChanged when it ends over a new layout.
 int askPageRange(int32_t* first, int32_t* last) {
   ViewerState& v = gViewer;
   int rows = v.screenRows;
@@ -75,11 +78,11 @@ int askPageRange(int32_t* first, int32_t* last) {
   emptyBar();
   putTextAt(1, rows, gLanguage.fromPagePrompt, v.barTextColor, v.barBackColor);
   int32_t fromPage, toPage;
-  if (readPageField(promptLength + 2, &fromPage) != 0) return -1;
+  if (int r = readPageField(promptLength + 2, &fromPage); r != 0) return r;
   int digits = int(strlen(v.lineText));
   putTextAt(promptLength + digits + 3, rows, gLanguage.toPageLabel, v.barTextColor, v.barBackColor);
   int labelLength = int(strlen(gLanguage.toPageLabel));
-  if (readPageField(promptLength + digits + labelLength + 4, &toPage) != 0) return -1;
+  if (int r = readPageField(promptLength + digits + labelLength + 4, &toPage); r != 0) return r;
   int32_t pages = pageCount();
   if (toPage > pages || fromPage < 1 || toPage < fromPage) return -1;
   int32_t perPage = rows - 2;
@@ -155,7 +158,7 @@ void showJobFailure(const char* message) {
   snprintf(shown, sizeof shown, "%s", message);
   putTextAt(1, v.screenRows, shown, v.barTextColor, v.barBackColor);
   beep();
-  readBiosKey();
+  if (readBiosKey() == KEY_NONE) return;
   restoreBottomRow();
 }
 
@@ -177,13 +180,15 @@ void printDocument(bool pageRange) {
   int rows = v.screenRows;
   saveBottomRow();
   int32_t first = 0, last = 0;
-  if (pageRange && askPageRange(&first, &last) != 0) {
-    restoreBottomRow();
+  if (int r = pageRange ? askPageRange(&first, &last) : 0; r != 0) {
+    if (r != kFieldScreenChanged) restoreBottomRow();
     return;
   }
   emptyBar();
   putTextAt(1, rows, gLanguage.printReadyMessage, v.barTextColor, v.barBackColor);
   v.lastKey = readBiosKey();
+  // A new layout meanwhile ends the command as Esc does, with nothing printed.
+  if (v.lastKey == KEY_NONE) return;
   restoreBottomRow();
   if (v.lastKey == KEY_ESC) return;
 

@@ -227,6 +227,7 @@ void runSearch(bool newSearch) {
     int column = int(strlen(gLanguage.searchPrompt)) + 2;
     edited = editField(column, row, kMaxSearchText, v.searchText, v.barTextColor, v.barBackColor, 0);
     screenSetCursorVisible(false);
+    if (edited == kFieldScreenChanged) return;
     fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
   }
   if (edited != 0 || v.searchText[0] == 0) {
@@ -246,6 +247,8 @@ void runSearch(bool newSearch) {
     fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
     putTextAt(1, row, gLanguage.notFoundMessage, v.barTextColor, v.barBackColor);
     v.lastKey = readBiosKey();
+    // Laid out anew meanwhile: the page at `from` is drawn and the saved row is stale.
+    if (v.lastKey == KEY_NONE) return;
     screenPutRect(1, row, kScreenCols, row, v.screenSave);
     loadPageWindow();
     return;

@@ -48,6 +48,7 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
     uint16_t key = readBiosKey();
     if (key == KEY_ENTER) return 0;
     if (key == KEY_ESC) return -1;
+    if (key == KEY_NONE) return kFieldScreenChanged;
     switch (key) {
       case KEY_BACKSPACE:
         if (cursor == 0 || length == 0) break;

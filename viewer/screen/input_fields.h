@@ -1,7 +1,12 @@
 // One-line input on the console: an edited field and a masked password field.
 #pragma once
 
-// mode 0: printable characters 0x20-0x7E; mode 1: digits only. 0 on Enter, -1 on Esc.
+// editField's result when the terminal changed the row count while it waited: the
+// screen is laid out anew, so the caller ends at once and restores nothing.
+constexpr int kFieldScreenChanged = -2;
+
+// mode 0: printable characters 0x20-0x7E; mode 1: digits only. 0 on Enter, -1 on Esc,
+// kFieldScreenChanged.
 int editField(int column, int row, int maxLength, char* text, int foreground, int background, int mode);
 // Echoes '*' per character; always starts empty. 0 on Enter, -1 on Esc. Works in line
 // mode (before the first page) as well as on the full screen.

@@ -24,6 +24,9 @@ void applyTextMode(int tall) {
     v.topOffset = add32(v.lastPageBreak, 2);
     v.topLine = sub32(v.totalLines, v.screenRows - 3);
   }
+  // topLine is right for topOffset now: a command ended by the new layout (the index
+  // menu) counts nothing from before it.
+  v.savedTop = v.topOffset;
   drawBars();
   drawPage();
 }

@@ -104,6 +104,7 @@ void bottomAlert(void) {
   fillArea(1, rows, kScreenCols, rows, ' ', gViewer.barBackColor, gViewer.barBackColor);
   putTextAt(1, rows, gLanguage.printerErrorMessage, gViewer.barTextColor, gViewer.barBackColor);
   beep();
-  readBiosKey();
+  // A new layout has drawn the bars again: the saved row is stale.
+  if (readBiosKey() == KEY_NONE) return;
   screenPutRect(1, rows, kScreenCols, rows, gViewer.screenSave);
 }

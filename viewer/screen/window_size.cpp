@@ -60,7 +60,12 @@ void fitWindow(int cols, int rows) {
   // the page has: laid out for those. A page taller than its mode, as the start-up
   // takes the terminal, stays while it fits.
   int shown = gViewer.screenRows;
-  if (rows < shown || screenRowsForTextMode(gViewer.tallMode) > shown) refitScreenMode();
+  if (rows < shown || screenRowsForTextMode(gViewer.tallMode) > shown) {
+    refitScreenMode();
+    // Whatever waited for a key over the old layout (a prompt, a message, a menu) has
+    // been drawn over: its wait ends, and so does the command.
+    keysEndWait();
+  }
 }
 
 void onTerminalResize(void) {

@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
-// The resize hook: fitWindow for the terminal's size now.
+// The resize hook: fitWindow for the terminal's size now. A change of the row count
+// lays the page and bars out again and ends the key wait then under way with KEY_NONE:
+// the command that waited ends as after Esc and restores nothing it saved.
 void onTerminalResize(void);
 // The screen for a terminal of cols x rows (the hook's work, callable on its own).
 void fitWindow(int cols, int rows);

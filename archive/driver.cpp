@@ -45,6 +45,21 @@ bool danglingLink(const char* path) {
   return stat(path, &st) != 0 && errno == ENOENT;
 }
 
+// Argument k (1-3) in code page 437, as long as it was typed: the messages name all
+// of it. The program ends soon after, so the copy is never freed; without memory for
+// it the argument is cut to a path's length.
+char* cp437Argument(const char* arg, int k) {
+  static char cut[3][PATH_MAX];
+  size_t size = strlen(arg) + 1;
+  char* text = static_cast<char*>(malloc(size));
+  if (text == nullptr) {
+    text = cut[k - 1];
+    size = sizeof cut[k - 1];
+  }
+  nameToCp437(arg, text, size);
+  return text;
+}
+
 void printUsage(void) {
   conWrite("\nUsage: VRN <command> <infile> [<outfile>]\n");
   conWrite("\nCommands:\n");
@@ -92,8 +107,7 @@ int runVrn(int argc, char** argv) {
 
   // The arguments as DOS sees them: code page 437 names, one byte a character, so
   // that the 8.3 cuts count characters. Files are still found by their host names.
-  char command[PATH_MAX];
-  nameToCp437(argv[1], command, sizeof command);
+  char* command = cp437Argument(argv[1], 1);
   lowerAscii(command);
   if (strcmp(command, "e") != 0 && strcmp(command, "d") != 0 && strcmp(command, "i") != 0) {
     upperAscii(command);
@@ -105,15 +119,9 @@ int runVrn(int argc, char** argv) {
   // uppercased.
   char inputPath[PATH_MAX];
   bool inputFound = resolveDosPath(argv[2], inputPath, sizeof inputPath) == 0 && !danglingLink(inputPath);
-  char infile[PATH_MAX];
-  nameToCp437(argv[2], infile, sizeof infile);
+  char* infile = cp437Argument(argv[2], 2);
   upperAscii(infile);
-  char outfileText[PATH_MAX];
-  char* outfile = nullptr;
-  if (argc == 4) {
-    nameToCp437(argv[3], outfileText, sizeof outfileText);
-    outfile = outfileText;
-  }
+  char* outfile = argc == 4 ? cp437Argument(argv[3], 3) : nullptr;
 
   char inputName[13];
   composeInputName(infile, inputName);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -224,13 +225,21 @@ void conWriteBytes(const char* data, int n) { writeBytes(data, n); }
 
 void conPrintf(const char* format, ...) {
   char buf[4096];
-  va_list ap;
+  va_list ap, again;
   va_start(ap, format);
+  va_copy(again, ap);
   int n = vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
-  if (n < 0) return;
-  if (n >= int(sizeof buf)) n = int(sizeof buf) - 1;
-  writeBytes(buf, n);
+  if (n >= 0 && n < int(sizeof buf)) {
+    writeBytes(buf, n);
+  } else if (n >= 0) {
+    // A message with a long path in it: formatted whole on the heap, never cut.
+    char* whole = static_cast<char*>(malloc(size_t(n) + 1));
+    if (whole && vsnprintf(whole, size_t(n) + 1, format, again) == n) writeBytes(whole, n);
+    else writeBytes(buf, int(sizeof buf) - 1);
+    free(whole);
+  }
+  va_end(again);
 }
 
 void conHoldOutput(bool hold) {

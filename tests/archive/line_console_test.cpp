@@ -273,3 +273,16 @@ TEST(LineConsole, HeldOutputOnATerminalIsNotHeld) {
   close(master);
   EXPECT_EQ(arrived, std::vector<bool>({true, true, true}));
 }
+
+namespace {
+
+// Formatted output longer than any buffer leaves whole, to a file and to a terminal.
+TEST(LineConsole, LongFormattedMessageIsWhole) {
+  std::string name(9000, 'n');
+  std::string want = "\nFile " + name + " does not exist !\n";
+  EXPECT_EQ(captureRedirected([&] { conPrintf("\nFile %s does not exist !\n", name.c_str()); }), want);
+  std::string shown = captureTerminal([&] { conPrintf("\nFile %s does not exist !\n", name.c_str()); });
+  EXPECT_NE(shown.find(name + " does not exist !"), std::string::npos) << shown.size();
+}
+
+}  // namespace

@@ -489,3 +489,20 @@ TEST(VrnFaults, KillNineLeavesNoNewName) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRun, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 }  // namespace
+
+namespace {
+
+// A path longer than any fixed buffer is named whole, and the message ends as usual.
+TEST(VrnFaults, AMissingPathOfAnyLengthIsNamedWhole) {
+  ScratchDir dir;
+  std::string path;
+  for (int i = 0; i < 3000; i++) path += "d/";
+  path += "x";
+  std::string shown = path;
+  for (char& c : shown) c = char(toupper(uint8_t(c)));
+  RunResult r = runVrn({"E", path}, {.cwd = dir.path, .input = "pw\npw\n"});
+  EXPECT_EQ(r.out, bannerText() + "\nFile " + shown + " does not exist !\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace

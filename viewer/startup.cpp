@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/constants.h"
@@ -31,14 +32,26 @@ int fail(const char* message) {
   return 1;
 }
 
-// The full screen's own terminal test, made before the password is typed, so that a
-// user is not asked for it only to be told that the terminal cannot show the page.
-int checkTerminal(void) {
-  if (screenCheckTerminal() == 0) return 0;
+// Why the full screen cannot open. Standard output that is no terminal (a file, a
+// pipe, the /dev/null put in place of a closed one) would swallow the reason, so it
+// goes to standard error; the other reasons are for the terminal the user looks at.
+int refuseScreen(void) {
+  if (!stdoutIsTty()) {
+    conFlush();
+    dprintf(STDERR_FILENO, "\n%s\n", screenOpenMessage());
+    return 1;
+  }
   conPrintf("\n%s\n", screenOpenMessage());
   conShowCursor();
   conFlush();
   return 1;
+}
+
+// The full screen's own terminal test, made before the password is typed, so that a
+// user is not asked for it only to be told that the terminal cannot show the page.
+int checkTerminal(void) {
+  if (screenCheckTerminal() == 0) return 0;
+  return refuseScreen();
 }
 
 }  // namespace
@@ -98,13 +111,8 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   // Everything that can fail has been said on the plain console; from here on the
   // viewer owns the screen.
   conFlush();
-  if (screenOpen(kind, headlessRows) != 0) {
-    // Resized or detached since the test above.
-    conPrintf("\n%s\n", screenOpenMessage());
-    conShowCursor();
-    conFlush();
-    return 1;
-  }
+  // Resized or detached since the test above.
+  if (screenOpen(kind, headlessRows) != 0) return refuseScreen();
   screenSetCursorVisible(false);
 
   if (gDocHeader.flags & DOC_FONT) {

@@ -278,7 +278,8 @@ TEST(Manual, QuotesTheViewersMessagesAsItPrintsThem) {
   ASSERT_GE(quotes.size(), 3u);
 
   const std::string viewer = kDist + "/VRN_DOC.EXE";
-  RunResult piped = runIn(kDist, {viewer});
+  // Told on standard error: standard output is the pipe.
+  RunResult piped = runIn(kDist, {viewer}, true);
   RunResult dumb = runInTerminal(kDist, viewer, "", 80, 25, "dumb");
   RunResult small = runInTerminal(kDist, viewer, "", 70, 18, "xterm");
   struct Refusal {

@@ -283,3 +283,30 @@ TEST_F(SealedFailures, NoTerminalIsSaidPlainly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::vector<uint8_t> d = readFile(path);
+  return std::string(d.begin(), d.end());
+}
+
+// Output that is no terminal, or closed, would swallow the reason: it is on standard
+// error, and standard output gets nothing.
+TEST_F(SealedFailures, NoTerminalIsToldOnStandardError) {
+  const std::string want = "\nThe viewer needs a terminal: standard output is not one.\n";
+  const std::string out = testTempDir() + "/noterm.out", err = testTempDir() + "/noterm.err";
+  struct Case {
+    const char* name;
+    std::string redirect;
+  };
+  for (const Case& c : {Case{"to a file", " >" + shellQuote(out)}, Case{"closed", " >&-"}}) {
+    runShell("rm -f " + shellQuote(out) + " " + shellQuote(err));
+    int status = runShell("{ " + shellQuote(good) + " </dev/null" + c.redirect + " 2>" + shellQuote(err) + "; }");
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_EQ(fileText(err), want) << c.name;
+    EXPECT_EQ(fileText(out), "") << c.name;
+  }
+}
+
+}  // namespace

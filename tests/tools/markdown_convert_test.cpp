@@ -257,3 +257,39 @@ TEST(Markdown, LinesStayWithinTheWrapWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deep nesting as docs/markup.md states it: 4 cells a bullet level, 5 a number, 2 a
+// quote bar; text wrapped at 10 cells past that still has to fit in 137.
+TEST(Markdown, DeepNestingFitsUntilItsLineExceeds137Cells) {
+  auto bullets = [](int levels, const std::string& last) {
+    std::string md;
+    for (int i = 0; i < levels - 1; i++) md += std::string(size_t(2 * i), ' ') + "- x\n";
+    return md + std::string(size_t(2 * (levels - 1)), ' ') + "- " + last + "\n";
+  };
+  struct Case {
+    std::string markdown;
+    std::string message;  // "" when it converts
+  } cases[] = {
+      {bullets(32, "abcdefghi"), ""},
+      {bullets(32, "abcdefghij"), "line 32: the line is 138 cells wide with its indentation; at most 137 fit"},
+      // Wrapped at 10 cells: two words of 9 on lines of their own.
+      {bullets(32, "abcdefghi abcdefghi"), ""},
+      {bullets(33, "abcde"), ""},
+      {bullets(33, "abcdef"), "line 33: the line is 138 cells wide with its indentation; at most 137 fit"},
+      {std::string(64, '>') + " abcdefghi\n", ""},
+      {std::string(65, '>') + " x\n", "line 1: lists and quotes nested more than 64 deep"},
+  };
+  for (auto& c : cases) {
+    Converted r = convert(c.markdown);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+    } else {
+      EXPECT_EQ(r.status, -1) << c.message;
+      EXPECT_EQ(r.err, "vrn-pkg: in.md: " + c.message + "\n");
+    }
+  }
+}
+
+}  // namespace

@@ -17,6 +17,12 @@ void takeDocumentHeader(void) {
   v.barBackColor = int16_t(h.barColors >> 4);
 }
 
+void resetIndexPosition(void) {
+  gViewer.indexSelected = 1;
+  gViewer.indexCursorRow = kIndexFirstListRow;
+  gViewer.indexFirst = 0;
+}
+
 void fillFirstWindow(void) {
   ViewerState& v = gViewer;
   TextEnd end;

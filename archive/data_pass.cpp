@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
+#include "console/block_writer.h"
 #include "console/constants.h"
 #include "console/dos_file.h"
 #include "console/line_console.h"
@@ -16,13 +18,67 @@ static_assert(std::endian::native == std::endian::little);
 namespace {
 
 constexpr int kBlockWords = kBlockSize / 4;
-alignas(64) uint32_t gBlock[kBlockWords];
+// Whole blocks per read and per write, and buffers in the writer's ring: one buffer is
+// read and transformed while the writer copies the other out. Large writes matter most
+// on a disk's file system, where each call has its own cost (measured by
+// bench/compare.sh: 4 blocks 1.26 x cp there, 16 blocks 0.88 x); 1.9 MB in all.
+constexpr int kBatchBlocks = 16;
+constexpr int kRingSlots = 2;
+constexpr size_t kSlotBytes = size_t(kBatchBlocks) * kBlockSize;
+// Blocks read but not yet shown in the progress: at most the ring's.
+constexpr int kPendingBlocks = kBatchBlocks * kRingSlots;
+alignas(64) uint8_t gRing[kRingSlots * kSlotBytes];
 
-void transform(DataDirection direction, CipherState* state, int words, int tailBytes) {
-  if (direction == DATA_ENCRYPT)
-    encryptWords(state, gBlock, words);
+struct Pass {
+  DataDirection direction;
+  CipherState* state;
+  int32_t dataLength;
+  int32_t fullBlocks;
+  int64_t position;        // the input's read position after the last block read
+  const ProgressSpot* progress;
+  bool skipUnchanged;      // on a terminal an unchanged figure is not drawn again
+  int shown;               // the figure on screen
+  int32_t shownBlocks;     // blocks whose progress is out
+  int percent[kPendingBlocks];  // figure of block k at k % kPendingBlocks, from its read
+};
+
+void transform(Pass* p, uint8_t* bytes, int words, int tailBytes) {
+  uint32_t* w = reinterpret_cast<uint32_t*>(bytes);
+  if (p->direction == DATA_ENCRYPT)
+    encryptWords(p->state, w, words);
   else
-    decryptWords(state, gBlock, words, tailBytes);
+    decryptWords(p->state, w, words, tailBytes);
+}
+
+// The progress of every full block that has reached the output, in order.
+void showProgress(Pass* p, int64_t bytesWritten) {
+  int64_t done = bytesWritten / kBlockSize;
+  if (done > p->fullBlocks) done = p->fullBlocks;
+  for (; p->shownBlocks < done; p->shownBlocks++) {
+    int percent = p->percent[p->shownBlocks % kPendingBlocks];
+    if (!p->progress || (p->skipUnchanged && percent == p->shown)) continue;
+    conGotoXY(p->progress->x, p->progress->y);
+    conPrintf("%d %%", percent);
+    p->shown = percent;
+  }
+}
+
+// Like dosRead, but what came before a failing read is kept: got bytes, and *err
+// the errno of the failure (0 at the end of the file or with all bytes read).
+long readSome(int fd, uint8_t* buf, long count, int* err) {
+  long done = 0;
+  *err = 0;
+  while (done < count) {
+    ssize_t n = read(fd, buf + done, size_t(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
 }
 
 }  // namespace
@@ -34,43 +90,82 @@ int progressPercent(int32_t dataLength, int64_t position) {
 
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state,
                            int32_t dataLength, const ProgressSpot* progress) {
-  int32_t fullBlocks = dataLength / kBlockSize;
-  int32_t tail = dataLength - fullBlocks * kBlockSize;
-  int64_t position = dosSeek(input, 0, SEEK_CUR);
-  if (position < 0) position = 0;
-  char* bytes = reinterpret_cast<char*>(gBlock);
-  // On a terminal an unchanged figure would only redraw the same cells, and a write
-  // there costs more than the block's cipher; redirected output gets every update.
-  bool skipUnchanged = stdoutIsTty();
-  int shown = 0;  // the caller's "0 %"
+  Pass p;
+  p.direction = direction;
+  p.state = state;
+  p.dataLength = dataLength;
+  p.fullBlocks = dataLength / kBlockSize;
+  int32_t tail = dataLength - p.fullBlocks * kBlockSize;
+  p.position = dosSeek(input, 0, SEEK_CUR);
+  if (p.position < 0) p.position = 0;
+  p.progress = progress;
+  p.skipUnchanged = stdoutIsTty();
+  p.shown = 0;  // the caller's "0 %"
+  p.shownBlocks = 0;
 
-  for (int32_t b = 0; b < fullBlocks; b++) {
-    long got = dosRead(input, bytes, kBlockSize);
-    if (got < 0) return DATA_PASS_READ_FAILED;
-    if (got < kBlockSize && direction == DATA_ENCRYPT) return DATA_PASS_INPUT_CHANGED;
-    if (got < kBlockSize) memset(bytes + got, 0, size_t(kBlockSize - got));
-    position += got;
-    transform(direction, state, kBlockWords, 0);
-    if (dosWrite(output, bytes, kBlockSize) != kBlockSize) return DATA_PASS_WRITE_FAILED;
-    if (progress) {
-      int percent = progressPercent(dataLength, position);
-      if (!skipUnchanged || percent != shown) {
-        conGotoXY(progress->x, progress->y);
-        conPrintf("%d %%", percent);
-        shown = percent;
+  // Redirected, the figures go out in large pieces; a terminal sees each at once.
+  if (progress) conHoldOutput(true);
+  BlockWriter writer;
+  blockWriterStart(&writer, output, gRing, kSlotBytes, kRingSlots);
+  DataPassResult result = DATA_PASS_OK;
+  int readErr = 0;
+
+  for (int32_t b = 0; b < p.fullBlocks && result == DATA_PASS_OK;) {
+    uint8_t* slot = blockWriterTake(&writer);
+    showProgress(&p, blockWriterWritten(&writer));
+    if (!slot) break;
+    int blocks = p.fullBlocks - b < kBatchBlocks ? int(p.fullBlocks - b) : kBatchBlocks;
+    long want = long(blocks) * kBlockSize;
+    long got = readSome(input, slot, want, &readErr);
+    // A block counts only when whole, as when each was read by itself.
+    int usable = blocks;
+    if (readErr != 0) {
+      usable = int(got / kBlockSize);
+      result = DATA_PASS_READ_FAILED;
+    } else if (got < want && direction == DATA_ENCRYPT) {
+      usable = int(got / kBlockSize);
+      result = DATA_PASS_INPUT_CHANGED;
+    } else if (got < want) {
+      memset(slot + got, 0, size_t(want - got));
+    }
+    for (int i = 0; i < usable; i++) {
+      long part = got - long(i) * kBlockSize;
+      p.position += part < 0 ? 0 : part > kBlockSize ? kBlockSize : part;
+      p.percent[(b + i) % kPendingBlocks] = progressPercent(dataLength, p.position);
+      transform(&p, slot + size_t(i) * kBlockSize, kBlockWords, 0);
+    }
+    blockWriterPut(&writer, size_t(usable) * kBlockSize);
+    b += usable;
+  }
+
+  if (result == DATA_PASS_OK && tail > 0) {
+    uint8_t* slot = blockWriterTake(&writer);
+    if (slot) {
+      int words = (tail + 3) / 4;
+      memset(slot + size_t(words - 1) * 4, 0, 4);
+      long got = readSome(input, slot, tail, &readErr);
+      if (readErr != 0) {
+        result = DATA_PASS_READ_FAILED;
+      } else if (got < tail && direction == DATA_ENCRYPT) {
+        result = DATA_PASS_INPUT_CHANGED;
+      } else {
+        if (got < tail) memset(slot + got, 0, size_t(tail - got));
+        transform(&p, slot, words, tail % 4);
+        blockWriterPut(&writer, size_t(tail));
       }
     }
   }
 
-  if (tail > 0) {
-    int words = (tail + 3) / 4;
-    gBlock[words - 1] = 0;
-    long got = dosRead(input, bytes, tail);
-    if (got < 0) return DATA_PASS_READ_FAILED;
-    if (got < tail && direction == DATA_ENCRYPT) return DATA_PASS_INPUT_CHANGED;
-    if (got < tail) memset(bytes + got, 0, size_t(tail - got));
-    transform(direction, state, words, tail % 4);
-    if (dosWrite(output, bytes, tail) != tail) return DATA_PASS_WRITE_FAILED;
+  // A failed write comes first: the blocks before the failing read were written
+  // before it in any case.
+  int writeFailed = blockWriterFinish(&writer);
+  int writeErr = errno;
+  showProgress(&p, blockWriterWritten(&writer));
+  if (progress) conHoldOutput(false);
+  if (writeFailed != 0) {
+    errno = writeErr;
+    return DATA_PASS_WRITE_FAILED;
   }
-  return DATA_PASS_OK;
+  if (result == DATA_PASS_READ_FAILED) errno = readErr;
+  return result;
 }

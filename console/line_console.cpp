@@ -1,7 +1,9 @@
 #include "console/line_console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -33,21 +35,43 @@ volatile sig_atomic_t cursorMovedElsewhere = 0;
 
 // Output is gathered per call and sent in one write.
 char outBuf[8192];
-int outLen = 0;
+volatile sig_atomic_t outLen = 0;
+volatile sig_atomic_t outSending = 0;  // a write of outBuf is under way
+// Redirected output held across calls goes out in pieces of this size at most: what a
+// pipe takes in one write, so a reader gets it whole.
+constexpr int kHeldPiece = 4096;
+bool holding = false;
 
 void flushOut(void) {
-  if (outLen > 0) writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
+  if (outLen > 0) {
+    outSending = 1;
+    writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
+    outLen = 0;
+    outSending = 0;
+  }
+}
+
+// At exit or on a fatal signal, what is held still goes out, unless the reader has
+// stopped reading: a full pipe must not keep a signalled program alive. A held piece is
+// at most what one free buffer of a pipe takes.
+void flushHeldNow(void) {
+  struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+  if (outLen > 0 && !outSending && poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
+    writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
   outLen = 0;
 }
 
 void emit(const char* s, int n) {
-  if (outLen + n > int(sizeof outBuf)) flushOut();
-  if (n > int(sizeof outBuf)) {
+  int cap = holding ? kHeldPiece : int(sizeof outBuf);
+  if (outLen + n > cap) flushOut();
+  if (n > cap) {
     writeAll(STDOUT_FILENO, s, size_t(n));
     return;
   }
   memcpy(outBuf + outLen, s, size_t(n));
-  outLen += n;
+  // Counted only once copied, for the signal path above.
+  std::atomic_signal_fence(std::memory_order_release);
+  outLen = outLen + n;
 }
 
 void ensureReady(void) {
@@ -175,7 +199,7 @@ void writeBytes(const char* data, int n) {
         break;
     }
   }
-  flushOut();
+  if (!holding) flushOut();
 }
 
 bool cursorHidden = false;
@@ -207,6 +231,17 @@ void conPrintf(const char* format, ...) {
   if (n < 0) return;
   if (n >= int(sizeof buf)) n = int(sizeof buf) - 1;
   writeBytes(buf, n);
+}
+
+void conHoldOutput(bool hold) {
+  ensureReady();
+  if (hold && !con.tty) {
+    termAddRestorer(flushHeldNow);
+    holding = true;
+    return;
+  }
+  holding = false;
+  flushOut();
 }
 
 void conFlush(void) {

@@ -14,6 +14,11 @@ void conWrite(const char* text);
 void conWriteBytes(const char* data, int n);
 void conPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void conFlush(void);
+// Between conHoldOutput(true) and conHoldOutput(false), output that is not a terminal
+// is sent in pieces of up to 4096 bytes instead of one write per call (the bytes stay
+// the same); a terminal still gets each call's output at once. What is held goes out
+// also at exit and on a fatal signal.
+void conHoldOutput(bool hold);
 
 // 1-based column of the cursor on the current line, and a row counter (1 + the line
 // breaks printed so far; only the current row can be addressed).

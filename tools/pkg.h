@@ -13,8 +13,20 @@ int pkgAuth(int argc, char** argv);
 
 // Shared file helpers: 0 on success, else a message on stderr naming the file and -1.
 int readWholeFile(const char* path, std::vector<uint8_t>* out);
-// Writes to a temporary name beside path and renames it into place when complete;
-// the file gets mode `mode` (before the umask). On failure nothing is left behind.
+// An output file written under a temporary name beside its path and renamed into place
+// only when complete and synced. An interrupt (Ctrl+C, SIGTERM, SIGHUP) removes the
+// temporary file, and so does every failure: nothing half-written is left behind.
+struct Output {
+  const char* path;  // the final name
+  std::string tmp;   // the temporary name while the file is written
+  int fd = -1;       // open while the file is written
+};
+int outputOpen(Output* o, const char* path);
+int outputWrite(Output* o, const void* data, size_t n);
+// Gives the file mode `mode` (before the umask), syncs it and renames it into place.
+int outputFinish(Output* o, unsigned mode);
+void outputDiscard(Output* o);
+// The whole of data through one Output.
 int writeFileAtomic(const char* path, const std::vector<uint8_t>& data, unsigned mode);
 // Appends the 4-byte seal trailer: the file sum of data as it stands.
 void appendSealTrailer(std::vector<uint8_t>* data);

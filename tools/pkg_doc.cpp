@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/block_writer.h"
 #include "console/constants.h"
 #include "console/file_sum.h"
 #include "console/le.h"
@@ -270,79 +271,6 @@ int refuseOutputOverInput(const DocOptions& o) {
   return 0;
 }
 
-struct Output {
-  const char* path;
-  std::string tmp;
-  int fd = -1;
-};
-
-int outputOpen(Output* o, const char* path) {
-  o->path = path;
-  std::string t = std::string(path) + ".tmpXXXXXX";
-  std::vector<char> name(t.begin(), t.end());
-  name.push_back(0);
-  // Interrupted (Ctrl+C, SIGTERM, SIGHUP), the half-written file goes with the process;
-  // the signals wait while the file is created and registered.
-  termInstallHandlers();
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  o->fd = mkstemp(name.data());
-  int err = errno;
-  if (o->fd >= 0) {
-    o->tmp = name.data();
-    termSetPendingRemoval(o->tmp.c_str());
-  }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (o->fd < 0) {
-    fprintf(stderr, "vrn-pkg: %s: cannot create: %s\n", path, strerror(err));
-    return -1;
-  }
-  return 0;
-}
-
-void outputDiscard(Output* o) {
-  if (o->fd >= 0) close(o->fd);
-  o->fd = -1;
-  if (!o->tmp.empty()) unlink(o->tmp.c_str());
-  termSetPendingRemoval(nullptr);
-}
-
-int outputWrite(Output* o, const void* data, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    ssize_t w = write(o->fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", o->path, w < 0 ? strerror(errno) : "no space");
-      return -1;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return 0;
-}
-
-int outputFinish(Output* o) {
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(o->fd, 0755 & ~mask) != 0 || close(o->fd) != 0) {
-    o->fd = -1;
-    fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", o->path, strerror(errno));
-    outputDiscard(o);
-    return -1;
-  }
-  o->fd = -1;
-  if (rename(o->tmp.c_str(), o->path) != 0) {
-    fprintf(stderr, "vrn-pkg: %s: cannot rename into place: %s\n", o->path, strerror(errno));
-    outputDiscard(o);
-    return -1;
-  }
-  termSetPendingRemoval(nullptr);
-  return 0;
-}
-
 // The raw source's descriptor, closed on every way out of buildDocument.
 struct FdGuard {
   int fd = -1;
@@ -525,32 +453,44 @@ int buildDocument(const DocOptions& o) {
     crs = countByteLong(text.data(), text.size(), 13);
     streamEncode(&key, text.data(), text.size());
     ok = outputWrite(&out, text.data(), text.size()) == 0;
+  } else if (ok && lseek(rawFile.fd, 0, SEEK_SET) != 0) {
+    pkgError("%s: cannot read: %s", o.source, strerror(errno));
+    ok = false;
   } else if (ok) {
-    // Small enough to stay in the cache between read, count, encode and write.
-    const size_t chunk = size_t(1) << 17;
-    std::vector<uint8_t> buf(chunk);
+    // Read, counted and encoded here, written by the block writer's thread meanwhile.
     // Raw text stays byte for byte; what the viewer cannot move through or shows cut
     // is only pointed out.
+    const size_t chunk = size_t(1) << 20;
+    const int slots = 2;
+    std::vector<uint8_t> ring(chunk * slots);
     RawLineScan scan;
     rawScanBegin(&scan);
+    BlockWriter writer;
+    blockWriterStart(&writer, out.fd, ring.data(), chunk, slots);
     int64_t left = textLength;
-    if (lseek(rawFile.fd, 0, SEEK_SET) != 0) left = -1;
-    while (ok && left > 0) {
-      ssize_t n = read(rawFile.fd, buf.data(), size_t(left) < chunk ? size_t(left) : chunk);
-      if (n < 0 && errno == EINTR) continue;
+    int readErr = 0;  // or -1: the file shrank
+    while (readErr == 0 && left > 0) {
+      uint8_t* buf = blockWriterTake(&writer);
+      if (!buf) break;  // the write failed: said below
+      ssize_t n;
+      do n = read(rawFile.fd, buf, size_t(left) < chunk ? size_t(left) : chunk);
+      while (n < 0 && errno == EINTR);
       if (n <= 0) {
-        pkgError("%s: read failed: %s", o.source, n < 0 ? strerror(errno) : "file shrank");
-        ok = false;
-        break;
+        readErr = n < 0 ? errno : -1;
+        n = 0;
       }
-      crs += countByteLong(buf.data(), size_t(n), 13);
-      rawScanFeed(&scan, buf.data(), size_t(n));
-      streamEncode(&key, buf.data(), size_t(n));
-      ok = outputWrite(&out, buf.data(), size_t(n)) == 0;
+      crs += countByteLong(buf, size_t(n), 13);
+      rawScanFeed(&scan, buf, size_t(n));
+      streamEncode(&key, buf, size_t(n));
+      blockWriterPut(&writer, size_t(n));
       left -= n;
     }
-    if (left < 0) {
-      pkgError("%s: cannot read: %s", o.source, strerror(errno));
+    // A failed write came before any later read.
+    if (blockWriterFinish(&writer) != 0) {
+      pkgError("%s: write failed: %s", o.out, strerror(errno));
+      ok = false;
+    } else if (readErr != 0) {
+      pkgError("%s: read failed: %s", o.source, readErr > 0 ? strerror(readErr) : "file shrank");
       ok = false;
     }
     if (ok) rawScanEnd(&scan, o.source);
@@ -568,7 +508,7 @@ int buildDocument(const DocOptions& o) {
     outputDiscard(&out);
     return 1;
   }
-  return outputFinish(&out) == 0 ? 0 : 1;
+  return outputFinish(&out, 0755) == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "console/file_sum.h"
 #include "console/le.h"
 #include "console/seal.h"
+#include "console/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
 
@@ -37,40 +39,87 @@ int readWholeFile(const char* path, std::vector<uint8_t>* out) {
   return 0;
 }
 
-int writeFileAtomic(const char* path, const std::vector<uint8_t>& data, unsigned mode) {
-  std::string tmp = std::string(path) + ".tmpXXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
+int outputOpen(Output* o, const char* path) {
+  o->path = path;
+  std::string t = std::string(path) + ".tmpXXXXXX";
+  std::vector<char> name(t.begin(), t.end());
   name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    fprintf(stderr, "vrn-pkg: %s: cannot create: %s\n", path, strerror(errno));
-    return -1;
+  // The signals wait while the file is created and registered for removal.
+  termInstallHandlers();
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  o->fd = mkstemp(name.data());
+  int err = errno;
+  if (o->fd >= 0) {
+    o->tmp = name.data();
+    termSetPendingRemoval(o->tmp.c_str());
   }
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t w = write(fd, data.data() + done, data.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", path, strerror(errno));
-      close(fd);
-      unlink(name.data());
-      return -1;
-    }
-    done += size_t(w);
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, mode & ~mask) != 0 || fsync(fd) != 0 || close(fd) != 0) {
-    fprintf(stderr, "vrn-pkg: %s: write failed: %s\n", path, strerror(errno));
-    unlink(name.data());
-    return -1;
-  }
-  if (rename(name.data(), path) != 0) {
-    fprintf(stderr, "vrn-pkg: %s: cannot rename into place: %s\n", path, strerror(errno));
-    unlink(name.data());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (o->fd < 0) {
+    pkgError("%s: cannot create: %s", path, strerror(err));
     return -1;
   }
   return 0;
+}
+
+void outputDiscard(Output* o) {
+  if (o->fd >= 0) close(o->fd);
+  o->fd = -1;
+  if (!o->tmp.empty()) unlink(o->tmp.c_str());
+  termSetPendingRemoval(nullptr);
+}
+
+int outputWrite(Output* o, const void* data, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = write(o->fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      pkgError("%s: write failed: %s", o->path, w < 0 ? strerror(errno) : "no space");
+      return -1;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return 0;
+}
+
+int outputFinish(Output* o, unsigned mode) {
+  mode_t mask = umask(0);
+  umask(mask);
+  int fd = o->fd;
+  o->fd = -1;
+  // Synced before the rename, so a crash cannot leave an empty file under the name.
+  int ok = fchmod(fd, mode & ~mask) == 0 && fsync(fd) == 0;
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = 0;
+    err = errno;
+  }
+  if (!ok) {
+    pkgError("%s: write failed: %s", o->path, strerror(err));
+    outputDiscard(o);
+    return -1;
+  }
+  if (rename(o->tmp.c_str(), o->path) != 0) {
+    pkgError("%s: cannot rename into place: %s", o->path, strerror(errno));
+    outputDiscard(o);
+    return -1;
+  }
+  termSetPendingRemoval(nullptr);
+  return 0;
+}
+
+int writeFileAtomic(const char* path, const std::vector<uint8_t>& data, unsigned mode) {
+  Output out;
+  if (outputOpen(&out, path) != 0) return -1;
+  if (outputWrite(&out, data.data(), data.size()) != 0) {
+    outputDiscard(&out);
+    return -1;
+  }
+  return outputFinish(&out, mode);
 }
 
 void appendSealTrailer(std::vector<uint8_t>* data) {

@@ -1,6 +1,7 @@
 // vrn-pkg doc --raw: the lines of a raw text that the viewer cannot handle whole. The
 // text is stored byte for byte all the same; the publisher is told where to look.
 #include <cstdio>
+#include <cstring>
 
 #include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
@@ -74,8 +75,26 @@ void rawScanBegin(RawLineScan* s) {
 }
 
 void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
-  if (s->wideLine && s->longLine) return;
-  for (size_t i = 0; i < n; i++) step(s, data[i]);
+  size_t i = 0;
+  while (i < n && !(s->wideLine && s->longLine)) {
+    // A whole line of at most 137 bytes and no TAB is neither too wide (a byte is one
+    // cell at most) nor too long: it is only counted, at memchr's speed.
+    bool atLineStart = !s->afterCr && s->bytes == 0 && s->cells == 0 && s->widest == 0 && s->held == 0 &&
+                       s->letters == 0;
+    if (atLineStart) {
+      const void* cr = memchr(data + i, 13, n - i);
+      if (cr) {
+        size_t len = size_t(static_cast<const uint8_t*>(cr) - (data + i));
+        if (len <= size_t(kViewerLineCells) && !memchr(data + i, '\t', len)) {
+          s->line++;
+          s->afterCr = true;
+          i += len + 1;
+          continue;
+        }
+      }
+    }
+    step(s, data[i++]);
+  }
 }
 
 void rawScanEnd(RawLineScan* s, const char* source) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "archive/cipher.h"
+#include "console/line_console.h"
 
 namespace {
 
@@ -204,6 +206,141 @@ TEST(DataPass, ProgressPercentages) {
       {2147483647, 2147460000, 99},
   };
   for (const Case& c : cases) EXPECT_EQ(progressPercent(c.length, c.position), c.percent) << c.position;
+}
+
+// ---- the writer thread against the one-thread path --------------------------------
+
+struct PassRun {
+  DataPassResult result;
+  int err;
+  std::vector<uint8_t> out;
+  std::string progress;  // what the pass printed after "X: 0 %", redirected
+  CipherState state;
+};
+
+// One data pass with its progress redirected to a file; outLimit >= 0 is a file size
+// limit for the pass, so the output fills up part way as on a full disk (EFBIG).
+PassRun runPass(bool oneThread, DataDirection direction, const std::vector<uint8_t>& input, int offset,
+                int32_t length, long outLimit = -1) {
+  if (oneThread)
+    setenv("VRN_ONE_THREAD", "1", 1);
+  else
+    unsetenv("VRN_ONE_THREAD");
+  int in = memoryFile(input);
+  lseek(in, offset, SEEK_SET);
+  int out = memfd_create("out", 0);
+  int log = memfd_create("log", 0);
+  fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  dup2(log, STDOUT_FILENO);
+  conReset();
+  conWrite("X: ");
+  ProgressSpot spot = {conWhereX(), conWhereY()};
+  conWrite("0 %");
+
+  PassRun r;
+  r.state = keyed("pw", 77);
+  struct rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  if (outLimit >= 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit low = {rlim_t(outLimit), limit.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  }
+  r.result = runDataPass(direction, in, out, &r.state, length, &spot);
+  r.err = errno;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  conFlush();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  conReset();
+  unsetenv("VRN_ONE_THREAD");
+
+  std::vector<uint8_t> logged = contents(log);
+  r.progress.assign(logged.begin(), logged.end());
+  r.progress.erase(0, 6);
+  r.out = contents(out);
+  close(in);
+  close(out);
+  close(log);
+  return r;
+}
+
+std::string progressOf(int32_t length, int64_t start, int blocks) {
+  std::string s;
+  for (int b = 1; b <= blocks; b++) s += "\rX: " + std::to_string(progressPercent(length, start + int64_t(b) * 60000)) + " %";
+  return s;
+}
+
+class BothPaths : public ::testing::TestWithParam<int> {};
+
+// Archive data, restored data, both sums and every progress figure are the same
+// whether the writes run in the second thread or in line.
+TEST_P(BothPaths, GiveTheSameBytesSumsAndProgress) {
+  int length = GetParam();
+  std::mt19937 rng(uint32_t(length) + 5);
+  std::vector<uint8_t> plain(static_cast<size_t>(length));
+  for (auto& b : plain) b = uint8_t(rng());
+
+  PassRun threaded = runPass(false, DATA_ENCRYPT, plain, 0, length);
+  PassRun inLine = runPass(true, DATA_ENCRYPT, plain, 0, length);
+  ASSERT_EQ(threaded.result, DATA_PASS_OK);
+  ASSERT_EQ(inLine.result, DATA_PASS_OK);
+  EXPECT_TRUE(threaded.out == inLine.out);
+  EXPECT_EQ(threaded.out.size(), plain.size());
+  EXPECT_EQ(threaded.state.plainSum, inLine.state.plainSum);
+  EXPECT_EQ(threaded.state.keySum, inLine.state.keySum);
+  EXPECT_EQ(threaded.progress, progressOf(length, 0, length / 60000));
+  EXPECT_EQ(inLine.progress, threaded.progress);
+  CipherState ref = keyed("pw", 77);
+  EXPECT_TRUE(threaded.out == referenceEncrypt(plain, &ref));
+
+  std::vector<uint8_t> archive(44, 0xAA);
+  archive.insert(archive.end(), threaded.out.begin(), threaded.out.end());
+  PassRun back = runPass(false, DATA_DECRYPT, archive, 44, length);
+  PassRun backInLine = runPass(true, DATA_DECRYPT, archive, 44, length);
+  ASSERT_EQ(back.result, DATA_PASS_OK);
+  EXPECT_TRUE(back.out == plain);
+  EXPECT_TRUE(backInLine.out == plain);
+  EXPECT_EQ(back.state.plainSum, threaded.state.plainSum);
+  EXPECT_EQ(back.state.keySum, threaded.state.keySum);
+  EXPECT_EQ(back.progress, progressOf(length, 44, length / 60000));
+  EXPECT_EQ(backInLine.progress, back.progress);
+}
+
+// The length classes, blocks around a 16-block read, and a few MiB.
+INSTANTIATE_TEST_SUITE_P(Lengths, BothPaths,
+                         ::testing::Values(0, 1, 2, 3, 4, 5, 59999, 60000, 60001, 120003, 15 * 60000 + 1,
+                                           16 * 60000, 16 * 60000 + 4, 33 * 60000 + 2, 3 * 1048576 + 7));
+
+// A write that fails part way through a batch: the pass stops with the write error, and
+// the progress shows exactly the blocks that reached the output, as in line.
+TEST(DataPass, WriteFailingInTheMiddleShowsOnlyTheBlocksWritten) {
+  const int32_t length = 40 * 60000 + 9;
+  std::vector<uint8_t> plain(size_t(length), 0x33);
+  for (long limit : {21L * 60000 + 100, 16L * 60000, 3L * 60000 - 1, 40L * 60000 + 8}) {
+    PassRun threaded = runPass(false, DATA_ENCRYPT, plain, 0, length, limit);
+    PassRun inLine = runPass(true, DATA_ENCRYPT, plain, 0, length, limit);
+    EXPECT_EQ(threaded.result, DATA_PASS_WRITE_FAILED) << limit;
+    EXPECT_EQ(threaded.err, EFBIG) << limit;
+    EXPECT_EQ(threaded.out.size(), size_t(limit)) << limit;
+    EXPECT_EQ(threaded.progress, progressOf(length, 0, int(limit / 60000))) << limit;
+    EXPECT_EQ(inLine.result, DATA_PASS_WRITE_FAILED) << limit;
+    EXPECT_EQ(inLine.progress, threaded.progress) << limit;
+  }
+}
+
+// An input that ends early in the middle of a batch: the whole blocks before it are
+// written and shown, then the pass reports the change.
+TEST(DataPass, InputEndingInsideABatchKeepsTheBlocksBefore) {
+  const int32_t length = 40 * 60000;
+  std::vector<uint8_t> present(size_t(20 * 60000 + 5), 0x44);
+  for (bool oneThread : {false, true}) {
+    PassRun r = runPass(oneThread, DATA_ENCRYPT, present, 0, length);
+    EXPECT_EQ(r.result, DATA_PASS_INPUT_CHANGED);
+    EXPECT_EQ(r.out.size(), size_t(20 * 60000));
+    EXPECT_EQ(r.progress, progressOf(length, 0, 20));
+  }
 }
 
 }  // namespace

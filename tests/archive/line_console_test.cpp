@@ -3,13 +3,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,3 +186,90 @@ TEST(LineConsole, DosColourOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Progress lines as the data pass prints them.
+void printProgress(int from, int to) {
+  conWrite("\n\nEncrypting: ");
+  int x = conWhereX(), y = conWhereY();
+  conWrite("0 %");
+  for (int p = from; p < to; p++) {
+    conGotoXY(x, y);
+    conPrintf("%d %%", p % 100);
+  }
+}
+
+size_t pending(int fd) {
+  int n = 0;
+  ioctl(fd, FIONREAD, &n);
+  return size_t(n);
+}
+
+}  // namespace
+
+// Held redirected output: nothing goes out per call, pieces of at most 4096 bytes go
+// out as they fill, and the bytes are those of the unheld output.
+TEST(LineConsole, HeldRedirectedOutputLeavesInPiecesWithTheSameBytes) {
+  std::string plain = captureRedirected([] { printProgress(0, 1000); });
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
+  size_t beforeHold = 0, afterFew = 0, afterMany = 0;
+  std::string held;
+  withStdout(fds[1], [&] {
+    conWrite("\n\nEncrypting: ");
+    beforeHold = pending(fds[0]);
+    int x = conWhereX(), y = conWhereY();
+    conHoldOutput(true);
+    conWrite("0 %");
+    for (int p = 0; p < 1000; p++) {
+      conGotoXY(x, y);
+      conPrintf("%d %%", p % 100);
+      if (p == 100) afterFew = pending(fds[0]);
+      if (p == 600) afterMany = pending(fds[0]);
+    }
+    conHoldOutput(false);
+  });
+  close(fds[1]);
+  char buf[65536];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) held.append(buf, size_t(n));
+  close(fds[0]);
+
+  EXPECT_EQ(held, plain);
+  EXPECT_EQ(afterFew, beforeHold);  // some 1700 bytes held back
+  // Some 10000 bytes by then: two full pieces out, the third still held.
+  EXPECT_LE(afterMany - beforeHold, size_t(2 * 4096));
+  EXPECT_GE(afterMany - beforeHold, size_t(2 * (4096 - 17)));
+}
+
+// A terminal sees every update at once, held or not.
+TEST(LineConsole, HeldOutputOnATerminalIsNotHeld) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string got;
+  std::vector<bool> arrived;
+  withStdout(slave, [&] {
+    conWrite("Encrypting: ");
+    int x = conWhereX(), y = conWhereY();
+    conHoldOutput(true);
+    for (int p = 1; p <= 3; p++) {
+      conGotoXY(x, y);
+      conPrintf("%d %%", p * 11);
+      std::string want = std::to_string(p * 11) + " %";
+      for (int tries = 0; tries < 20 && got.find(want) == std::string::npos; tries++) {
+        struct pollfd pf = {master, POLLIN, 0};
+        if (poll(&pf, 1, 100) != 1) continue;
+        char buf[256];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) got.append(buf, size_t(n));
+      }
+      arrived.push_back(got.find(want) != std::string::npos);
+    }
+    conHoldOutput(false);
+  });
+  close(slave);
+  close(master);
+  EXPECT_EQ(arrived, std::vector<bool>({true, true, true}));
+}

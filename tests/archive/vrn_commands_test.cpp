@@ -49,6 +49,26 @@ ArchiveHeader headerOf(const std::string& archive) {
   return h;
 }
 
+// Many blocks, redirected: the transcript holds every progress figure in order, the
+// same whether the writes run in a second thread or in line, and an archive written by
+// either path restores by the other.
+TEST(VrnCommands, ManyBlocksGiveTheSameTranscriptsOnBothPaths) {
+  const int32_t length = 40 * 60000 + 7;
+  std::string data = randomBytes(size_t(length), 21);
+  for (bool oneThread : {false, true}) {
+    TempDir dir;
+    writeFile(dir / "DATA.TXT", data);
+    RunResult e = runVrn({"E", "DATA.TXT"}, {.cwd = dir.path, .input = "secret\nsecret\n", .oneThread = oneThread});
+    EXPECT_EQ(e.out, encryptTranscript("DATA.VRN", progressText("Encrypting", length, 0))) << oneThread;
+    EXPECT_EQ(e.status, 0);
+    ASSERT_EQ(unlink((dir / "DATA.TXT").c_str()), 0);
+    RunResult d = runVrn({"D", "DATA.VRN"}, {.cwd = dir.path, .input = "secret\n", .oneThread = !oneThread});
+    EXPECT_EQ(d.out, decryptTranscript("DATA.VRN", progressText("Decrypting", length, 44))) << oneThread;
+    EXPECT_EQ(d.status, 0);
+    EXPECT_TRUE(readFile(dir / "DATA.TXT") == data) << oneThread;
+  }
+}
+
 TEST(VrnCommands, RoundTripWithExactTranscripts) {
   TempDir dir;
   ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);

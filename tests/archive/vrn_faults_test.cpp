@@ -131,6 +131,41 @@ TEST(VrnFaults, FullDiskWhileDecrypting) {
   EXPECT_EQ(readFile(dir / "A.VRN"), archive);
 }
 
+// The disk fills part way through a run of many blocks (a file size limit): progress up
+// to the last whole block written, one message, status 1, nothing left; the same with
+// the writes in line.
+TEST(VrnFaults, FullDiskInTheMiddleOfManyBlocks) {
+  const int32_t length = 40 * 60000 + 7;
+  const long dataLimit = 25 * 60000 + 1000;
+  TempDir dir;
+  std::string data = randomBytes(size_t(length), 22);
+  writeFile(dir / "DATA.TXT", data);
+  CraftedArchive a;
+  a.storedName = "OUT.TXT";
+  a.data = data;
+  writeFile(dir / "A.VRN", craftArchive(a));
+  for (bool oneThread : {false, true}) {
+    RunResult e = runVrn({"E", "DATA.TXT"}, {.cwd = dir.path,
+                                             .input = "secret\nsecret\n",
+                                             .fileSizeLimit = 44 + dataLimit,
+                                             .oneThread = oneThread});
+    EXPECT_EQ(e.out, bannerText() + "\nCreating archive DATA.VRN.\n\nEnter password: " + masks(6) +
+                         "\nReenter password: " + masks(6) + "\n\nEncrypting: 0 %" +
+                         progressText("Encrypting", length, 0, 25) +
+                         "\n\nWrite error on file DATA.VRN: File too large\n")
+        << oneThread;
+    EXPECT_EQ(e.status, 1);
+    RunResult d = runVrn({"D", "A.VRN"},
+                         {.cwd = dir.path, .input = "secret\n", .fileSizeLimit = dataLimit, .oneThread = oneThread});
+    EXPECT_EQ(d.out, bannerText() + "\nProcessing archive A.VRN.\n\nEnter password: " + masks(6) +
+                         "\n\nDecrypting: 0 %" + progressText("Decrypting", length, 44, 25) +
+                         "\n\nWrite error on file OUT.TXT: File too large\n")
+        << oneThread;
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(entriesIn(dir.path), 2) << oneThread;  // DATA.TXT and A.VRN
+  }
+}
+
 // A FIFO that nobody writes to must not hang the tool at its open.
 TEST(VrnFaults, FifoWithoutWriterIsRefusedAtOnce) {
   TempDir dir;
@@ -341,6 +376,62 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
   EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig);
   EXPECT_FALSE(fileExists(dir / "BIG.BIN"));
   EXPECT_EQ(entriesIn(dir.path), 1);
+}
+
+int threadsOf(pid_t pid) {
+  std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return -1;
+  int n = 0;
+  while (struct dirent* e = readdir(d))
+    if (e->d_name[0] != '.') n++;
+  closedir(d);
+  return n;
+}
+
+// A signal while the writer thread has blocks in hand: the run is stopped part way
+// (its progress read as it comes, so it never waits on its output), its writer thread
+// alive and the output short of its length; then terminated, it leaves nothing.
+TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
+  int sig = GetParam();
+  TempDir dir;
+  const long length = 1000L * 60000;  // its held progress stops it by some 730 blocks
+  writeFile(dir / "BIG.BIN", randomBytes(size_t(length), 13));
+  ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
+  ASSERT_EQ(rename((dir / "BIG.BIN").c_str(), (dir / "SOURCE.BIN").c_str()), 0);
+  struct Run {
+    const char* command;
+    const char* file;
+    const char* keys;
+  };
+  for (const Run& c : {Run{"E", "SOURCE.BIN", "secret\nsecret\n"}, Run{"D", "KEPT.VRN", "secret\n"}}) {
+    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys);
+    // The first piece of held progress comes after some 240 blocks.
+    std::string out;
+    char buf[4096];
+    while (out.size() < 2000) {
+      ssize_t n = read(r.out, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, size_t(n));
+    }
+    kill(r.pid, SIGSTOP);
+    int ws = 0;
+    ASSERT_EQ(waitpid(r.pid, &ws, WUNTRACED), r.pid);
+    ASSERT_TRUE(WIFSTOPPED(ws)) << c.command;
+    EXPECT_EQ(threadsOf(r.pid), 2) << c.command;
+    off_t size = unnamedOutputSize(r.pid, dir.path);
+    EXPECT_GT(size, 0) << c.command;
+    EXPECT_LT(size, length) << c.command;
+    EXPECT_EQ(entriesIn(dir.path), 2) << c.command;
+    kill(r.pid, sig);
+    kill(r.pid, SIGCONT);
+    while (read(r.out, buf, sizeof buf) > 0) {
+    }
+    waitpid(r.pid, &ws, 0);
+    close(r.out);
+    EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig) << c.command;
+    EXPECT_EQ(entriesIn(dir.path), 2) << c.command;  // SOURCE.BIN and KEPT.VRN only
+  }
 }
 
 // kill -9 cannot be caught: the file must have no name until it is complete. The run

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 
+#include "archive/data_pass.h"
 #include "tests/support/exit_status.h"
 
 std::string randomBytes(size_t n, uint32_t seed) {
@@ -39,13 +40,15 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
 }
 
 // The whole environment VRN runs with, the same on every machine.
-std::vector<std::string> vrnEnvironment(const std::string& lang) {
-  return {"LC_ALL=" + lang, "TZ=UTC", "PATH=/usr/bin:/bin", "TERM=xterm"};
+std::vector<std::string> vrnEnvironment(const std::string& lang, bool oneThread = false) {
+  std::vector<std::string> env{"LC_ALL=" + lang, "TZ=UTC", "PATH=/usr/bin:/bin", "TERM=xterm"};
+  if (oneThread) env.push_back("VRN_ONE_THREAD=1");
+  return env;
 }
 
 [[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& lang) {
-  std::vector<std::string> storage, env = vrnEnvironment(lang);
+                              const std::string& lang, bool oneThread = false) {
+  std::vector<std::string> storage, env = vrnEnvironment(lang, oneThread);
   std::vector<char*> argv = argvOf(program, args, &storage), envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -77,7 +80,7 @@ RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options
       struct rlimit rl = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &rl);
     }
-    execProgram(program, args, options.lang);
+    execProgram(program, args, options.lang, options.oneThread);
   }
   close(in[0]);
   close(out[1]);
@@ -152,3 +155,11 @@ std::string craftArchive(const CraftedArchive& a) {
 }
 
 std::string bannerText(void) { return "\nVarkelon " VRN_VERSION_TEXT " - Varkelon Project - 15.02.1999\n"; }
+
+std::string progressText(const char* verb, int32_t length, int64_t start, int blocks) {
+  if (blocks < 0) blocks = length / 60000;
+  std::string s;
+  for (int b = 1; b <= blocks; b++)
+    s += std::string("\r") + verb + ": " + std::to_string(progressPercent(length, start + int64_t(b) * 60000)) + " %";
+  return s;
+}

@@ -20,6 +20,7 @@ struct RunOptions {
   long fileSizeLimit = 0;     // RLIMIT_FSIZE, with SIGXFSZ ignored
   bool removeCwd = false;     // the working directory vanishes before the start
   std::vector<int> closed;    // standard descriptors closed at the start (<&-, >&-)
+  bool oneThread = false;     // VRN_ONE_THREAD=1: the writes in line, not in a second thread
 };
 
 // A run that has not ended after 20 seconds is killed (status -1, signal SIGKILL).
@@ -47,3 +48,8 @@ std::string craftArchive(const CraftedArchive& a);
 
 // The transcript lines every run starts with.
 std::string bannerText(void);
+
+// The progress updates of a data pass as redirected output shows them, after "0 %":
+// one "\r<verb>: N %" for each of the first `blocks` full blocks (all when -1); start
+// is where the input was read from (44 when decrypting).
+std::string progressText(const char* verb, int32_t length, int64_t start, int blocks = -1);

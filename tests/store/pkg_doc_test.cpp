@@ -8,6 +8,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -861,6 +862,47 @@ TEST(PkgDump, IndexBeforeTheLanguageBlockAndWrongLineCount) {
     EXPECT_EQ(dumpValue(d, "seal"), "intact") << c.name;
     EXPECT_EQ(dumpValue(d, c.key), c.value) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A raw text of several megabytes goes through the block writer: the same text and line
+// count come back whether the writes run in a second thread or in line, and a disk that
+// fills part way (a file size limit) gives one message and leaves nothing.
+TEST(PkgDoc, LargeRawTextOnBothPathsAndAFullDisk) {
+  TempDir dir;
+  std::mt19937 g(5);
+  std::string text;
+  while (text.size() < (size_t(5) << 20) + 123) {
+    size_t n = 20 + g() % 70;
+    for (size_t i = 0; i < n; i++) text += char(32 + g() % 95);
+    text += "\r\n";
+  }
+  writeFile(dir / "big.txt", text);
+  const std::vector<std::string> args = {"doc", "--viewer", probePath(), "--out", dir / "BIG.EXE", "--raw",
+                                         (dir / "big.txt")};
+  for (bool oneThread : {false, true}) {
+    if (oneThread) setenv("VRN_ONE_THREAD", "1", 1);
+    RunResult r = runPkg(args);
+    unsetenv("VRN_ONE_THREAD");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dumpText(dir / "BIG.EXE") == text) << oneThread;
+    EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir / "BIG.EXE"}).out), "totalLines"),
+              std::to_string(std::count(text.begin(), text.end(), '\r') + 1));
+    ASSERT_EQ(unlink((dir / "BIG.EXE").c_str()), 0);
+  }
+
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit low = {rlim_t(3) << 20, old.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  RunResult r = runPkg(args);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vrn-pkg: " + (dir / "BIG.EXE") + ": write failed: File too large\n");
+  EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.txt"});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "viewer/screen/viewer_state.h"
 
+#include "viewer/screen/colours.h"
+
 #include "viewer/store/doc_reader.h"
 
 ViewerState gViewer;
@@ -9,10 +11,9 @@ void takeDocumentHeader(void) {
   const DocumentHeader& h = gDocument.header;
   v.textStart = gDocument.textStart;
   v.totalLines = h.totalLines;
-  v.textColor = int16_t(h.textColors & 0x0F);
-  v.backColor = int16_t(h.textColors >> 4);
-  v.origTextColor = v.textColor;
-  v.origBackColor = v.backColor;
+  v.origTextColor = int16_t(h.textColors & 0x0F);
+  v.origBackColor = int16_t(h.textColors >> 4);
+  restoreDocumentColors();
   v.barTextColor = int16_t(h.barColors & 0x0F);
   v.barBackColor = int16_t(h.barColors >> 4);
 }

@@ -88,7 +88,7 @@ constexpr int kShortRun = 8;
 // Start offsets as vectors: entry [i][j][l] is element (i, j) of M^(l * run).
 template <int N, int Run>
 struct LaneStarts {
-  alignas(64) uint32_t c[6][6][N];
+  alignas(64) uint32_t c[6][6][static_cast<size_t>(N)];
 };
 
 template <int N, int Run>
@@ -195,7 +195,7 @@ VRN_INLINE void transformTile(Words6 s, uint32_t* w, typename Lanes<N>::V& plain
   V s0 = x[0], s1 = x[1], s5 = x[2];
   V acc = plainSum;
   for (int r = 0; r < Run; r += N) {
-    V k[N];
+    V k[static_cast<size_t>(N)];
     for (int q = 0; q < N; q++) keyWordStep(k[q], s0, s1, s5, o);
     transpose(k);
     for (int l = 0; l < N; l++) {

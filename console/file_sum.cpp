@@ -170,7 +170,7 @@ int64_t sumSse2(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
 __attribute__((target("avx2"))) int64_t sumAvx2(const uint8_t* d, size_t n, const uint8_t* mask2,
                                                 unsigned ph) {
   __m256i m[8];
-  for (int k = 0; k < 8; k++)
+  for (unsigned k = 0; k < 8; k++)
     m[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask2 + ((ph + 32 * k) & (kPeriod - 1))));
   const __m256i zero = _mm256_setzero_si256();
   __m256i accX = zero, accH = zero;

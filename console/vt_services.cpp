@@ -71,7 +71,7 @@ unsigned long vtToneArgument(int hz, int ms) {
   if (hz < 20) hz = 20;
   if (ms < 0) ms = 0;
   if (ms > 0xFFFF) ms = 0xFFFF;
-  return (unsigned long)(ms) << 16 | (1193180UL / unsigned(hz) & 0xFFFF);
+  return static_cast<unsigned long>(ms) << 16 | (1193180UL / unsigned(hz) & 0xFFFF);
 }
 
 void vtBeep(int fd, bool isConsole, int hz, int ms) {

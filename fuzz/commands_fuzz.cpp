@@ -21,6 +21,7 @@
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
+#include "viewer/store/wrap32.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string lower = text;
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  const int32_t end = int32_t(uint32_t(gViewer.textStart) + uint32_t(gViewer.textLength));
+  const int32_t end = add32(gViewer.textStart, gViewer.textLength);
   if (findText(gViewer.textStart, end, lower.c_str()) != findTextReference(gViewer.textStart, end, lower.c_str()))
     abort();
 

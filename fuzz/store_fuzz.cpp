@@ -13,6 +13,7 @@
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
+#include "viewer/store/wrap32.h"
 
 namespace {
 
@@ -74,13 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The reads the movements make around the measured positions.
-  auto add = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };
-  const int32_t tops[] = {gViewer.textStart, add(gViewer.lastPageBreak, 2), gViewer.secondLineOffset,
-                          add(gViewer.textStart, gViewer.textLength)};
+  const int32_t tops[] = {gViewer.textStart, add32(gViewer.lastPageBreak, 2), gViewer.secondLineOffset,
+                          add32(gViewer.textStart, gViewer.textLength)};
   for (int32_t top : tops) {
     readTextAt(top, 4000, gViewer.pageWindow);
-    readTextAt(add(top, -4003), 4000, gViewer.pageWindow);
-    readTextAt(add(top, -277), 274, gViewer.lineCells);
+    readTextAt(add32(top, -4003), 4000, gViewer.pageWindow);
+    readTextAt(add32(top, -277), 274, gViewer.lineCells);
     countByte(gViewer.pageWindow, 4000, 13);
     findByte(gViewer.lineCells, 274, 13);
   }

@@ -215,7 +215,7 @@ int pkgDump(int argc, char** argv) {
   int status = 0;
   printf("documentOffset: %u\n", unsigned(documentOffset));
   printf("textStart: %d\n", textStart);
-  printf("textLength: %lld\n", (long long)textLength);
+  printf("textLength: %lld\n", static_cast<long long>(textLength));
   printf("title: %s\n", shown(h.title).c_str());
   printf("exitNote: %s\n", shown(h.exitNote).c_str());
   printf("flags: 0x%02X%s\n", h.flags, flagNames(h.flags).c_str());
@@ -276,7 +276,7 @@ int pkgDump(int argc, char** argv) {
     if (crs + 1 == int64_t(h.totalLines)) {
       printf("lineCheck: valid\n");
     } else {
-      printf("lineCheck: the text holds %lld lines, not %d\n", (long long)(crs + 1), h.totalLines);
+      printf("lineCheck: the text holds %lld lines, not %d\n", static_cast<long long>(crs + 1), h.totalLines);
       status = 1;
     }
   }

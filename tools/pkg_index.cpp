@@ -66,7 +66,7 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
     long long offset = strtoll(num.c_str(), &numEnd, 10);
     if (errno == ERANGE && *numEnd == 0) {
       pkgError("%s: line %d: offset %s lies outside the text (0 to %lld, or -1)", path, line, num.c_str(),
-               (long long)textLength);
+               static_cast<long long>(textLength));
       return -1;
     }
     if (errno != 0 || *numEnd != 0 || (num[0] != '-' && (num[0] < '0' || num[0] > '9'))) {
@@ -75,7 +75,7 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
     }
     if (offset < -1 || offset > textLength) {
       pkgError("%s: line %d: offset %lld lies outside the text (0 to %lld, or -1)", path, line, offset,
-               (long long)textLength);
+               static_cast<long long>(textLength));
       return -1;
     }
     if (offset >= 0 && !isLineStart(textFd, textBase, offset)) {

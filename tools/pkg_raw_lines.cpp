@@ -101,8 +101,8 @@ void rawScanEnd(RawLineScan* s, const char* source) {
   endLine(s, false);  // the last line, which no CR ends
   if (s->wideLine)
     pkgError("warning: %s: line %lld is %lld cells wide: the viewer shows the first 137", source,
-             (long long)s->wideLine, (long long)s->wideCells);
+             static_cast<long long>(s->wideLine), static_cast<long long>(s->wideCells));
   if (s->longLine)
     pkgError("warning: %s: line %lld is %lld bytes long: the viewer cannot move down past a line of 4000 bytes or more",
-             source, (long long)s->longLine, (long long)s->longBytes);
+             source, static_cast<long long>(s->longLine), static_cast<long long>(s->longBytes));
 }

@@ -138,9 +138,7 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   zeroFill(v.searchText, sizeof v.searchText);
   v.columnShift = 0;
   v.topLine = 1;
-  v.indexSelected = 1;
-  v.indexCursorRow = 7;
-  v.indexFirst = 0;
+  resetIndexPosition();
   resetWindowState();
   return 0;
 }

@@ -56,30 +56,30 @@ TEST(VrnCommands, ManyBlocksGiveTheSameTranscriptsOnBothPaths) {
   const int32_t length = 40 * 60000 + 7;
   std::string data = randomBytes(size_t(length), 21);
   for (bool oneThread : {false, true}) {
-    ScratchDir dir;
-    writeFile(dir.at("DATA.TXT"), data);
+    TempDir dir;
+    writeFile(dir / "DATA.TXT", data);
     RunResult e = runVrn({"E", "DATA.TXT"}, {.cwd = dir.path, .input = "secret\nsecret\n", .oneThread = oneThread});
     EXPECT_EQ(e.out, encryptTranscript("DATA.VRN", progressText("Encrypting", length, 0))) << oneThread;
     EXPECT_EQ(e.status, 0);
-    ASSERT_EQ(unlink(dir.at("DATA.TXT").c_str()), 0);
+    ASSERT_EQ(unlink((dir / "DATA.TXT").c_str()), 0);
     RunResult d = runVrn({"D", "DATA.VRN"}, {.cwd = dir.path, .input = "secret\n", .oneThread = !oneThread});
     EXPECT_EQ(d.out, decryptTranscript("DATA.VRN", progressText("Decrypting", length, 44))) << oneThread;
     EXPECT_EQ(d.status, 0);
-    EXPECT_TRUE(readFile(dir.at("DATA.TXT")) == data) << oneThread;
+    EXPECT_TRUE(readFile(dir / "DATA.TXT") == data) << oneThread;
   }
 }
 
 TEST(VrnCommands, RoundTripWithExactTranscripts) {
-  ScratchDir dir;
-  ASSERT_EQ(mkdir(dir.at("in").c_str(), 0755), 0);
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);
   std::string data = randomBytes(150000, 1);
-  writeFile(dir.at("in/data.txt"), data);
-  setMtime(dir.at("in/data.txt"), 919086359);  // 15.02.1999 13:45:59 UTC
+  writeFile(dir / "in/data.txt", data);
+  setMtime(dir / "in/data.txt", 919086359);  // 15.02.1999 13:45:59 UTC
 
   RunResult e = runVrn({"e", "in/data.txt"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
   EXPECT_EQ(e.out, encryptTranscript("DATA.VRN", "\rEncrypting: 40 %\rEncrypting: 80 %"));
   EXPECT_EQ(e.status, 0);
-  std::string archive = readFile(dir.at("DATA.VRN"));
+  std::string archive = readFile(dir / "DATA.VRN");
   ASSERT_EQ(archive.size(), 44 + data.size());
 
   ArchiveHeader h = headerOf(archive);
@@ -91,9 +91,9 @@ TEST(VrnCommands, RoundTripWithExactTranscripts) {
   EXPECT_EQ(h.dateStamp, (19 << 9) | (2 << 5) | 15);
   EXPECT_EQ(h.timeStamp, (13 << 11) | (45 << 5) | 29);
   EXPECT_EQ(h.attributes, 0x20);
-  EXPECT_EQ(readFile(dir.at("in/data.txt")), data);  // the input is only read
+  EXPECT_EQ(readFile(dir / "in/data.txt"), data);  // the input is only read
 
-  setMtime(dir.at("DATA.VRN"), 1797935264);  // 22.12.2026 10:27:44
+  setMtime(dir / "DATA.VRN", 1797935264);  // 22.12.2026 10:27:44
   RunResult i = runVrn({"I", "data.vrn"}, {.cwd = dir.path});
   EXPECT_EQ(i.out, bannerText() + "\nArchive DATA.VRN, created: 22.12.2026 at 10:27:44.\n\n" +
                        padTo(padTo(padTo(padTo("File", 17) + "Size", 34) + "Date", 49) + "Time", 62) +
@@ -107,8 +107,8 @@ TEST(VrnCommands, RoundTripWithExactTranscripts) {
   RunResult d = runVrn({"d", "DATA.VRN", "ignored"}, {.cwd = dir.path, .input = "secret\n"});
   EXPECT_EQ(d.out, decryptTranscript("DATA.VRN", "\rDecrypting: 40 %\rDecrypting: 80 %"));
   EXPECT_EQ(d.status, 0);
-  EXPECT_EQ(readFile(dir.at("DATA.TXT")), data);
-  EXPECT_EQ(mtimeOf(dir.at("DATA.TXT")), 919086358);  // DOS time keeps even seconds
+  EXPECT_EQ(readFile(dir / "DATA.TXT"), data);
+  EXPECT_EQ(mtimeOf(dir / "DATA.TXT"), 919086358);  // DOS time keeps even seconds
 }
 
 TEST(VrnCommands, LengthClassesAndTheirProgress) {
@@ -127,26 +127,26 @@ TEST(VrnCommands, LengthClassesAndTheirProgress) {
       {120003, "\rEncrypting: 49 %\rEncrypting: 99 %", "\rDecrypting: 50 %\rDecrypting: 100 %"},
   };
   for (const Case& c : cases) {
-    ScratchDir dir;
+    TempDir dir;
     std::string data = randomBytes(c.length, uint32_t(c.length));
-    writeFile(dir.at("f.bin"), data);
+    writeFile(dir / "f.bin", data);
     RunResult e = runVrn({"E", "F.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
     EXPECT_EQ(e.out, encryptTranscript("F.VRN", c.encryptProgress)) << c.length;
-    EXPECT_EQ(readFile(dir.at("F.VRN")).size(), 44 + c.length);
-    ASSERT_EQ(unlink(dir.at("f.bin").c_str()), 0);
+    EXPECT_EQ(readFile(dir / "F.VRN").size(), 44 + c.length);
+    ASSERT_EQ(unlink((dir / "f.bin").c_str()), 0);
     RunResult d = runVrn({"D", "F.VRN"}, {.cwd = dir.path, .input = "secret\n"});
     EXPECT_EQ(d.out, decryptTranscript("F.VRN", c.decryptProgress)) << c.length;
-    EXPECT_EQ(readFile(dir.at("F.BIN")), data) << c.length;
+    EXPECT_EQ(readFile(dir / "F.BIN"), data) << c.length;
     EXPECT_EQ(d.status, 0);
   }
 }
 
 TEST(VrnCommands, OutfileNamesTheArchiveOnlyAndTheStoredNameStays) {
-  ScratchDir dir;
-  writeFile(dir.at("DATA.TXT"), "hello");
+  TempDir dir;
+  writeFile(dir / "DATA.TXT", "hello");
   RunResult e = runVrn({"E", "DATA.TXT", "C:\\ARC\\STORE.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
   EXPECT_EQ(e.status, 0);
-  std::string archive = readFile(dir.at("STORE.VRN"));
+  std::string archive = readFile(dir / "STORE.VRN");
   ASSERT_EQ(archive.size(), 49u);
   ArchiveHeader h = headerOf(archive);
   char name[13];
@@ -155,11 +155,11 @@ TEST(VrnCommands, OutfileNamesTheArchiveOnlyAndTheStoredNameStays) {
 }
 
 TEST(VrnCommands, TwoArchivesOfOneFileDifferInSaltOnly) {
-  ScratchDir dir;
-  writeFile(dir.at("A.TXT"), randomBytes(1000, 9));
+  TempDir dir;
+  writeFile(dir / "A.TXT", randomBytes(1000, 9));
   ASSERT_EQ(runVrn({"E", "A.TXT", "ONE"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   ASSERT_EQ(runVrn({"E", "A.TXT", "TWO"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
-  std::string one = readFile(dir.at("ONE.VRN")), two = readFile(dir.at("TWO.VRN"));
+  std::string one = readFile(dir / "ONE.VRN"), two = readFile(dir / "TWO.VRN");
   ASSERT_EQ(one.size(), two.size());
   EXPECT_EQ(one.substr(0, 32 - 4), two.substr(0, 32 - 4));  // magic to plainSum
   EXPECT_NE(one.substr(32, 12), two.substr(32, 12));
@@ -167,32 +167,32 @@ TEST(VrnCommands, TwoArchivesOfOneFileDifferInSaltOnly) {
 }
 
 TEST(VrnCommands, ExistingArchiveOrRestoredFileStopsTheCommand) {
-  ScratchDir dir;
-  writeFile(dir.at("data.txt"), "abc");
-  writeFile(dir.at("data.vrn"), "keep");
+  TempDir dir;
+  writeFile(dir / "data.txt", "abc");
+  writeFile(dir / "data.vrn", "keep");
   RunResult e = runVrn({"e", "data.txt"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
   EXPECT_EQ(e.out, bannerText() + "\nCreating archive DATA.VRN.\n\nFile DATA.VRN already exist !\n");
   EXPECT_EQ(e.status, 1);
-  EXPECT_EQ(readFile(dir.at("data.vrn")), "keep");
+  EXPECT_EQ(readFile(dir / "data.vrn"), "keep");
 
   CraftedArchive a;
   a.data = "payload";
-  writeFile(dir.at("X.VRN"), craftArchive(a));
+  writeFile(dir / "X.VRN", craftArchive(a));
   RunResult d = runVrn({"d", "x.vrn"}, {.cwd = dir.path, .input = "secret\n"});
   EXPECT_EQ(d.out, bannerText() + "\nProcessing archive X.VRN.\n\nFile DATA.TXT already exist !\n");
   EXPECT_EQ(d.status, 1);
-  EXPECT_EQ(readFile(dir.at("data.txt")), "abc");
+  EXPECT_EQ(readFile(dir / "data.txt"), "abc");
 }
 
 TEST(VrnCommands, RestoresIntoTheCurrentDirectory) {
-  ScratchDir dir, elsewhere;
+  TempDir dir, elsewhere;
   CraftedArchive a;
   a.data = "here";
-  writeFile(elsewhere.at("ARC.VRN"), craftArchive(a));
-  RunResult d = runVrn({"D", elsewhere.at("ARC.VRN")}, {.cwd = dir.path, .input = "secret\n"});
+  writeFile(elsewhere / "ARC.VRN", craftArchive(a));
+  RunResult d = runVrn({"D", elsewhere / "ARC.VRN"}, {.cwd = dir.path, .input = "secret\n"});
   EXPECT_EQ(d.status, 0);
-  EXPECT_EQ(readFile(dir.at("DATA.TXT")), "here");
-  EXPECT_FALSE(fileExists(elsewhere.at("DATA.TXT")));
+  EXPECT_EQ(readFile(dir / "DATA.TXT"), "here");
+  EXPECT_FALSE(fileExists(elsewhere / "DATA.TXT"));
 }
 
 TEST(VrnCommands, PasswordRefusals) {
@@ -208,48 +208,48 @@ TEST(VrnCommands, PasswordRefusals) {
       {"secret\n", "\nEnter password: " + masks(6) + "\nReenter password: \n\nProgram aborted !\n"},
   };
   for (const Case& c : cases) {
-    ScratchDir dir;
-    writeFile(dir.at("P.TXT"), "p");
+    TempDir dir;
+    writeFile(dir / "P.TXT", "p");
     RunResult e = runVrn({"E", "P.TXT"}, {.cwd = dir.path, .input = c.keys});
     EXPECT_EQ(e.out, bannerText() + "\nCreating archive P.VRN.\n" + c.tail) << c.keys;
     EXPECT_EQ(e.status, 1);
-    EXPECT_FALSE(fileExists(dir.at("P.VRN")));
+    EXPECT_FALSE(fileExists(dir / "P.VRN"));
   }
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
-  writeFile(dir.at("A.VRN"), craftArchive(a));
+  writeFile(dir / "A.VRN", craftArchive(a));
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "\n"});
   EXPECT_EQ(d.out, bannerText() + "\nProcessing archive A.VRN.\n\nEnter password: \n\nNo password given !\n");
   EXPECT_EQ(d.status, 1);
   d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = ""});
   EXPECT_EQ(d.out, bannerText() + "\nProcessing archive A.VRN.\n\nEnter password: \n\nProgram aborted !\n");
-  EXPECT_FALSE(fileExists(dir.at("DATA.TXT")));
+  EXPECT_FALSE(fileExists(dir / "DATA.TXT"));
 }
 
 TEST(VrnCommands, WrongPasswordWritesAllThenDeletes) {
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
   a.data = randomBytes(70000, 3);
-  writeFile(dir.at("A.VRN"), craftArchive(a));
+  writeFile(dir / "A.VRN", craftArchive(a));
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "Secret\n"});
   EXPECT_EQ(d.out, bannerText() + "\nProcessing archive A.VRN.\n\nEnter password: " + masks(6) +
                        "\n\nDecrypting: 0 %\rDecrypting: 85 %\rDecrypting: 100 %\n\nCRC error ! Incorrect password !\n");
   EXPECT_EQ(d.status, 1);
-  EXPECT_FALSE(fileExists(dir.at("DATA.TXT")));
+  EXPECT_FALSE(fileExists(dir / "DATA.TXT"));
 }
 
 TEST(VrnCommands, DamagedDataIsReportedAndTheFileKept) {
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
   a.data = randomBytes(1001, 4);
   std::string archive = craftArchive(a);
   archive[44 + 501] ^= 0x10;  // second byte of word 125
-  writeFile(dir.at("A.VRN"), archive);
+  writeFile(dir / "A.VRN", archive);
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n"});
   EXPECT_EQ(d.out, bannerText() + "\nProcessing archive A.VRN.\n\nEnter password: " + masks(6) +
                        "\n\nDecrypting: 0 %\rDecrypting: 100 %\n\nCRC error ! Archive corrupted !\n");
   EXPECT_EQ(d.status, 1);
-  std::string restored = readFile(dir.at("DATA.TXT"));
+  std::string restored = readFile(dir / "DATA.TXT");
   ASSERT_EQ(restored.size(), a.data.size());
   for (size_t i = 0; i < restored.size(); i++) {
     if (i / 4 == 125) continue;
@@ -259,10 +259,10 @@ TEST(VrnCommands, DamagedDataIsReportedAndTheFileKept) {
 }
 
 TEST(VrnCommands, ForeignFileAndDamagedHeaderAreRefusedBeforeThePassword) {
-  ScratchDir dir;
-  writeFile(dir.at("notes.txt"), "just some text that is long enough to hold a header...");
-  writeFile(dir.at("tiny"), "VRN");
-  ASSERT_EQ(mkdir(dir.at("sub").c_str(), 0755), 0);
+  TempDir dir;
+  writeFile(dir / "notes.txt", "just some text that is long enough to hold a header...");
+  writeFile(dir / "tiny", "VRN");
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
   for (const char* cmd : {"D", "I"}) {
     RunResult r = runVrn({cmd, "sub/../notes.txt"}, {.cwd = dir.path, .input = "secret\n"});
     EXPECT_EQ(r.out, bannerText() + "\nFile NOTES.TXT is not Varkelon archive.\n") << cmd;
@@ -276,23 +276,23 @@ TEST(VrnCommands, ForeignFileAndDamagedHeaderAreRefusedBeforeThePassword) {
   for (int offset : {6, 17, 18, 22, 24, 27, 36, 43}) {
     std::string bad = good;
     bad[size_t(offset)] ^= 0x04;
-    writeFile(dir.at("BAD.VRN"), bad);
+    writeFile(dir / "BAD.VRN", bad);
     for (const char* cmd : {"D", "I"}) {
       RunResult r = runVrn({cmd, "BAD.VRN"}, {.cwd = dir.path, .input = "secret\n"});
       EXPECT_EQ(r.out, bannerText() + "\nArchive header corrupted !\n") << cmd << offset;
       EXPECT_EQ(r.status, 1);
     }
   }
-  EXPECT_FALSE(fileExists(dir.at("DATA.TXT")));
+  EXPECT_FALSE(fileExists(dir / "DATA.TXT"));
 }
 
 TEST(VrnCommands, LongerArchiveOffersToCutTheSurplus) {
   for (const char* answer : {"y", "Y", "n", "\n"}) {
-    ScratchDir dir;
+    TempDir dir;
     CraftedArchive a;
     a.data = randomBytes(100, 5);
     std::string archive = craftArchive(a);
-    writeFile(dir.at("A.VRN"), archive + "0123456789");
+    writeFile(dir / "A.VRN", archive + "0123456789");
     RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = std::string(answer) + "secret\n"});
     EXPECT_EQ(d.out, bannerText() + "\nArchive size is 154 bytes. Should be 144 bytes.\nRemove additional data (Y/N) ?\n\n" +
                          "Processing archive A.VRN.\n\nEnter password: " + masks(6) +
@@ -300,49 +300,49 @@ TEST(VrnCommands, LongerArchiveOffersToCutTheSurplus) {
         << answer;
     EXPECT_EQ(d.status, 0);
     bool yes = answer[0] == 'y' || answer[0] == 'Y';
-    EXPECT_EQ(readFile(dir.at("A.VRN")).size(), yes ? 144u : 154u) << answer;
-    EXPECT_EQ(readFile(dir.at("DATA.TXT")), a.data);
+    EXPECT_EQ(readFile(dir / "A.VRN").size(), yes ? 144u : 154u) << answer;
+    EXPECT_EQ(readFile(dir / "DATA.TXT"), a.data);
   }
 }
 
 TEST(VrnCommands, ShorterArchiveAsksWhetherToGoOn) {
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
   a.data = randomBytes(100, 6);
   std::string archive = craftArchive(a);
-  writeFile(dir.at("A.VRN"), archive.substr(0, archive.size() - 10));
+  writeFile(dir / "A.VRN", archive.substr(0, archive.size() - 10));
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "nsecret\n"});
   EXPECT_EQ(d.out, bannerText() + "\nArchive size is 134 bytes. Should be 144 bytes.\nDo you want to continue (Y/N) ?\n");
   EXPECT_EQ(d.status, 1);
-  EXPECT_FALSE(fileExists(dir.at("DATA.TXT")));
+  EXPECT_FALSE(fileExists(dir / "DATA.TXT"));
 
   d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "ysecret\n"});
   EXPECT_EQ(d.out, bannerText() + "\nArchive size is 134 bytes. Should be 144 bytes.\nDo you want to continue (Y/N) ?\n\n" +
                        "Processing archive A.VRN.\n\nEnter password: " + masks(6) +
                        "\n\nDecrypting: 0 %\rDecrypting: 100 %\n\nCRC error ! Archive corrupted !\n");
   EXPECT_EQ(d.status, 1);
-  std::string restored = readFile(dir.at("DATA.TXT"));
+  std::string restored = readFile(dir / "DATA.TXT");
   ASSERT_EQ(restored.size(), 100u);
   EXPECT_EQ(restored.substr(0, 88), a.data.substr(0, 88));
-  EXPECT_EQ(readFile(dir.at("A.VRN")).size(), 134u);
+  EXPECT_EQ(readFile(dir / "A.VRN").size(), 134u);
 }
 
 TEST(VrnCommands, AttributesAndTimesComeBack) {
-  ScratchDir dir;
-  writeFile(dir.at("hidden.txt"), "secret stuff");
-  if (setxattr(dir.at("hidden.txt").c_str(), "user.DOSATTRIB", "0x26", 4, 0) != 0)
+  TempDir dir;
+  writeFile(dir / "hidden.txt", "secret stuff");
+  if (setxattr((dir / "hidden.txt").c_str(), "user.DOSATTRIB", "0x26", 4, 0) != 0)
     GTEST_SKIP() << "no user extended attributes here";
-  ASSERT_EQ(chmod(dir.at("hidden.txt").c_str(), 0444), 0);
-  setMtime(dir.at("hidden.txt"), 1000000000);  // 09.09.2001 01:46:40
+  ASSERT_EQ(chmod((dir / "hidden.txt").c_str(), 0444), 0);
+  setMtime(dir / "hidden.txt", 1000000000);  // 09.09.2001 01:46:40
   ASSERT_EQ(runVrn({"E", "HIDDEN.TXT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
-  ArchiveHeader h = headerOf(readFile(dir.at("HIDDEN.VRN")));
+  ArchiveHeader h = headerOf(readFile(dir / "HIDDEN.VRN"));
   EXPECT_EQ(h.attributes, 0x27);
   RunResult i = runVrn({"I", "HIDDEN.VRN"}, {.cwd = dir.path});
   EXPECT_NE(i.out.find("09.09.2001     01:46:40     ASHR-\n"), std::string::npos) << i.out;
 
-  ASSERT_EQ(unlink(dir.at("hidden.txt").c_str()), 0);
+  ASSERT_EQ(unlink((dir / "hidden.txt").c_str()), 0);
   ASSERT_EQ(runVrn({"D", "HIDDEN.VRN"}, {.cwd = dir.path, .input = "secret\n"}).status, 0);
-  std::string restored = dir.at("HIDDEN.TXT");
+  std::string restored = dir / "HIDDEN.TXT";
   EXPECT_EQ(readFile(restored), "secret stuff");
   EXPECT_EQ(mtimeOf(restored), 1000000000);
   struct stat st;
@@ -361,29 +361,29 @@ TEST(VrnCommands, RestoredFilesAreOwnerOnly) {
   };
   const Case cases[] = {{0644, 022, 0600}, {0600, 022, 0600}, {0666, 0, 0600}, {0444, 022, 0400}, {0640, 077, 0600}};
   for (const Case& c : cases) {
-    ScratchDir dir;
-    writeFile(dir.at("SECRET.TXT"), "plaintext");
-    ASSERT_EQ(chmod(dir.at("SECRET.TXT").c_str(), c.input), 0);
+    TempDir dir;
+    writeFile(dir / "SECRET.TXT", "plaintext");
+    ASSERT_EQ(chmod((dir / "SECRET.TXT").c_str(), c.input), 0);
     mode_t old = umask(c.umask);
     ASSERT_EQ(runVrn({"E", "SECRET.TXT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
-    ASSERT_EQ(unlink(dir.at("SECRET.TXT").c_str()), 0);
+    ASSERT_EQ(unlink((dir / "SECRET.TXT").c_str()), 0);
     RunResult d = runVrn({"D", "SECRET.VRN"}, {.cwd = dir.path, .input = "secret\n"});
     umask(old);
     EXPECT_EQ(d.status, 0);
     struct stat st;
-    ASSERT_EQ(stat(dir.at("SECRET.TXT").c_str(), &st), 0);
+    ASSERT_EQ(stat((dir / "SECRET.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.restored) << std::oct << c.input << " umask " << c.umask;
-    EXPECT_EQ(readFile(dir.at("SECRET.TXT")), "plaintext");
+    EXPECT_EQ(readFile(dir / "SECRET.TXT"), "plaintext");
   }
 }
 
 TEST(VrnCommands, InfoShowsATwelveCharacterNameWhole) {
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
   a.storedName = "ABCDEFGH.TXT";
   a.attributes = 0x03;
   a.data = randomBytes(7, 1);
-  writeFile(dir.at("A.VRN"), craftArchive(a) + "surplus is not mentioned");
+  writeFile(dir / "A.VRN", craftArchive(a) + "surplus is not mentioned");
   RunResult i = runVrn({"i", "a.vrn", "ignored"}, {.cwd = dir.path});
   EXPECT_NE(i.out.find("\n" + padTo(padTo(padTo(padTo("ABCDEFGH.TXT", 17) + "7", 34) + "15.02.1999", 49) +
                                        "13:45:58",

@@ -15,7 +15,7 @@ const std::string kUsage =
     "archive info\n";
 
 TEST(VrnDriver, WrongArgumentCountPrintsBannerAndUsage) {
-  ScratchDir dir;
+  TempDir dir;
   const std::vector<std::vector<std::string>> lines = {{}, {"E"}, {"E", "ONE", "TWO", "THREE"}};
   for (const auto& args : lines) {
     RunResult r = runVrn(args, {.cwd = dir.path});
@@ -25,8 +25,8 @@ TEST(VrnDriver, WrongArgumentCountPrintsBannerAndUsage) {
 }
 
 TEST(VrnDriver, UnknownCommandIsShownUppercased) {
-  ScratchDir dir;
-  writeFile(dir.at("data.txt"), "x");
+  TempDir dir;
+  writeFile(dir / "data.txt", "x");
   for (const char* cmd : {"encrypt", "x", "ee", ""}) {
     RunResult r = runVrn({cmd, "data.txt"}, {.cwd = dir.path});
     std::string shown = cmd;
@@ -37,7 +37,7 @@ TEST(VrnDriver, UnknownCommandIsShownUppercased) {
 }
 
 TEST(VrnDriver, ArchiveNamedLikeTheInputIsRefusedBeforeTheExistenceTest) {
-  ScratchDir dir;
+  TempDir dir;
   for (const char* infile : {"DATA.VRN", "c:\\x\\data.vrn", "/nowhere/Data.Vrn"}) {
     RunResult r = runVrn({"e", infile}, {.cwd = dir.path});
     EXPECT_EQ(r.out, bannerText() + "\nInfile and outfile must have different names !\n") << infile;
@@ -48,7 +48,7 @@ TEST(VrnDriver, ArchiveNamedLikeTheInputIsRefusedBeforeTheExistenceTest) {
 }
 
 TEST(VrnDriver, MissingInputIsNamedAsTypedUppercased) {
-  ScratchDir dir;
+  TempDir dir;
   for (const char* cmd : {"e", "D", "i"}) {
     RunResult r = runVrn({cmd, "sub/nothere.txt"}, {.cwd = dir.path});
     EXPECT_EQ(r.out, bannerText() + "\nFile SUB/NOTHERE.TXT does not exist !\n") << cmd;
@@ -57,7 +57,7 @@ TEST(VrnDriver, MissingInputIsNamedAsTypedUppercased) {
 }
 
 TEST(VrnDriver, ChangedProgramRefusesToRun) {
-  ScratchDir dir;
+  TempDir dir;
   std::string image = readFile(distProgram());
   ASSERT_GT(image.size(), 1000u);
   std::string changedByte = image;
@@ -65,7 +65,7 @@ TEST(VrnDriver, ChangedProgramRefusesToRun) {
   std::string appended = image + "x";
   std::string unsealed = image.substr(0, image.size() - 4);
   for (const std::string* variant : {&changedByte, &appended, &unsealed}) {
-    std::string path = dir.at("VRN.EXE");
+    std::string path = dir / "VRN.EXE";
     unlink(path.c_str());
     writeFile(path, *variant);
     chmod(path.c_str(), 0755);
@@ -76,43 +76,43 @@ TEST(VrnDriver, ChangedProgramRefusesToRun) {
 }
 
 TEST(VrnDriver, RenamesItselfAndCarriesOn) {
-  ScratchDir dir;
+  TempDir dir;
   std::string image = readFile(distProgram());
-  std::string copy = dir.at("vrn-copy");
+  std::string copy = dir / "vrn-copy";
   writeFile(copy, image);
   chmod(copy.c_str(), 0755);
-  ScratchDir work;
+  TempDir work;
   RunResult r = runVrn({}, {.cwd = work.path, .program = copy});
   EXPECT_EQ(r.out, bannerText() + kUsage);
   EXPECT_FALSE(fileExists(copy));
-  EXPECT_EQ(readFile(dir.at("VRN.EXE")), image);
-  EXPECT_FALSE(fileExists(work.at("VRN.EXE")));  // its own directory, not the current one
+  EXPECT_EQ(readFile(dir / "VRN.EXE"), image);
+  EXPECT_FALSE(fileExists(work / "VRN.EXE"));  // its own directory, not the current one
 }
 
 TEST(VrnDriver, RenameNeverReplacesAnExistingFile) {
-  ScratchDir dir;
+  TempDir dir;
   std::string image = readFile(distProgram());
-  std::string copy = dir.at("other.exe");
+  std::string copy = dir / "other.exe";
   writeFile(copy, image);
   chmod(copy.c_str(), 0755);
-  writeFile(dir.at("vrn.exe"), "someone else's file");
+  writeFile(dir / "vrn.exe", "someone else's file");
   RunResult r = runVrn({}, {.cwd = dir.path, .program = copy});
   EXPECT_EQ(r.out, bannerText() + kUsage);
   EXPECT_EQ(readFile(copy), image);
-  EXPECT_EQ(readFile(dir.at("vrn.exe")), "someone else's file");
-  EXPECT_FALSE(fileExists(dir.at("VRN.EXE")));
+  EXPECT_EQ(readFile(dir / "vrn.exe"), "someone else's file");
+  EXPECT_FALSE(fileExists(dir / "VRN.EXE"));
 }
 
 TEST(VrnDriver, StartedThroughALinkRenamesTheRealFile) {
-  ScratchDir dir;
-  ASSERT_EQ(mkdir(dir.at("real").c_str(), 0755), 0);
-  std::string real = dir.at("real/vrn14");
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+  std::string real = dir / "real/vrn14";
   writeFile(real, readFile(distProgram()));
   chmod(real.c_str(), 0755);
-  ASSERT_EQ(symlink(real.c_str(), dir.at("VRN.EXE").c_str()), 0);
-  RunResult r = runVrn({}, {.cwd = dir.path, .program = dir.at("VRN.EXE")});
+  ASSERT_EQ(symlink(real.c_str(), (dir / "VRN.EXE").c_str()), 0);
+  RunResult r = runVrn({}, {.cwd = dir.path, .program = (dir / "VRN.EXE")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(fileExists(dir.at("real/VRN.EXE")));
+  EXPECT_TRUE(fileExists(dir / "real/VRN.EXE"));
   EXPECT_FALSE(fileExists(real));
 }
 

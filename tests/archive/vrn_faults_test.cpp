@@ -32,11 +32,11 @@ int entriesIn(const std::string& dir) {
 
 TEST(VrnFaults, UnusableStoredNamesAreRefusedBeforeThePassword) {
   for (const char* name : {"", ".", "..", "A/..", "DIR/", "C:\\X\\", "BAD\x01NAME", "ESC\x1b[2J", "DEL\x7f"}) {
-    ScratchDir dir;
+    TempDir dir;
     CraftedArchive a;
     a.storedName = name;
     a.data = "evil";
-    writeFile(dir.at("A.VRN"), craftArchive(a));
+    writeFile(dir / "A.VRN", craftArchive(a));
     RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n"});
     EXPECT_EQ(d.out, bannerText() + "\nProcessing archive A.VRN.\n\nArchive holds no usable file name !\n") << name;
     EXPECT_EQ(d.status, 1);
@@ -45,8 +45,8 @@ TEST(VrnFaults, UnusableStoredNamesAreRefusedBeforeThePassword) {
 }
 
 TEST(VrnFaults, StoredPathsRestoreOnlyTheirLastComponentHere) {
-  ScratchDir outer;
-  std::string inner = outer.at("work");
+  TempDir outer;
+  std::string inner = outer / "work";
   ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
   for (const char* name : {"../ESCAPE", "..\\ESCAPE", "/tmp/ESCAPE"}) {
     CraftedArchive a;
@@ -56,7 +56,7 @@ TEST(VrnFaults, StoredPathsRestoreOnlyTheirLastComponentHere) {
     RunResult d = runVrn({"D", "A.VRN"}, {.cwd = inner, .input = "secret\n"});
     EXPECT_EQ(d.status, 0) << name;
     EXPECT_EQ(readFile(inner + "/ESCAPE"), "contained") << name;
-    EXPECT_FALSE(fileExists(outer.at("ESCAPE")));
+    EXPECT_FALSE(fileExists(outer / "ESCAPE"));
     unlink((inner + "/ESCAPE").c_str());
   }
 }
@@ -64,10 +64,10 @@ TEST(VrnFaults, StoredPathsRestoreOnlyTheirLastComponentHere) {
 // A negative length under a sound header check: I lists it as stored (it reads
 // nothing else), D refuses it naming the length.
 TEST(VrnFaults, NegativeLengthIsListedAndRefusedByName) {
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
   a.dataLength = -44;
-  writeFile(dir.at("A.VRN"), craftArchive(a));
+  writeFile(dir / "A.VRN", craftArchive(a));
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "y\nsecret\n"});
   EXPECT_EQ(d.out, bannerText() + "\nArchive data length -44 is negative !\n");
   EXPECT_EQ(d.status, 1);
@@ -79,56 +79,56 @@ TEST(VrnFaults, NegativeLengthIsListedAndRefusedByName) {
 }
 
 TEST(VrnFaults, DatesThatNameNoMoment) {
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
   a.dateStamp = (20 << 9) | (2 << 5) | 31;       // 31.02.2000
   a.timeStamp = (25 << 11) | (61 << 5) | 31;     // 25:61:62
   a.data = "when?";
-  writeFile(dir.at("A.VRN"), craftArchive(a));
+  writeFile(dir / "A.VRN", craftArchive(a));
   RunResult i = runVrn({"I", "A.VRN"}, {.cwd = dir.path});
   EXPECT_NE(i.out.find("31.02.2000     25:61:62"), std::string::npos) << i.out;  // shown as stored
   EXPECT_EQ(i.status, 0);
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n"});
   EXPECT_EQ(d.status, 0);
-  EXPECT_EQ(readFile(dir.at("DATA.TXT")), "when?");
-  EXPECT_EQ(mtimeOf(dir.at("DATA.TXT")), 951868798);  // 29.02.2000 23:59:58, the nearest moment
+  EXPECT_EQ(readFile(dir / "DATA.TXT"), "when?");
+  EXPECT_EQ(mtimeOf(dir / "DATA.TXT"), 951868798);  // 29.02.2000 23:59:58, the nearest moment
 
   a.dateStamp = 0;  // month and day 0
   a.timeStamp = 0;
   a.storedName = "ZERO.TXT";
-  writeFile(dir.at("B.VRN"), craftArchive(a));
+  writeFile(dir / "B.VRN", craftArchive(a));
   ASSERT_EQ(runVrn({"D", "B.VRN"}, {.cwd = dir.path, .input = "secret\n"}).status, 0);
-  EXPECT_EQ(mtimeOf(dir.at("ZERO.TXT")), 315532800);  // 01.01.1980
+  EXPECT_EQ(mtimeOf(dir / "ZERO.TXT"), 315532800);  // 01.01.1980
 }
 
 TEST(VrnFaults, FullDiskWhileEncrypting) {
-  ScratchDir dir;
-  writeFile(dir.at("DATA.TXT"), randomBytes(300000, 2));
+  TempDir dir;
+  writeFile(dir / "DATA.TXT", randomBytes(300000, 2));
   RunResult e = runVrn({"E", "DATA.TXT"}, {.cwd = dir.path, .input = "secret\nsecret\n", .fileSizeLimit = 100000});
   EXPECT_EQ(e.out, bannerText() + "\nCreating archive DATA.VRN.\n\nEnter password: " + masks(6) +
                        "\nReenter password: " + masks(6) +
                        "\n\nEncrypting: 0 %\rEncrypting: 20 %\n\nWrite error on file DATA.VRN: File too large\n");
   EXPECT_EQ(e.status, 1);
-  EXPECT_FALSE(fileExists(dir.at("DATA.VRN")));
+  EXPECT_FALSE(fileExists(dir / "DATA.VRN"));
 
   e = runVrn({"E", "DATA.TXT"}, {.cwd = dir.path, .input = "secret\nsecret\n", .fileSizeLimit = 20});
   EXPECT_NE(e.out.find("\n\nEncrypting: 0 %\n\nWrite error on file DATA.VRN: File too large\n"), std::string::npos);
   EXPECT_EQ(e.status, 1);
-  EXPECT_FALSE(fileExists(dir.at("DATA.VRN")));
+  EXPECT_FALSE(fileExists(dir / "DATA.VRN"));
 }
 
 TEST(VrnFaults, FullDiskWhileDecrypting) {
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
   a.data = randomBytes(300000, 3);
   std::string archive = craftArchive(a);
-  writeFile(dir.at("A.VRN"), archive);
+  writeFile(dir / "A.VRN", archive);
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n", .fileSizeLimit = 100000});
   EXPECT_EQ(d.out, bannerText() + "\nProcessing archive A.VRN.\n\nEnter password: " + masks(6) +
                        "\n\nDecrypting: 0 %\rDecrypting: 20 %\n\nWrite error on file DATA.TXT: File too large\n");
   EXPECT_EQ(d.status, 1);
-  EXPECT_FALSE(fileExists(dir.at("DATA.TXT")));
-  EXPECT_EQ(readFile(dir.at("A.VRN")), archive);
+  EXPECT_FALSE(fileExists(dir / "DATA.TXT"));
+  EXPECT_EQ(readFile(dir / "A.VRN"), archive);
 }
 
 // The disk fills part way through a run of many blocks (a file size limit): progress up
@@ -137,13 +137,13 @@ TEST(VrnFaults, FullDiskWhileDecrypting) {
 TEST(VrnFaults, FullDiskInTheMiddleOfManyBlocks) {
   const int32_t length = 40 * 60000 + 7;
   const long dataLimit = 25 * 60000 + 1000;
-  ScratchDir dir;
+  TempDir dir;
   std::string data = randomBytes(size_t(length), 22);
-  writeFile(dir.at("DATA.TXT"), data);
+  writeFile(dir / "DATA.TXT", data);
   CraftedArchive a;
   a.storedName = "OUT.TXT";
   a.data = data;
-  writeFile(dir.at("A.VRN"), craftArchive(a));
+  writeFile(dir / "A.VRN", craftArchive(a));
   for (bool oneThread : {false, true}) {
     RunResult e = runVrn({"E", "DATA.TXT"}, {.cwd = dir.path,
                                              .input = "secret\nsecret\n",
@@ -168,21 +168,21 @@ TEST(VrnFaults, FullDiskInTheMiddleOfManyBlocks) {
 
 // A FIFO that nobody writes to must not hang the tool at its open.
 TEST(VrnFaults, FifoWithoutWriterIsRefusedAtOnce) {
-  ScratchDir dir;
-  ASSERT_EQ(mkfifo(dir.at("pipe.txt").c_str(), 0600), 0);
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
   RunResult e = runVrn({"E", "pipe.txt"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
   EXPECT_EQ(e.out, bannerText() + "\nCreating archive PIPE.VRN.\n\nFile PIPE.TXT is not a regular file !\n");
   EXPECT_EQ(e.status, 1);
-  EXPECT_FALSE(fileExists(dir.at("PIPE.VRN")));
+  EXPECT_FALSE(fileExists(dir / "PIPE.VRN"));
 }
 
 TEST(VrnFaults, InputThatIsNoFile) {
-  ScratchDir dir;
-  ASSERT_EQ(mkdir(dir.at("folder").c_str(), 0755), 0);
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
   RunResult e = runVrn({"E", "folder"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
   EXPECT_EQ(e.out, bannerText() + "\nCreating archive FOLDER.VRN.\n\nFile FOLDER is not a regular file !\n");
   EXPECT_EQ(e.status, 1);
-  EXPECT_FALSE(fileExists(dir.at("FOLDER.VRN")));
+  EXPECT_FALSE(fileExists(dir / "FOLDER.VRN"));
   for (const char* cmd : {"D", "I"}) {
     RunResult r = runVrn({cmd, "folder"}, {.cwd = dir.path, .input = "secret\n"});
     EXPECT_EQ(r.out, bannerText() + "\nFile FOLDER is not a regular file !\n") << cmd;  // after the run's "\n"
@@ -192,8 +192,8 @@ TEST(VrnFaults, InputThatIsNoFile) {
 
 // A symbolic link to nothing is the missing file it names, for every command.
 TEST(VrnFaults, DanglingLinkIsAMissingFile) {
-  ScratchDir dir;
-  ASSERT_EQ(symlink("nowhere.txt", dir.at("link.txt").c_str()), 0);
+  TempDir dir;
+  ASSERT_EQ(symlink("nowhere.txt", (dir / "link.txt").c_str()), 0);
   for (const char* cmd : {"E", "D", "I"}) {
     RunResult r = runVrn({cmd, "link.txt"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
     EXPECT_EQ(r.out, bannerText() + "\nFile LINK.TXT does not exist !\n") << cmd;
@@ -203,11 +203,11 @@ TEST(VrnFaults, DanglingLinkIsAMissingFile) {
 }
 
 TEST(VrnFaults, ArchiveThatCannotBeCreated) {
-  ScratchDir dir;
-  writeFile(dir.at("DATA.TXT"), "abc");
-  ASSERT_EQ(mkdir(dir.at("gone").c_str(), 0755), 0);
-  RunResult e = runVrn({"E", dir.at("DATA.TXT")},
-                       {.cwd = dir.at("gone"), .input = "secret\nsecret\n", .removeCwd = true});
+  TempDir dir;
+  writeFile(dir / "DATA.TXT", "abc");
+  ASSERT_EQ(mkdir((dir / "gone").c_str(), 0755), 0);
+  RunResult e = runVrn({"E", dir / "DATA.TXT"},
+                       {.cwd = (dir / "gone"), .input = "secret\nsecret\n", .removeCwd = true});
   EXPECT_EQ(e.out, bannerText() + "\nCreating archive DATA.VRN.\n\nEnter password: " + masks(6) +
                        "\nReenter password: " + masks(6) +
                        "\n\nEncrypting: 0 %\n\nCannot create file DATA.VRN: No such file or directory\n");
@@ -292,8 +292,8 @@ bool waitUntilStuck(pid_t pid, const std::string& dir) {
 // A file of the same DOS name that appears while the output is written is never
 // replaced: the run says so, the other file stays as it is, and nothing else is left.
 TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
-  ScratchDir dir;
-  writeFile(dir.at("BIG.BIN"), randomBytes(300 * 60000, 10));
+  TempDir dir;
+  writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 10));
   ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   struct Case {
     const char* command;
@@ -308,10 +308,10 @@ TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
       {"D", "KEPT.VRN", "secret\n", "BIG.BIN", "\n\nFile BIG.BIN already exist !\n", 2},
   };
   for (const Case& c : cases) {
-    if (std::string(c.command) == "D") ASSERT_EQ(unlink(dir.at("BIG.BIN").c_str()), 0);
+    if (std::string(c.command) == "D") ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
     BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys);
     ASSERT_TRUE(waitUntilStuck(r.pid, dir.path)) << c.command;
-    writeFile(dir.at(c.appears), "theirs");
+    writeFile(dir / c.appears, "theirs");
     std::string out;
     char buf[4096];
     for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
@@ -320,20 +320,20 @@ TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
     close(r.out);
     EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1) << c.command;
     EXPECT_EQ(out.substr(out.size() - strlen(c.message)), c.message) << out.substr(out.size() - 60);
-    EXPECT_EQ(readFile(dir.at(c.appears)), "theirs");
+    EXPECT_EQ(readFile(dir / c.appears), "theirs");
     EXPECT_EQ(entriesIn(dir.path), c.entries) << c.command;
-    ASSERT_EQ(unlink(dir.at(c.appears).c_str()), 0);
+    ASSERT_EQ(unlink((dir / c.appears).c_str()), 0);
   }
 }
 
 // An input cut short while E reads it is no archive of it: a read error, and no
 // archive is left (zeros in place of the missing part would read back as "Done.").
 TEST(VrnFaults, AnInputThatShrinksDuringEIsAReadError) {
-  ScratchDir dir;
-  writeFile(dir.at("BIG.BIN"), randomBytes(300 * 60000, 11));
+  TempDir dir;
+  writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 11));
   BlockedRun r = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
   ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
-  ASSERT_EQ(truncate(dir.at("BIG.BIN").c_str(), 250 * 60000 + 7), 0);
+  ASSERT_EQ(truncate((dir / "BIG.BIN").c_str(), 250 * 60000 + 7), 0);
   std::string out;
   char buf[4096];
   for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
@@ -351,9 +351,9 @@ class SignalDuringRun : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
   int sig = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   std::string data = randomBytes(40 * 1000 * 1000, 8);
-  writeFile(dir.at("BIG.BIN"), data);
+  writeFile(dir / "BIG.BIN", data);
 
   BlockedRun e = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
   ASSERT_TRUE(waitUntilStuck(e.pid, dir.path));
@@ -363,10 +363,10 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
   waitpid(e.pid, &ws, 0);
   close(e.out);
   EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig);
-  EXPECT_FALSE(fileExists(dir.at("BIG.VRN")));
+  EXPECT_FALSE(fileExists(dir / "BIG.VRN"));
 
   ASSERT_EQ(runVrn({"E", "BIG.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
-  ASSERT_EQ(unlink(dir.at("BIG.BIN").c_str()), 0);
+  ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
   BlockedRun d = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n");
   ASSERT_TRUE(waitUntilStuck(d.pid, dir.path));
   EXPECT_EQ(entriesIn(dir.path), 1);
@@ -374,7 +374,7 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
   waitpid(d.pid, &ws, 0);
   close(d.out);
   EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig);
-  EXPECT_FALSE(fileExists(dir.at("BIG.BIN")));
+  EXPECT_FALSE(fileExists(dir / "BIG.BIN"));
   EXPECT_EQ(entriesIn(dir.path), 1);
 }
 
@@ -394,11 +394,11 @@ int threadsOf(pid_t pid) {
 // alive and the output short of its length; then terminated, it leaves nothing.
 TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
   int sig = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   const long length = 1000L * 60000;  // its held progress stops it by some 730 blocks
-  writeFile(dir.at("BIG.BIN"), randomBytes(size_t(length), 13));
+  writeFile(dir / "BIG.BIN", randomBytes(size_t(length), 13));
   ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
-  ASSERT_EQ(rename(dir.at("BIG.BIN").c_str(), dir.at("SOURCE.BIN").c_str()), 0);
+  ASSERT_EQ(rename((dir / "BIG.BIN").c_str(), (dir / "SOURCE.BIN").c_str()), 0);
   struct Run {
     const char* command;
     const char* file;
@@ -439,10 +439,10 @@ TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
 // from its output as it comes; with the 4096-byte pipe it can be at most some 240
 // blocks ahead, short of the end of 300), and stuck on the full pipe near 80 %.
 TEST(VrnFaults, KillNineLeavesNoNewName) {
-  ScratchDir dir;
-  writeFile(dir.at("BIG.BIN"), randomBytes(300 * 60000, 9));
+  TempDir dir;
+  writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 9));
   ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
-  ASSERT_EQ(rename(dir.at("BIG.BIN").c_str(), dir.at("SOURCE.BIN").c_str()), 0);
+  ASSERT_EQ(rename((dir / "BIG.BIN").c_str(), (dir / "SOURCE.BIN").c_str()), 0);
   struct Point {
     const char* command;
     const char* file;
@@ -494,7 +494,7 @@ namespace {
 
 // A path longer than any fixed buffer is named whole, and the message ends as usual.
 TEST(VrnFaults, AMissingPathOfAnyLengthIsNamedWhole) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path;
   for (int i = 0; i < 3000; i++) path += "d/";
   path += "x";

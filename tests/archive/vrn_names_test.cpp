@@ -56,21 +56,21 @@ TEST(VrnNames, NonAsciiNamesGoThroughCodePage437) {
       {"naïve.tèxt", "NA\x8BVE.T\x8AX", "NAïVE.VRN", "NAïVE.TèX"},
   };
   for (const Case& c : cases) {
-    ScratchDir dir;
-    writeFile(dir.at(c.input), "contents");
+    TempDir dir;
+    writeFile(dir / c.input, "contents");
     RunResult e = runVrn({"E", c.input}, {.cwd = dir.path, .input = "secret\nsecret\n", .lang = "C.UTF-8"});
     EXPECT_EQ(e.status, 0) << c.input;
     EXPECT_NE(e.out.find("Creating archive " + c.archive + "."), std::string::npos) << e.out;
-    std::string archive = readFile(dir.at(c.archive));
+    std::string archive = readFile(dir / c.archive);
     ASSERT_FALSE(archive.empty()) << c.input;
     EXPECT_EQ(storedNameOf(archive), c.stored) << c.input;
     RunResult i = runVrn({"I", c.archive}, {.cwd = dir.path, .lang = "C.UTF-8"});
     EXPECT_NE(i.out.find("\n" + c.restored + std::string(16 - (c.stored.size()), ' ') + "8 "), std::string::npos)
         << i.out;
-    ASSERT_EQ(unlink(dir.at(c.input).c_str()), 0);
+    ASSERT_EQ(unlink((dir / c.input).c_str()), 0);
     RunResult d = runVrn({"D", c.archive}, {.cwd = dir.path, .input = "secret\n", .lang = "C.UTF-8"});
     EXPECT_EQ(d.status, 0) << d.out;
-    EXPECT_EQ(readFile(dir.at(c.restored)), "contents") << c.input;
+    EXPECT_EQ(readFile(dir / c.restored), "contents") << c.input;
     EXPECT_TRUE(namesAreUtf8(dir.path)) << c.input;
   }
 }
@@ -83,14 +83,14 @@ TEST(VrnNames, StoredCodePage437NamesRestoreAsTheirCharacters) {
   };
   const Case cases[] = {{"\x84\x94\x81.TXT", "äöü.TXT"}, {"\x9B\xE1.DAT", "¢ß.DAT"}, {"\xE6\xAA\xE8\xAA.TXT", "µ¬Φ¬.TXT"}};
   for (const Case& c : cases) {
-    ScratchDir dir;
+    TempDir dir;
     CraftedArchive a;
     a.storedName = c.stored;
     a.data = "from elsewhere";
-    writeFile(dir.at("A.VRN"), craftArchive(a));
+    writeFile(dir / "A.VRN", craftArchive(a));
     RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n", .lang = "C.UTF-8"});
     EXPECT_EQ(d.status, 0) << d.out;
-    EXPECT_EQ(readFile(dir.at(c.restored)), "from elsewhere") << c.restored;
+    EXPECT_EQ(readFile(dir / c.restored), "from elsewhere") << c.restored;
     EXPECT_TRUE(namesAreUtf8(dir.path));
   }
 }

@@ -14,36 +14,36 @@ namespace {
 const std::string kDist = VRN_DIST_DIR;
 
 TEST(ClosedStreams, VrnReadsAClosedInputAsEndOfInput) {
-  ScratchDir dir;
-  writeFile(dir.at("h.txt"), "hello");
+  TempDir dir;
+  writeFile(dir / "h.txt", "hello");
   for (std::vector<int> closed : {std::vector<int>{0}, {0, 2}}) {
     RunResult e = runVrn({"e", "h.txt"}, {.cwd = dir.path, .closed = closed});
     EXPECT_EQ(e.out, bannerText() + "\nCreating archive H.VRN.\n\nEnter password: \n\nProgram aborted !\n");
     EXPECT_EQ(e.status, 1);
-    EXPECT_FALSE(fileExists(dir.at("H.VRN")));
+    EXPECT_FALSE(fileExists(dir / "H.VRN"));
   }
   RunResult both = runVrn({"e", "h.txt"}, {.cwd = dir.path, .closed = {0, 1}});
   EXPECT_EQ(both.status, 1);
-  EXPECT_FALSE(fileExists(dir.at("H.VRN")));
+  EXPECT_FALSE(fileExists(dir / "H.VRN"));
 }
 
 // Without standard output the messages go nowhere, and nowhere else: the archive and
 // the restored file hold exactly their bytes.
 TEST(ClosedStreams, VrnWithoutOutputStillDoesItsJob) {
-  ScratchDir dir;
+  TempDir dir;
   std::string data = randomBytes(150000, 12);
-  writeFile(dir.at("h.txt"), data);
+  writeFile(dir / "h.txt", data);
   for (std::vector<int> closed : {std::vector<int>{1}, {1, 2}}) {
     RunResult e = runVrn({"e", "h.txt"}, {.cwd = dir.path, .input = "secret\nsecret\n", .closed = closed});
     EXPECT_EQ(e.status, 0);
-    EXPECT_EQ(readFile(dir.at("H.VRN")).size(), data.size() + 44);
-    ASSERT_EQ(rename(dir.at("h.txt").c_str(), dir.at("orig").c_str()), 0);
+    EXPECT_EQ(readFile(dir / "H.VRN").size(), data.size() + 44);
+    ASSERT_EQ(rename((dir / "h.txt").c_str(), (dir / "orig").c_str()), 0);
     RunResult d = runVrn({"d", "H.VRN"}, {.cwd = dir.path, .input = "secret\n", .closed = closed});
     EXPECT_EQ(d.status, 0);
-    EXPECT_EQ(readFile(dir.at("H.TXT")), data);
-    ASSERT_EQ(unlink(dir.at("H.VRN").c_str()), 0);
-    ASSERT_EQ(rename(dir.at("H.TXT").c_str(), dir.at("h.txt").c_str()), 0);
-    ASSERT_EQ(unlink(dir.at("orig").c_str()), 0);
+    EXPECT_EQ(readFile(dir / "H.TXT"), data);
+    ASSERT_EQ(unlink((dir / "H.VRN").c_str()), 0);
+    ASSERT_EQ(rename((dir / "H.TXT").c_str(), (dir / "h.txt").c_str()), 0);
+    ASSERT_EQ(unlink((dir / "orig").c_str()), 0);
   }
 }
 
@@ -71,7 +71,7 @@ TEST(ClosedStreams, TheOtherProgramsEnd) {
 
 // The viewer started with <&- on a terminal takes its keys from that terminal.
 TEST(ClosedStreams, ViewerWithoutInputReadsTheTerminal) {
-  ScratchDir dir;
+  TempDir dir;
   PtySession s = startOnPty({}, dir.path, "C.UTF-8", kDist + "/VRN_DOC.EXE", true);
   ASSERT_TRUE(expectText(&s, "Page 1 of")) << testing::PrintToString(s.out);
   size_t from = s.out.size();

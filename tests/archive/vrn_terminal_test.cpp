@@ -33,8 +33,8 @@ std::string lastVisibility(const std::string& out) {
 }
 
 TEST(VrnTerminal, MaskedFieldAndProgressInPlace) {
-  ScratchDir dir;
-  writeFile(dir.at("data.txt"), randomBytes(150000, 11));
+  TempDir dir;
+  writeFile(dir / "data.txt", randomBytes(150000, 11));
   PtySession s = startOnPty({"e", "data.txt"}, dir.path);
   ASSERT_TRUE(expectText(&s, "Enter password: "));
   // The field draws itself once the terminal is raw: blank, then back to column 17.
@@ -61,12 +61,12 @@ TEST(VrnTerminal, MaskedFieldAndProgressInPlace) {
   EXPECT_EQ(lastVisibility(s.out), "shown");
   EXPECT_TRUE(terminalIsCooked(s.master));
   close(s.master);
-  EXPECT_EQ(readFile(dir.at("DATA.VRN")).size(), 150044u);
+  EXPECT_EQ(readFile(dir / "DATA.VRN").size(), 150044u);
 }
 
 TEST(VrnTerminal, EditingKeysInTheField) {
-  ScratchDir dir;
-  writeFile(dir.at("K.TXT"), "keys");
+  TempDir dir;
+  writeFile(dir / "K.TXT", "keys");
   PtySession s = startOnPty({"E", "K.TXT"}, dir.path);
   ASSERT_TRUE(expectText(&s, " \x1b[17G"));
   // Backspace as DEL and as BS, cursor keys, a function key, Tab: only printable keys count.
@@ -76,15 +76,15 @@ TEST(VrnTerminal, EditingKeysInTheField) {
   ASSERT_TRUE(expectText(&s, "Done."));
   EXPECT_EQ(finishPty(&s), 0);
   close(s.master);
-  unlink(dir.at("K.TXT").c_str());
+  unlink((dir / "K.TXT").c_str());
   RunResult d = runVrn({"D", "K.VRN"}, {.cwd = dir.path, .input = "abef\n"});
   EXPECT_EQ(d.status, 0) << d.out;
-  EXPECT_EQ(readFile(dir.at("K.TXT")), "keys");
+  EXPECT_EQ(readFile(dir / "K.TXT"), "keys");
 }
 
 TEST(VrnTerminal, EscAbortsAndPutsTheTerminalBack) {
-  ScratchDir dir;
-  writeFile(dir.at("K.TXT"), "keys");
+  TempDir dir;
+  writeFile(dir / "K.TXT", "keys");
   PtySession s = startOnPty({"E", "K.TXT"}, dir.path);
   ASSERT_TRUE(expectText(&s, " \x1b[17G"));
   sendKeys(&s, "ab\x1b");
@@ -93,12 +93,12 @@ TEST(VrnTerminal, EscAbortsAndPutsTheTerminalBack) {
   EXPECT_EQ(lastVisibility(s.out), "shown");
   EXPECT_TRUE(terminalIsCooked(s.master));
   close(s.master);
-  EXPECT_FALSE(fileExists(dir.at("K.VRN")));
+  EXPECT_FALSE(fileExists(dir / "K.VRN"));
 }
 
 TEST(VrnTerminal, InterruptAtThePromptRestoresEverything) {
-  ScratchDir dir;
-  writeFile(dir.at("K.TXT"), "keys");
+  TempDir dir;
+  writeFile(dir / "K.TXT", "keys");
   PtySession s = startOnPty({"E", "K.TXT"}, dir.path);
   ASSERT_TRUE(expectText(&s, " \x1b[17G"));
   sendKeys(&s, "ab\x03");  // Ctrl+C
@@ -108,14 +108,14 @@ TEST(VrnTerminal, InterruptAtThePromptRestoresEverything) {
   EXPECT_EQ(lastVisibility(s.out), "shown");
   EXPECT_TRUE(terminalIsCooked(s.master));
   close(s.master);
-  EXPECT_FALSE(fileExists(dir.at("K.VRN")));
+  EXPECT_FALSE(fileExists(dir / "K.VRN"));
 }
 
 TEST(VrnTerminal, YesOrNoIsOneKey) {
-  ScratchDir dir;
+  TempDir dir;
   CraftedArchive a;
   a.data = "twelve bytes";
-  writeFile(dir.at("A.VRN"), craftArchive(a) + "surplus");
+  writeFile(dir / "A.VRN", craftArchive(a) + "surplus");
   PtySession s = startOnPty({"D", "A.VRN"}, dir.path);
   ASSERT_TRUE(expectText(&s, "Remove additional data (Y/N) ?\r\n"));
   sendKeys(&s, "Y");
@@ -127,8 +127,8 @@ TEST(VrnTerminal, YesOrNoIsOneKey) {
   close(s.master);
   EXPECT_EQ(s.out.find("secret"), std::string::npos);
   EXPECT_EQ(countOf(s.out, kSquare), 6);
-  EXPECT_EQ(readFile(dir.at("DATA.TXT")), "twelve bytes");
-  EXPECT_EQ(readFile(dir.at("A.VRN")).size(), 56u);
+  EXPECT_EQ(readFile(dir / "DATA.TXT"), "twelve bytes");
+  EXPECT_EQ(readFile(dir / "A.VRN").size(), 56u);
 }
 
 }  // namespace

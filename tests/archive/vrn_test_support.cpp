@@ -15,46 +15,7 @@
 #include <random>
 
 #include "archive/data_pass.h"
-
-ScratchDir::ScratchDir() {
-  const char* base = getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/vrntestXXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back(0);
-  if (!mkdtemp(buf.data())) abort();
-  path = buf.data();
-}
-
-ScratchDir::~ScratchDir() {
-  std::string cmd = "chmod -R u+w '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
-  if (system(cmd.c_str()) != 0) {
-  }
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) abort();
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) abort();
-    done += size_t(n);
-  }
-  close(fd);
-}
-
-std::string readFile(const std::string& path) {
-  std::string s;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return s;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
-  close(fd);
-  return s;
-}
-
-bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+#include "tests/support/exit_status.h"
 
 std::string randomBytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -78,24 +39,21 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
   return argv;
 }
 
-[[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& lang, bool oneThread = false) {
-  std::vector<std::string> storage;
-  std::vector<char*> argv = argvOf(program, args, &storage);
-  std::string lc = "LC_ALL=" + lang;
-  char* envp[] = {lc.data(), const_cast<char*>("TZ=UTC"), const_cast<char*>("PATH=/usr/bin:/bin"),
-                  const_cast<char*>("TERM=xterm"), oneThread ? const_cast<char*>("VRN_ONE_THREAD=1") : nullptr,
-                  nullptr};
-  execve(program.c_str(), argv.data(), envp);
-  _exit(127);
+// The whole environment VRN runs with, the same on every machine.
+std::vector<std::string> vrnEnvironment(const std::string& lang, bool oneThread = false) {
+  std::vector<std::string> env{"LC_ALL=" + lang, "TZ=UTC", "PATH=/usr/bin:/bin", "TERM=xterm"};
+  if (oneThread) env.push_back("VRN_ONE_THREAD=1");
+  return env;
 }
 
-int statusOf(int wstatus, int* signal) {
-  if (WIFSIGNALED(wstatus)) {
-    if (signal) *signal = WTERMSIG(wstatus);
-    return -1;
-  }
-  return WEXITSTATUS(wstatus);
+[[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& lang, bool oneThread = false) {
+  std::vector<std::string> storage, env = vrnEnvironment(lang, oneThread);
+  std::vector<char*> argv = argvOf(program, args, &storage), envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  execve(program.c_str(), argv.data(), envp.data());
+  _exit(127);
 }
 
 }  // namespace
@@ -152,64 +110,20 @@ RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options
     if (waited == 20000) kill(pid, SIGKILL);
     usleep(1000);
   }
-  r.status = statusOf(ws, &r.signal);
+  r.status = exitStatusOf(ws, &r.signal);
   return r;
 }
 
 PtySession startOnPty(const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& lang, const std::string& program, bool closeStdin) {
-  PtySession s;
-  struct winsize ws = {25, 80, 0, 0};
-  s.pid = forkpty(&s.master, nullptr, nullptr, &ws);
-  if (s.pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (closeStdin) close(STDIN_FILENO);
-    execProgram(program.empty() ? distProgram() : program, args, lang);
-  }
-  return s;
-}
-
-namespace {
-
-// One read with a timeout: false when nothing more will come.
-bool readSome(PtySession* s, int timeoutMs) {
-  struct pollfd p = {s->master, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) <= 0) return false;
-  char buf[4096];
-  ssize_t n = read(s->master, buf, sizeof buf);
-  if (n <= 0) return false;
-  s->out.append(buf, size_t(n));
-  return true;
-}
-
-}  // namespace
-
-bool expectText(PtySession* s, const std::string& text, size_t from, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    if (s->out.find(text, from) != std::string::npos) return true;
-    readSome(s, 50);
-  }
-  return s->out.find(text, from) != std::string::npos;
-}
-
-void sendKeys(PtySession* s, const std::string& bytes) {
-  if (write(s->master, bytes.data(), bytes.size()) != ssize_t(bytes.size())) abort();
-}
-
-int finishPty(PtySession* s, int* signal) {
-  int ws = 0;
-  for (int waited = 0; waited < 20000; waited += 10) {
-    if (waitpid(s->pid, &ws, WNOHANG) == s->pid) {
-      while (readSome(s, 10)) {
-      }
-      return statusOf(ws, signal);
-    }
-    // Once the program has closed its side, reads end at once: wait here instead.
-    if (!readSome(s, 10)) usleep(10000);
-  }
-  kill(s->pid, SIGKILL);
-  waitpid(s->pid, &ws, 0);
-  return -2;
+  std::vector<std::string> argv{program.empty() ? distProgram() : program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  PtyOptions options;
+  options.cwd = cwd;
+  options.env = vrnEnvironment(lang);
+  options.onlyEnv = true;
+  options.closeStdin = closeStdin;
+  return startOnPty(argv, options);
 }
 
 #include "archive/archive_format.h"

@@ -7,16 +7,8 @@
 #include <string>
 #include <vector>
 
-struct ScratchDir {
-  std::string path;
-  ScratchDir();
-  ~ScratchDir();
-  std::string at(const std::string& name) const { return path + "/" + name; }
-};
+#include "tests/support/process.h"
 
-void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);  // "" when missing
-bool fileExists(const std::string& path);
 std::string randomBytes(size_t n, uint32_t seed);
 std::string distProgram(void);  // build/dist/VRN.EXE
 
@@ -31,30 +23,13 @@ struct RunOptions {
   bool oneThread = false;     // VRN_ONE_THREAD=1: the writes in line, not in a second thread
 };
 
-struct RunResult {
-  int status = -1;  // exit status, or -1 when ended by a signal
-  int signal = 0;
-  std::string out;
-};
-
 // A run that has not ended after 20 seconds is killed (status -1, signal SIGKILL).
 RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options);
 
-// A program on a pseudo-terminal of 80 x 25.
-struct PtySession {
-  pid_t pid = -1;
-  int master = -1;
-  std::string out;  // everything received so far
-};
-// program: default the sealed VRN.EXE; closeStdin: started with <&-.
+// VRN.EXE (or program) on a pseudo-terminal of 80 x 25; closeStdin: started with <&-.
 PtySession startOnPty(const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& lang = "C.UTF-8", const std::string& program = "",
                       bool closeStdin = false);
-// Waits until out holds text after position `from`; false on timeout or end.
-bool expectText(PtySession* s, const std::string& text, size_t from = 0, int timeoutMs = 10000);
-void sendKeys(PtySession* s, const std::string& bytes);
-// Reads until the program ends; the exit status, or -1 when ended by a signal.
-int finishPty(PtySession* s, int* signal = nullptr);
 
 // An archive built here from the format and the plain cipher, with every field as
 // given (also ones the tool would never write); `dataLength` overrides the length

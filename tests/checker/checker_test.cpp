@@ -17,8 +17,10 @@
 
 #include "console/file_sum.h"
 #include "console/version.h"
-#include "process.h"
-#include "tests/test_environment.h"
+#include "tests/support/process.h"
+#include "tests/support/shell.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/tmux_session.h"
 
 namespace fs = std::filesystem;
 
@@ -48,12 +50,12 @@ void copyPackage(const TempDir& d) {
 
 // Changes one byte of a file in place, at offset `at` (negative: from the end).
 void flipByte(const std::string& path, int64_t at, uint8_t x = 0x01) {
-  std::vector<uint8_t> v = readFile(path);
+  std::vector<uint8_t> v = readBytes(path);
   ASSERT_FALSE(v.empty()) << path;
   size_t i = at >= 0 ? size_t(at) : size_t(int64_t(v.size()) + at);
   ASSERT_LT(i, v.size());
   v[i] ^= x;
-  writeFile(path, v);
+  writeBytes(path, v);
 }
 
 bool exists(const std::string& path) {
@@ -99,9 +101,9 @@ TEST(Checker, ChangedLengthIsModified) {
   for (int extra : {1, 4, 60000}) {
     TempDir d;
     copyPackage(d);
-    std::vector<uint8_t> v = readFile(d / "VRN_DOC.EXE");
+    std::vector<uint8_t> v = readBytes(d / "VRN_DOC.EXE");
     v.resize(v.size() + size_t(extra), 0x41);
-    writeFile(d / "VRN_DOC.EXE", v);
+    writeBytes(d / "VRN_DOC.EXE", v);
     RunResult r = runIn(d.path, {d / "VRN_AUTH.EXE"});
     EXPECT_EQ(r.out, report(kOk, kOk, kModified)) << extra;
   }
@@ -109,7 +111,7 @@ TEST(Checker, ChangedLengthIsModified) {
   copyPackage(d);
   // A cut changes the sum unless the bytes cut off add nothing (each equal to its
   // mask), which one build in 256 meets with its last byte: cut the fewest that do not.
-  std::vector<uint8_t> v = readFile(d / "VRN.EXE");
+  std::vector<uint8_t> v = readBytes(d / "VRN.EXE");
   auto sumOf = [&v](size_t n) {
     FileSumState s;
     fileSumInit(&s);
@@ -119,7 +121,7 @@ TEST(Checker, ChangedLengthIsModified) {
   size_t cut = 1;
   while (cut < v.size() && sumOf(v.size() - cut) == sumOf(v.size())) cut++;
   v.resize(v.size() - cut);
-  writeFile(d / "VRN.EXE", v);
+  writeBytes(d / "VRN.EXE", v);
   EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kModified, kOk, kOk));
 }
 
@@ -135,7 +137,7 @@ TEST(Checker, MissingAndEmptyFilesAreNotFound) {
     // An empty file sums to 0 and reads as not found.
     TempDir d;
     copyPackage(d);
-    writeFile(d / "VRN.EXE", {});
+    writeBytes(d / "VRN.EXE", {});
     EXPECT_EQ(runIn(d.path, {d / "VRN_AUTH.EXE"}).out, report(kMissing, kOk, kOk));
   }
   {
@@ -210,12 +212,12 @@ TEST(Checker, ExistingStandardNameIsNeverReplaced) {
   copyPackage(d);
   copyFile(d / "VRN_AUTH.EXE", d / "CHECK.EXE");
   flipByte(d / "VRN_AUTH.EXE", 200);
-  std::vector<uint8_t> before = readFile(d / "VRN_AUTH.EXE");
+  std::vector<uint8_t> before = readBytes(d / "VRN_AUTH.EXE");
   RunResult r = runIn(d.path, {d / "CHECK.EXE"});
   EXPECT_EQ(r.out, report(kOk, kModified, kOk));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(exists(d / "CHECK.EXE"));
-  EXPECT_EQ(readFile(d / "VRN_AUTH.EXE"), before);
+  EXPECT_EQ(readBytes(d / "VRN_AUTH.EXE"), before);
 
   // The same when the existing name differs only in case.
   TempDir e;
@@ -298,25 +300,15 @@ TEST(Checker, InterruptedWhileSummingShowsTheCursor) {
 
 // A tmux server of this test's own, with an interactive shell that has job control.
 struct TmuxShell {
-  std::string socket = "vrn-checker-" + std::to_string(getpid());
-  bool ok = false;
-  RunResult tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket});
-    return runIn("/", args, true);
-  }
-  TmuxShell() {
-    // The server it starts keeps its standard output: not our pipe, then.
-    ok = access("/usr/bin/tmux", X_OK) == 0 &&
-         runIn("/", {"/bin/sh", "-c",
-                     "exec /usr/bin/tmux -L " + socket +
-                         " new-session -d -x 100 -y 20 'bash --norc --noprofile' >/dev/null 2>&1"})
-                 .status == 0;
-  }
-  ~TmuxShell() {
-    std::string path = tmux({"display", "-p", "#{socket_path}"}).out;
-    tmux({"kill-server"});
-    if (!path.empty() && path.back() == '\n') path.pop_back();
-    if (path.find("vrn-checker-") != std::string::npos) unlink(path.c_str());
+  TmuxSession session{100, 20, "bash --norc --noprofile", "vrn-checker"};
+  bool ok = session.ok();
+  // tmux with these arguments, each a word of its own.
+  RunResult tmux(const std::vector<std::string>& args) {
+    std::string words;
+    for (const std::string& a : args) words += " " + shellQuote(a);
+    RunResult r;
+    r.status = session.run(words, &r.out);
+    return r;
   }
   std::string screen() { return tmux({"capture-pane", "-p"}).out; }
   std::string cursorFlag() { return tmux({"display", "-p", "#{cursor_flag}"}).out; }
@@ -405,7 +397,7 @@ TEST(Checker, NoMemoryForTheBuffer) {
 const std::string kPkg = kDist + "/vrn-pkg";
 
 void writeText(const std::string& path, const std::string& text) {
-  writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+  writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 TEST(PkgAuth, MatchesPublishersOwnDocument) {
@@ -433,7 +425,7 @@ TEST(PkgAuth, MatchesPublishersOwnDocument) {
 // mask (0x1B) and adds 0.
 TEST(PkgAuth, FileThatSumsToZero) {
   TempDir d;
-  writeFile(d / "VRN.EXE", {0x1B});
+  writeBytes(d / "VRN.EXE", {0x1B});
   copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
   RunResult auth = runIn(d.path, {kPkg, "auth", d.path}, true);
   ASSERT_EQ(auth.status, 0) << auth.out;
@@ -458,7 +450,7 @@ TEST(PkgAuth, ReproducesTheShippedChecker) {
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
   copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
   ASSERT_EQ(runIn(d.path, {kPkg, "auth", d.path + "/"}).status, 0);
-  EXPECT_EQ(readFile(d / "VRN_AUTH.EXE"), readFile(kDist + "/VRN_AUTH.EXE"));
+  EXPECT_EQ(readBytes(d / "VRN_AUTH.EXE"), readBytes(kDist + "/VRN_AUTH.EXE"));
   struct stat st;
   ASSERT_EQ(stat((d / "VRN_AUTH.EXE").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
@@ -468,7 +460,7 @@ TEST(PkgAuth, RefusesIncompletePackageAndBadArguments) {
   TempDir d;
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
   EXPECT_EQ(runIn(d.path, {kPkg, "auth", d.path}).status, 1);  // no VRN_DOC.EXE
-  writeFile(d / "VRN_DOC.EXE", {});
+  writeBytes(d / "VRN_DOC.EXE", {});
   EXPECT_EQ(runIn(d.path, {kPkg, "auth", d.path}).status, 1);  // empty
   EXPECT_FALSE(exists(d / "VRN_AUTH.EXE"));
   copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");

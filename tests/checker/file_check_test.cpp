@@ -14,22 +14,16 @@
 #include <vector>
 
 #include "console/file_sum.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 struct Fixture {
-  std::string dir;
+  TempDir folder;
+  std::string dir = folder.path;
   CheckerState st{};
-  Fixture() {
-    char tmpl[] = "/tmp/vrn-filecheck-XXXXXX";
-    dir = mkdtemp(tmpl) ? tmpl : "/tmp";
-    st.buffer = static_cast<uint8_t*>(malloc(kCheckBufferSize));
-  }
-  ~Fixture() {
-    free(st.buffer);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  Fixture() { st.buffer = static_cast<uint8_t*>(malloc(kCheckBufferSize)); }
+  ~Fixture() { free(st.buffer); }
   std::string write(const char* name, const std::vector<uint8_t>& data) {
     std::string p = dir + "/" + name;
     int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

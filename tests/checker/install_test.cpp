@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/version.h"
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +40,9 @@ RunResult* Install::install_ = nullptr;
 
 TEST_F(Install, PackageFolderIsCopiedByteForByte) {
   for (const char* f : {"VRN.EXE", "VRN_DOC.EXE", "VRN_AUTH.EXE", "vrn-pkg", "vrn_doc.bare", "vrn_auth.bare"}) {
-    std::vector<uint8_t> shipped = readFile(kDist + "/" + f);
+    std::vector<uint8_t> shipped = readBytes(kDist + "/" + f);
     ASSERT_FALSE(shipped.empty()) << f;
-    EXPECT_EQ(readFile(lib() + "/" + f), shipped) << f;
+    EXPECT_EQ(readBytes(lib() + "/" + f), shipped) << f;
     struct stat st;
     ASSERT_EQ(stat((lib() + "/" + f).c_str(), &st), 0) << f;
     EXPECT_TRUE(st.st_mode & S_IXUSR) << f;
@@ -101,7 +101,7 @@ TEST_F(Install, PublisherToolThroughItsLinkMakesTheChecker) {
   ASSERT_FALSE(ec);
   RunResult r = runIn(work.path, {bin() + "/vrn-pkg", "auth", work.path}, true);
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(readFile(work.path + "/VRN_AUTH.EXE"), readFile(lib() + "/VRN_AUTH.EXE"));
+  EXPECT_EQ(readBytes(work.path + "/VRN_AUTH.EXE"), readBytes(lib() + "/VRN_AUTH.EXE"));
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ TEST(InstallStaged, DestdirAndReinstall) {
     ASSERT_EQ(r.status, 0) << r.out;
   }
   std::string root = stage.path + "/opt/varkelon";
-  EXPECT_EQ(readFile(root + "/lib/varkelon/VRN_AUTH.EXE"), readFile(kDist + "/VRN_AUTH.EXE"));
+  EXPECT_EQ(readBytes(root + "/lib/varkelon/VRN_AUTH.EXE"), readBytes(kDist + "/VRN_AUTH.EXE"));
   std::error_code ec;
   EXPECT_EQ(fs::read_symlink(root + "/bin/vrn_auth", ec), fs::path("../lib/varkelon/VRN_AUTH.EXE"));
   RunResult r = runIn(root + "/lib/varkelon", {root + "/bin/vrn_auth"});

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/version.h"
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string shown(const std::string& raw) {
 
 // The runs of printable ASCII in a program file: where its fixed texts and formats live.
 std::vector<std::string> programStrings(const std::string& path) {
-  std::vector<uint8_t> bytes = readFile(path);
+  std::vector<uint8_t> bytes = readBytes(path);
   std::vector<std::string> out;
   std::string run;
   for (uint8_t b : bytes) {

@@ -1,6 +1,10 @@
 // The printer service: what makes a port ready, how a job reaches a file or a command,
 // and how a failing, hanging or early-quitting command is reported.
 #include "console/printer.h"
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -22,28 +26,10 @@ namespace {
 
 const uint8_t kReady = PRINTER_SELECTED | PRINTER_NOT_BUSY;
 
-std::string gDir;
-void removeDir(void) {
-  if (!gDir.empty()) (void)!system(("rm -rf '" + gDir + "'").c_str());
-}
+// One folder for the whole run, removed at its end.
 std::string tempDir(void) {
-  if (gDir.empty()) {
-    char pattern[] = "/tmp/vrn-printer-test-XXXXXX";
-    gDir = mkdtemp(pattern);
-    atexit(removeDir);
-  }
-  return gDir;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::string shQuoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  static TempDir dir;
+  return dir.path;
 }
 
 bool haveLpstat(void) { return system("command -v lpstat >/dev/null 2>&1") == 0; }
@@ -113,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"ShellKeyword", "|while false; do :; done", kReady},
                       StatusCase{"CommandNotFound", "|no-such-print-command-here -x", PRINTER_IO_ERROR},
                       StatusCase{"EmptyCommand", "|  ", PRINTER_IO_ERROR}),
-    [](const ::testing::TestParamInfo<StatusCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 TEST_F(Printer, PortsOutsideTheThreeHaveNothing) {
   EXPECT_EQ(printerStatus(3), PRINTER_TIMEOUT);
@@ -143,7 +129,7 @@ TEST_F(Printer, LargeJobReachesTheFileWhole) {
 
 TEST_F(Printer, CommandGetsUtf8AndControlBytesAsStored) {
   std::string out = tempDir() + "/utf8.txt";
-  setenv("LPT2", ("|cat > " + shQuoted(out)).c_str(), 1);
+  setenv("LPT2", ("|cat > " + shellQuote(out)).c_str(), 1);
   // Face (0x01), female sign (0x0C), frame corner (0xC9), e acute (0x82), house (0x7F).
   EXPECT_EQ(printBytes(1, std::string("A\x01\x0C\xC9\x82\x7F\tB\r\n", 10)), 0);
   EXPECT_EQ(readFile(out), "A\xE2\x98\xBA\xE2\x99\x80\xE2\x95\x94\xC3\xA9\xE2\x8C\x82\tB\r\n");
@@ -178,7 +164,7 @@ TEST_F(Printer, CommandOutputStaysOffTheScreen) {
 TEST_F(Printer, CommandThatStopsReadingEndsTheJobQuietly) {
   // Without the job ignoring SIGPIPE this test process would be killed.
   std::string out = tempDir() + "/head.txt";
-  setenv("LPT1", ("|head -c 5 > " + shQuoted(out)).c_str(), 1);
+  setenv("LPT1", ("|head -c 5 > " + shellQuote(out)).c_str(), 1);
   EXPECT_EQ(printBytes(0, std::string(1 << 20, 'x')), 0);
   EXPECT_EQ(readFile(out), "xxxxx");
 }
@@ -200,7 +186,7 @@ TEST_F(Printer, CommandThatDoesNotEndIsStopped) {
 TEST_F(Printer, CommandRunsWithDefaultSignals) {
   // The job ignores SIGPIPE for itself; a command must not inherit that.
   std::string out = tempDir() + "/signals.txt";
-  setenv("LPT1", ("|cat >/dev/null; grep SigIgn /proc/$$/status > " + shQuoted(out)).c_str(), 1);
+  setenv("LPT1", ("|cat >/dev/null; grep SigIgn /proc/$$/status > " + shellQuote(out)).c_str(), 1);
   EXPECT_EQ(printBytes(0, "x"), 0);
   std::string line = readFile(out);
   ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;

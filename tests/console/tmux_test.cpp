@@ -9,39 +9,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "console/cp437.h"
-#include "tests/test_environment.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> lines(const std::string& s) {
   std::vector<std::string> out;
@@ -54,44 +34,36 @@ std::vector<std::string> lines(const std::string& s) {
 // One tmux server of its own per test, with an interactive shell in its only pane.
 class Tmux : public ::testing::Test {
  protected:
-  std::string socket, dir;
-  bool started = false;
+  std::unique_ptr<TempDir> folder;
+  std::unique_ptr<TmuxSession> session;
+  std::string dir;
 
   std::string locale = "C.UTF-8";
 
   void start(int cols, int rows) {
-    VRN_REQUIRE(system("command -v tmux >/dev/null 2>&1") == 0, "tmux is not installed");
-    static int serial = 0;
-    socket = "vrn-console-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    char tmpl[] = "/tmp/vrn-console-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    VRN_REQUIRE(haveTmux(), "tmux is not installed");
+    folder = std::make_unique<TempDir>();
+    ASSERT_FALSE(folder->path.empty());
+    dir = folder->path;
     std::string shell = "env PS1='$ ' LANG=" + locale + " LC_ALL=" + locale + " bash --norc --noprofile -i";
-    tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t " + quote(shell));
-    started = true;
+    session = std::make_unique<TmuxSession>(cols, rows, shell, "vrn-console");
     ASSERT_TRUE(waitFor([&] { return screen().find("$") != std::string::npos; })) << "no shell prompt";
   }
 
   void TearDown() override {
-    if (started) {
-      std::string path = pane("#{socket_path}");
-      tmux("kill-server");
-      if (path.find("vrn-console-") != std::string::npos) unlink(path.c_str());  // tmux leaves it
-    }
-    if (!dir.empty()) run("rm -rf " + quote(dir));
+    session.reset();
+    folder.reset();
   }
 
   std::string tmux(const std::string& args) {
-    return run("env -u TMUX tmux -L " + socket + " -f /dev/null " + args + " 2>&1");
+    std::string out;
+    session->run(args, &out);
+    return out;
   }
-  std::string screen(bool escapes = false) { return tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t t"); }
-  std::string pane(const char* format) {
-    std::string s = tmux(std::string("display -p -t t ") + quote(format));
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  void keys(const std::string& k) { tmux("send-keys -t t " + k); }
-  void type(const std::string& text) { tmux("send-keys -t t -l " + quote(text)); }
+  std::string screen(bool escapes = false) { return session->screen(escapes); }
+  std::string pane(const char* format) { return session->format(format); }
+  void keys(const std::string& k) { session->keys(k); }
+  void type(const std::string& text) { session->type(text); }
 
   static bool waitFor(const std::function<bool()>& cond, int seconds = 15) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -343,9 +315,9 @@ TEST_F(Tmux, ResizeRedraws) {
   start(80, 25);
   startProbe();
   // Shrinking cuts rows off the terminal; growing back shows them only once redrawn.
-  tmux("resize-window -t t -x 80 -y 20");
+  tmux("resize-window -x 80 -y 20");
   ASSERT_TRUE(waitFor([&] { return lines(screen()).size() == 20; }));
-  tmux("resize-window -t t -x 100 -y 30");
+  tmux("resize-window -x 100 -y 30");
   ASSERT_TRUE(waitFor([&] {
     std::vector<std::string> text = lines(screen());
     return text.size() == 30 && text[0] == "PROBE rows=25" && text[2] == "abcdefghijklmnop" &&

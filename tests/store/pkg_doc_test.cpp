@@ -55,8 +55,8 @@ std::string psf2(const std::string& font, uint32_t count = 256, uint32_t height 
 TEST(PkgDoc, EveryOptionRoundTripsThroughDumpAndReader) {
   TempDir dir;
   std::string font = glyphs(11);
-  writeFile(dir.file("font.raw"), font);
-  writeFile(dir.file("pw"), "open sesame\nsecond line is ignored\n");
+  writeFile(dir / "font.raw", font);
+  writeFile(dir / "pw", "open sesame\nsecond line is ignored\n");
   // Every language entry at its full length, written in UTF-8.
   std::string lang = "# a comment\n\n";
   std::vector<std::string> texts;
@@ -65,12 +65,12 @@ TEST(PkgDoc, EveryOptionRoundTripsThroughDumpAndReader) {
     lang += std::string(kLanguageLayout[i].name) + "=" + t + "\n";
     texts.push_back(t);
   }
-  writeFile(dir.file("lang.txt"), lang);
+  writeFile(dir / "lang.txt", lang);
   std::string doc = buildDocument(
       dir, "{index Top}First line\nSecond {#E1}line{#}\n{index- Heading}\nLast\n",
       {"--title", "Grüße aus der Dokumentation", "--exit-note", "Thank you for reading", "--text-colors", "11,1",
-       "--bar-colors", "0,7", "--print", "--notice", "--password-file", dir.file("pw"), "--font",
-       dir.file("font.raw"), "--language", dir.file("lang.txt")});
+       "--bar-colors", "0,7", "--print", "--notice", "--password-file", dir / "pw", "--font",
+       (dir / "font.raw"), "--language", dir / "lang.txt"});
   RunResult r = runPkg({"dump", doc});
   ASSERT_EQ(r.status, 0) << r.err;
   auto d = parseDump(r.out);
@@ -131,8 +131,8 @@ TEST(PkgDoc, FontFormats) {
                {"raw starting like PSF2", std::string("\x72\xB5\x4A\x86", 4) + font.substr(4)}};
   for (auto& c : cases) {
     TempDir dir;
-    writeFile(dir.file("f"), c.file);
-    std::string doc = buildDocument(dir, "x", {"--font", dir.file("f")});
+    writeFile(dir / "f", c.file);
+    std::string doc = buildDocument(dir, "x", {"--font", dir / "f"});
     EXPECT_EQ(runPkg({"dump", "--font", doc}).out, c.file.size() == 4096 ? c.file : font) << c.name;
   }
 }
@@ -140,8 +140,8 @@ TEST(PkgDoc, FontFormats) {
 TEST(PkgDoc, RawSourceAndIndexAreStoredAsGiven) {
   TempDir dir;
   std::string text = "Raw \xFF#text\r\nwith codes #\xFF" "A1\r\nlone\nLF\r\n";
-  writeFile(dir.file("index"), "0\tStart\n-1\tNo target\n12\tSecond \xE2\x95\x90 line\n\n");
-  std::string doc = buildDocument(dir, text, {"--index", dir.file("index")}, true);
+  writeFile(dir / "index", "0\tStart\n-1\tNo target\n12\tSecond \xE2\x95\x90 line\n\n");
+  std::string doc = buildDocument(dir, text, {"--index", dir / "index"}, true);
   EXPECT_EQ(dumpText(doc), text);
   auto d = parseDump(runPkg({"dump", doc}).out);
   EXPECT_EQ(dumpValue(d, "totalLines"), "4");
@@ -202,8 +202,8 @@ TEST(PkgDoc, LineWidthLimit) {
   };
   for (auto& c : cases) {
     TempDir dir;
-    writeFile(dir.file("s.txt"), "short\n" + c.line + "\n");
-    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("D.EXE"), dir.file("s.txt")});
+    writeFile(dir / "s.txt", "short\n" + c.line + "\n");
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", dir / "s.txt"});
     EXPECT_EQ(r.status, c.ok ? 0 : 1) << c.line << r.err;
     if (!c.ok) {
       EXPECT_NE(r.err.find("s.txt: line 2: line is 138 cells wide; at most 137 fit"), std::string::npos) << r.err;
@@ -265,13 +265,13 @@ TEST(PkgDoc, BadInputIsOneMessageStatusOneAndNoOutput) {
   };
   for (auto& c : cases) {
     TempDir dir;
-    std::string src = dir.file(c.raw ? "source.bin" : "source.txt");
+    std::string src = dir / (c.raw ? "source.bin" : "source.txt");
     writeFile(src, c.source);
-    if (!c.extraName.empty()) writeFile(dir.file(c.extraName), c.extra);
-    std::vector<std::string> args{"doc", "--out", dir.file("OUT.EXE")};
+    if (!c.extraName.empty()) writeFile(dir / c.extraName, c.extra);
+    std::vector<std::string> args{"doc", "--out", dir / "OUT.EXE"};
     bool viewerGiven = false;
     for (auto& a : c.args) {
-      args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+      args.push_back(a[0] == '@' ? (dir / a.substr(1)) : a);
       if (a == "--viewer") viewerGiven = true;
     }
     if (!viewerGiven) args.insert(args.begin() + 1, {"--viewer", probePath()});
@@ -289,22 +289,22 @@ TEST(PkgDoc, BadInputIsOneMessageStatusOneAndNoOutput) {
 
 TEST(PkgDoc, UsageErrorsExitTwo) {
   TempDir dir;
-  writeFile(dir.file("s"), "x");
+  writeFile(dir / "s", "x");
   std::vector<std::vector<std::string>> cases = {
-      {"doc", dir.file("s")},
-      {"doc", "--out", dir.file("O")},
-      {"doc", "--out", dir.file("O"), "--bogus", dir.file("s")},
-      {"doc", "--out", dir.file("O"), "--index", dir.file("s"), dir.file("s")},
-      {"doc", "--out", dir.file("O"), "--password=secret", dir.file("s")},
-      {"doc", "--out", dir.file("O"), "--password", "--password-file", dir.file("s"), dir.file("s")},
-      {"doc", "--out", dir.file("O"), dir.file("s"), dir.file("s")},
+      {"doc", dir / "s"},
+      {"doc", "--out", dir / "O"},
+      {"doc", "--out", dir / "O", "--bogus", dir / "s"},
+      {"doc", "--out", dir / "O", "--index", dir / "s", dir / "s"},
+      {"doc", "--out", dir / "O", "--password=secret", dir / "s"},
+      {"doc", "--out", dir / "O", "--password", "--password-file", dir / "s", dir / "s"},
+      {"doc", "--out", dir / "O", dir / "s", dir / "s"},
       {"dump"},
-      {"dump", "--text", "--font", dir.file("s")},
+      {"dump", "--text", "--font", dir / "s"},
   };
   for (auto& c : cases) {
     RunResult r = runPkg(c);
     EXPECT_EQ(r.status, 2) << c.back() << r.err;
-    EXPECT_FALSE(fileExists(dir.file("O")));
+    EXPECT_FALSE(fileExists(dir / "O"));
   }
 }
 
@@ -312,19 +312,19 @@ TEST(PkgDoc, ReplacesTheDocumentOfASealedViewer) {
   TempDir dir;
   std::string first = buildDocument(dir, "first document\n", {"--title", "One"});
   std::string firstImage = readFile(first);
-  writeFile(dir.file("two.txt"), "second\n");
-  RunResult r = runPkg({"doc", "--viewer", first, "--out", dir.file("TWO.EXE"), "--title", "Two", dir.file("two.txt")});
+  writeFile(dir / "two.txt", "second\n");
+  RunResult r = runPkg({"doc", "--viewer", first, "--out", dir / "TWO.EXE", "--title", "Two", dir / "two.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  auto d1 = parseDump(runPkg({"dump", first}).out), d2 = parseDump(runPkg({"dump", dir.file("TWO.EXE")}).out);
+  auto d1 = parseDump(runPkg({"dump", first}).out), d2 = parseDump(runPkg({"dump", dir / "TWO.EXE"}).out);
   EXPECT_EQ(dumpValue(d2, "documentOffset"), dumpValue(d1, "documentOffset"));
   EXPECT_EQ(dumpValue(d2, "title"), "Two");
   EXPECT_EQ(dumpValue(d2, "seal"), "intact");
-  EXPECT_EQ(dumpText(dir.file("TWO.EXE")), "second\r\n");
+  EXPECT_EQ(dumpText(dir / "TWO.EXE"), "second\r\n");
   EXPECT_EQ(readFile(first), firstImage);
-  EXPECT_EQ(runProgram({dir.file("TWO.EXE")}).status, 0);
+  EXPECT_EQ(runProgram({dir / "TWO.EXE"}).status, 0);
 
   // In place: the viewer is read whole before its file is replaced.
-  r = runPkg({"doc", "--viewer", first, "--out", first, "--title", "Three", dir.file("two.txt")});
+  r = runPkg({"doc", "--viewer", first, "--out", first, "--title", "Three", dir / "two.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", first}).out), "title"), "Three");
   EXPECT_EQ(runProgram({first}).status, 0);
@@ -338,16 +338,16 @@ TEST(PkgDump, ReportsDamageAndRefusesNonDocuments) {
   image[off + 40] ^= 1;          // a title byte: header sum
   image[off + 132 + 300] ^= 1;   // a language byte
   image[100] ^= 1;               // the viewer image
-  writeFile(dir.file("bad.exe"), image);
-  RunResult r = runPkg({"dump", dir.file("bad.exe")});
+  writeFile(dir / "bad.exe", image);
+  RunResult r = runPkg({"dump", dir / "bad.exe"});
   EXPECT_EQ(r.status, 1);
   auto d = parseDump(r.out);
   EXPECT_EQ(dumpValue(d, "headerCheck"), "wrong sum");
   EXPECT_EQ(dumpValue(d, "languageCheck"), "corrupted");
   EXPECT_EQ(dumpValue(d, "seal"), "modified");
 
-  writeFile(dir.file("short.exe"), image.substr(0, off + 100));
-  r = runPkg({"dump", dir.file("short.exe")});
+  writeFile(dir / "short.exe", image.substr(0, off + 100));
+  r = runPkg({"dump", dir / "short.exe"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no document block"), std::string::npos) << r.err;
   r = runPkg({"dump", probePath()});
@@ -387,7 +387,7 @@ TEST(PkgDump, SaysWhatAFileWithoutADocumentIs) {
 // Masked entry on a pseudo-terminal: typed twice, shown as '*', never echoed.
 TEST(PkgDoc, PasswordTypedOnATerminal) {
   TempDir dir;
-  writeFile(dir.file("s.txt"), "secret text\n");
+  writeFile(dir / "s.txt", "secret text\n");
   struct Case {
     std::string first, second;
     int status;
@@ -398,12 +398,12 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
                {"\x1b", "", 1},
                {"via tty\r", "via tty\r", 0, true}};
   for (auto& c : cases) {
-    std::string out = dir.file("P.EXE");
+    std::string out = dir / "P.EXE";
     unlink(out.c_str());
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-      std::string pkg = pkgPath(), probe = probePath(), src = dir.file("s.txt");
+      std::string pkg = pkgPath(), probe = probePath(), src = dir / "s.txt";
       if (c.redirected) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 2);
@@ -462,11 +462,11 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
 
 TEST(PkgDoc, PasswordNeedsATerminal) {
   TempDir dir;
-  writeFile(dir.file("s.txt"), "x\n");
-  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("O.EXE"), "--password", dir.file("s.txt")});
+  writeFile(dir / "s.txt", "x\n");
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "O.EXE", "--password", dir / "s.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--password-file FILE"), std::string::npos) << r.err;
-  EXPECT_FALSE(fileExists(dir.file("O.EXE")));
+  EXPECT_FALSE(fileExists(dir / "O.EXE"));
 }
 
 }  // namespace
@@ -505,19 +505,19 @@ namespace {
 // dump --language gives a file that doc --language takes back unchanged.
 TEST(PkgDump, LanguageFileRoundTrips) {
   TempDir dir;
-  writeFile(dir.file("lang"), "escLabel=Ende\nkeyHelp22=Seiten drucken\nstartNotice=Bitte zuerst lesen: Grüße\n");
-  std::string doc = buildDocument(dir, "x", {"--language", dir.file("lang")});
+  writeFile(dir / "lang", "escLabel=Ende\nkeyHelp22=Seiten drucken\nstartNotice=Bitte zuerst lesen: Grüße\n");
+  std::string doc = buildDocument(dir, "x", {"--language", dir / "lang"});
   RunResult r = runPkg({"dump", "--language", doc});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("escLabel=Ende\n"), std::string::npos);
   EXPECT_NE(r.out.find("startNotice=Bitte zuerst lesen: Grüße\n"), std::string::npos);
   EXPECT_NE(r.out.find("helpLabel=Help\n"), std::string::npos);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kLanguageEntries);
-  writeFile(dir.file("all"), r.out);
-  writeFile(dir.file("y.txt"), "y");
-  RunResult again = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("Y.EXE"), "--language", dir.file("all"), dir.file("y.txt")});
+  writeFile(dir / "all", r.out);
+  writeFile(dir / "y.txt", "y");
+  RunResult again = runPkg({"doc", "--viewer", probePath(), "--out", dir / "Y.EXE", "--language", dir / "all", dir / "y.txt"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(runPkg({"dump", "--language", dir.file("Y.EXE")}).out, r.out);
+  EXPECT_EQ(runPkg({"dump", "--language", dir / "Y.EXE"}).out, r.out);
 }
 
 }  // namespace
@@ -527,10 +527,10 @@ namespace {
 TEST(PkgDoc, RefusesATextBeyondTheViewersOffsets) {
   TempDir dir;
   // Sparse: nothing is read, the size alone decides.
-  std::string big = dir.file("big.bin");
+  std::string big = dir / "big.bin";
   writeFile(big, "");
   ASSERT_EQ(truncate(big.c_str(), off_t(1) << 31), 0);
-  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("BIG.EXE"), "--raw", big});
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "BIG.EXE", "--raw", big});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("big.bin: the document is too large"), std::string::npos) << r.err;
   EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"});
@@ -557,12 +557,12 @@ TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    writeFile(dir.file("raw.txt"), c.text);
-    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("DOC.EXE"), "--raw", dir.file("raw.txt")});
+    writeFile(dir / "raw.txt", c.text);
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "DOC.EXE", "--raw", dir / "raw.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     if (c.warnings.empty()) EXPECT_EQ(r.err, "");
-    for (const std::string& w : c.warnings) EXPECT_NE(r.err.find("warning: " + dir.file("raw.txt") + ": " + w), std::string::npos) << r.err;
-    EXPECT_EQ(runPkg({"dump", "--text", dir.file("DOC.EXE")}).out, c.text);
+    for (const std::string& w : c.warnings) EXPECT_NE(r.err.find("warning: " + (dir / "raw.txt") + ": " + w), std::string::npos) << r.err;
+    EXPECT_EQ(runPkg({"dump", "--text", dir / "DOC.EXE"}).out, c.text);
   }
 }
 
@@ -575,14 +575,14 @@ TEST(PkgDoc, DefaultViewerIsTheBareOneBesideVrnPkg) {
   ASSERT_GE(findSealRecord(reinterpret_cast<const uint8_t*>(image.data()), image.size()), 0)
       << bare << " has no seal record";
   TempDir dir;
-  writeFile(dir.file("s.txt"), "Hello\n");
-  RunResult r = runPkg({"doc", "--out", dir.file("VRN_DOC.EXE"), dir.file("s.txt")});
+  writeFile(dir / "s.txt", "Hello\n");
+  RunResult r = runPkg({"doc", "--out", dir / "VRN_DOC.EXE", dir / "s.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string built = readFile(dir.file("VRN_DOC.EXE"));
-  auto d = parseDump(runPkg({"dump", dir.file("VRN_DOC.EXE")}).out);
+  std::string built = readFile(dir / "VRN_DOC.EXE");
+  auto d = parseDump(runPkg({"dump", dir / "VRN_DOC.EXE"}).out);
   EXPECT_EQ(dumpValue(d, "documentOffset"), std::to_string(image.size() + 4));
   EXPECT_EQ(dumpValue(d, "seal"), "intact");
-  EXPECT_EQ(dumpText(dir.file("VRN_DOC.EXE")), "Hello\r\n");
+  EXPECT_EQ(dumpText(dir / "VRN_DOC.EXE"), "Hello\r\n");
 }
 
 }  // namespace
@@ -592,13 +592,13 @@ namespace {
 // Interrupted while it writes, vrn-pkg leaves neither output nor temporary file.
 TEST(PkgDoc, InterruptedBuildLeavesNothing) {
   TempDir dir;
-  std::string big = dir.file("big.bin");
+  std::string big = dir / "big.bin";
   writeFile(big, "");
   ASSERT_EQ(truncate(big.c_str(), off_t(1) << 30), 0);
   for (int sig : {SIGTERM, SIGINT}) {
     pid_t pid = fork();
     if (pid == 0) {
-      std::string pkg = pkgPath(), probe = probePath(), out = dir.file("OUT.EXE");
+      std::string pkg = pkgPath(), probe = probePath(), out = dir / "OUT.EXE";
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0), dup2(null, 1);
       execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--raw", "--out", out.c_str(), big.c_str(),
@@ -642,20 +642,20 @@ TEST(PkgDoc, RandomSourcesAreBuiltOrRefusedCleanly) {
     int n = int(g() % 40);
     const size_t all = sizeof pieces / sizeof *pieces;
     for (int i = 0; i < n; i++) src += pieces[g() % 8 == 0 ? g() % all : 10 + g() % (all - 10)];
-    writeFile(dir.file("r.txt"), src);
-    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("R.EXE"), dir.file("r.txt")});
+    writeFile(dir / "r.txt", src);
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "R.EXE", dir / "r.txt"});
     ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " for " << src;
     if (r.status == 1) {
       refused++;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-      EXPECT_FALSE(fileExists(dir.file("R.EXE")));
+      EXPECT_FALSE(fileExists(dir / "R.EXE"));
     } else {
       built++;
-      std::string text = dumpText(dir.file("R.EXE"));
-      EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir.file("R.EXE")}).out), "totalLines"),
+      std::string text = dumpText(dir / "R.EXE");
+      EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir / "R.EXE"}).out), "totalLines"),
                 std::to_string(std::count(text.begin(), text.end(), '\r') + 1));
       EXPECT_EQ(text.find('\0'), std::string::npos);
-      unlink(dir.file("R.EXE").c_str());
+      unlink((dir / "R.EXE").c_str());
     }
   }
   // Both ways are taken, or the mix above tests only one of them.
@@ -685,11 +685,11 @@ TEST(PkgDump, SectionsOutsideTheFile) {
     h.indexSize = c.indexSize;
     std::string bad = image;
     encodeDocumentHeader(&h, reinterpret_cast<uint8_t*>(bad.data()) + off);
-    writeFile(dir.file("bad.exe"), bad);
-    RunResult r = runPkg({"dump", dir.file("bad.exe")});
+    writeFile(dir / "bad.exe", bad);
+    RunResult r = runPkg({"dump", dir / "bad.exe"});
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(dumpValue(parseDump(r.out), "headerCheck"), "valid") << c.name;
-    RunResult t = runPkg({"dump", "--text", dir.file("bad.exe")});
+    RunResult t = runPkg({"dump", "--text", dir / "bad.exe"});
     EXPECT_EQ(t.status, 1) << c.name;
     EXPECT_NE(t.err.find("outside the file"), std::string::npos) << c.name << t.err;
     EXPECT_EQ(t.out, "") << c.name;
@@ -719,21 +719,21 @@ TEST(PkgDoc, OutputOverAnInputIsRefused) {
   };
   for (auto& c : cases) {
     TempDir dir;
-    writeFile(dir.file("src"), "line\r\n");
-    writeFile(dir.file("idx"), "0\tTop\n");
-    writeFile(dir.file("lang"), "escLabel=Quit\n");
-    writeFile(dir.file("font"), glyphs(3));
-    writeFile(dir.file("pw"), "secret\n");
-    ASSERT_EQ(link(dir.file("src").c_str(), dir.file("link").c_str()), 0);
+    writeFile(dir / "src", "line\r\n");
+    writeFile(dir / "idx", "0\tTop\n");
+    writeFile(dir / "lang", "escLabel=Quit\n");
+    writeFile(dir / "font", glyphs(3));
+    writeFile(dir / "pw", "secret\n");
+    ASSERT_EQ(link((dir / "src").c_str(), (dir / "link").c_str()), 0);
     auto before = listDir(dir.path);
-    std::string kept = readFile(dir.file(c.out));
-    std::vector<std::string> args{"doc", "--viewer", probePath(), "--out", dir.file(c.out)};
-    for (auto& a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+    std::string kept = readFile(dir / c.out);
+    std::vector<std::string> args{"doc", "--viewer", probePath(), "--out", dir / c.out};
+    for (auto& a : c.args) args.push_back(a[0] == '@' ? (dir / a.substr(1)) : a);
     RunResult r = runPkg(args);
     EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
-    EXPECT_EQ(r.err.rfind("vrn-pkg: " + dir.file(c.out) + ": --out is the same file as ", 0), 0u) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("vrn-pkg: " + (dir / c.out) + ": --out is the same file as ", 0), 0u) << c.name << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
-    EXPECT_EQ(readFile(dir.file(c.out)), kept) << c.name;
+    EXPECT_EQ(readFile(dir / c.out), kept) << c.name;
     EXPECT_EQ(listDir(dir.path), before) << c.name;
   }
 }
@@ -746,8 +746,8 @@ TEST(PkgDoc, SealMarkerInsideTheDocumentBlock) {
   std::string glyphBytes = glyphs(4);
   glyphBytes.replace(1000, sizeof kSealMarker, kSealMarker, sizeof kSealMarker);
   decodeFont(reinterpret_cast<uint8_t*>(glyphBytes.data()));
-  writeFile(dir.file("font"), glyphBytes);
-  std::string doc = buildDocument(dir, "first\n", {"--font", dir.file("font")});
+  writeFile(dir / "font", glyphBytes);
+  std::string doc = buildDocument(dir, "first\n", {"--font", dir / "font"});
   std::string image = readFile(doc);
   size_t first = image.find(std::string(kSealMarker, sizeof kSealMarker));
   ASSERT_NE(first, std::string::npos);
@@ -759,18 +759,18 @@ TEST(PkgDoc, SealMarkerInsideTheDocumentBlock) {
   EXPECT_EQ(dumpValue(parseDump(r.out), "seal"), "intact");
   EXPECT_EQ(runPkg({"dump", "--font", doc}).out, glyphBytes);
 
-  writeFile(dir.file("two.txt"), "second\n");
-  r = runPkg({"doc", "--viewer", doc, "--out", dir.file("TWO.EXE"), dir.file("two.txt")});
+  writeFile(dir / "two.txt", "second\n");
+  r = runPkg({"doc", "--viewer", doc, "--out", dir / "TWO.EXE", dir / "two.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(dumpText(dir.file("TWO.EXE")), "second\r\n");
-  EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir.file("TWO.EXE")}).out), "documentOffset"),
+  EXPECT_EQ(dumpText(dir / "TWO.EXE"), "second\r\n");
+  EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir / "TWO.EXE"}).out), "documentOffset"),
             dumpValue(parseDump(runPkg({"dump", doc}).out), "documentOffset"));
 
   // A second marker inside the image itself still leaves the record ambiguous.
   std::string twice = image;
   twice.replace(first + 40, sizeof kSealMarker, kSealMarker, sizeof kSealMarker);
-  writeFile(dir.file("twice.exe"), twice);
-  r = runPkg({"dump", dir.file("twice.exe")});
+  writeFile(dir / "twice.exe", twice);
+  r = runPkg({"dump", dir / "twice.exe"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no single seal record"), std::string::npos) << r.err;
 }
@@ -781,20 +781,20 @@ TEST(PkgDoc, ModifiedSealedViewerIsRefused) {
   std::string doc = buildDocument(dir, "text\n", {});
   std::string image = readFile(doc);
   image[200] ^= 0x20;
-  writeFile(dir.file("bad.exe"), image);
-  writeFile(dir.file("s.txt"), "new\n");
-  RunResult r = runPkg({"doc", "--viewer", dir.file("bad.exe"), "--out", dir.file("OUT.EXE"), dir.file("s.txt")});
+  writeFile(dir / "bad.exe", image);
+  writeFile(dir / "s.txt", "new\n");
+  RunResult r = runPkg({"doc", "--viewer", dir / "bad.exe", "--out", dir / "OUT.EXE", dir / "s.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vrn-pkg: " + dir.file("bad.exe") + ": modified after sealing\n");
-  EXPECT_FALSE(fileExists(dir.file("OUT.EXE")));
+  EXPECT_EQ(r.err, "vrn-pkg: " + (dir / "bad.exe") + ": modified after sealing\n");
+  EXPECT_FALSE(fileExists(dir / "OUT.EXE"));
 }
 
 // Past the file size limit the write fails like a full disk: status 1, one message,
 // and no temporary file left, rather than death by SIGXFSZ.
 TEST(PkgDoc, FileSizeLimitIsAWriteFailure) {
   TempDir dir;
-  writeFile(dir.file("s.txt"), std::string(100000, 'x'));
-  std::string errPath = dir.file("err");
+  writeFile(dir / "s.txt", std::string(100000, 'x'));
+  std::string errPath = dir / "err";
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -802,7 +802,7 @@ TEST(PkgDoc, FileSizeLimitIsAWriteFailure) {
     dup2(null, 0), dup2(null, 1), dup2(err, 2);
     rlimit lim{65536, 65536};
     setrlimit(RLIMIT_FSIZE, &lim);
-    std::string pkg = pkgPath(), probe = probePath(), out = dir.file("OUT.EXE"), src = dir.file("s.txt");
+    std::string pkg = pkgPath(), probe = probePath(), out = (dir / "OUT.EXE"), src = dir / "s.txt";
     execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--raw", "--out", out.c_str(), src.c_str(),
           (char*)nullptr);
     _exit(127);
@@ -818,13 +818,13 @@ TEST(PkgDoc, FileSizeLimitIsAWriteFailure) {
 // A markup source the viewer could never address is refused before it is read.
 TEST(PkgDoc, MarkupSourceBeyondTwoGigabytesIsRefusedUnread) {
   TempDir dir;
-  std::string src = dir.file("big.txt");
+  std::string src = dir / "big.txt";
   writeFile(src, "");
   ASSERT_EQ(truncate(src.c_str(), off_t(INT32_MAX) + 1), 0);
-  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("O.EXE"), src});
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "O.EXE", src});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("big.txt: the document is too large"), std::string::npos) << r.err;
-  EXPECT_FALSE(fileExists(dir.file("O.EXE")));
+  EXPECT_FALSE(fileExists(dir / "O.EXE"));
 }
 
 // Header numbers that still leave the text in place, yet are wrong: dump says which.
@@ -854,8 +854,8 @@ TEST(PkgDump, IndexBeforeTheLanguageBlockAndWrongLineCount) {
     h.totalLines = c.totalLines;
     std::string bad = image;
     encodeDocumentHeader(&h, reinterpret_cast<uint8_t*>(bad.data()) + off);
-    writeFile(dir.file("bad.exe"), bad);
-    RunResult r = runPkg({"dump", dir.file("bad.exe")});
+    writeFile(dir / "bad.exe", bad);
+    RunResult r = runPkg({"dump", dir / "bad.exe"});
     EXPECT_EQ(r.status, 1) << c.name;
     auto d = parseDump(r.out);
     EXPECT_EQ(dumpValue(d, "headerCheck"), "valid") << c.name;
@@ -880,18 +880,18 @@ TEST(PkgDoc, LargeRawTextOnBothPathsAndAFullDisk) {
     for (size_t i = 0; i < n; i++) text += char(32 + g() % 95);
     text += "\r\n";
   }
-  writeFile(dir.file("big.txt"), text);
-  const std::vector<std::string> args = {"doc", "--viewer", probePath(), "--out", dir.file("BIG.EXE"), "--raw",
-                                         dir.file("big.txt")};
+  writeFile(dir / "big.txt", text);
+  const std::vector<std::string> args = {"doc", "--viewer", probePath(), "--out", dir / "BIG.EXE", "--raw",
+                                         (dir / "big.txt")};
   for (bool oneThread : {false, true}) {
     if (oneThread) setenv("VRN_ONE_THREAD", "1", 1);
     RunResult r = runPkg(args);
     unsetenv("VRN_ONE_THREAD");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(dumpText(dir.file("BIG.EXE")) == text) << oneThread;
-    EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir.file("BIG.EXE")}).out), "totalLines"),
+    EXPECT_TRUE(dumpText(dir / "BIG.EXE") == text) << oneThread;
+    EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir / "BIG.EXE"}).out), "totalLines"),
               std::to_string(std::count(text.begin(), text.end(), '\r') + 1));
-    ASSERT_EQ(unlink(dir.file("BIG.EXE").c_str()), 0);
+    ASSERT_EQ(unlink((dir / "BIG.EXE").c_str()), 0);
   }
 
   struct rlimit old;
@@ -901,7 +901,7 @@ TEST(PkgDoc, LargeRawTextOnBothPathsAndAFullDisk) {
   RunResult r = runPkg(args);
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vrn-pkg: " + dir.file("BIG.EXE") + ": write failed: File too large\n");
+  EXPECT_EQ(r.err, "vrn-pkg: " + (dir / "BIG.EXE") + ": write failed: File too large\n");
   EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.txt"});
 }
 

@@ -33,15 +33,15 @@ struct Source {
 // and returns the file, or "" after a failure.
 std::string build(const Source& s) {
   TempDir dir;
-  writeFile(dir.file("doc.txt"), s.text);
-  writeFile(dir.file("pw"), "secret\n");
-  std::vector<std::string> args = {"doc", "--viewer", probePath(), "--out", dir.file("OUT.EXE"), "--title", s.title};
+  writeFile(dir / "doc.txt", s.text);
+  writeFile(dir / "pw", "secret\n");
+  std::vector<std::string> args = {"doc", "--viewer", probePath(), "--out", dir / "OUT.EXE", "--title", s.title};
   if (s.raw) args.push_back("--raw");
-  if (s.password) args.insert(args.end(), {"--password-file", dir.file("pw")});
-  args.push_back(dir.file("doc.txt"));
+  if (s.password) args.insert(args.end(), {"--password-file", dir / "pw"});
+  args.push_back(dir / "doc.txt");
   RunResult r = runPkg(args);
   EXPECT_EQ(r.status, 0) << r.err;
-  return r.status == 0 ? readFile(dir.file("OUT.EXE")) : "";
+  return r.status == 0 ? readFile(dir / "OUT.EXE") : "";
 }
 
 TEST(PkgReproducible, SameInputsAndEpochGiveTheSameFile) {
@@ -59,9 +59,9 @@ TEST(PkgReproducible, DerivedKeysStillDecodeTheText) {
   for (int i = 0; i < 24; i++) {
     TempDir dir;
     std::string text = "Line " + std::to_string(i) + " of many\n";
-    writeFile(dir.file("doc.txt"), text);
-    ASSERT_EQ(runPkg({"doc", "--viewer", probePath(), "--out", dir.file("D.EXE"), dir.file("doc.txt")}).status, 0);
-    RunResult r = runPkg({"dump", "--text", dir.file("D.EXE")});
+    writeFile(dir / "doc.txt", text);
+    ASSERT_EQ(runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", dir / "doc.txt"}).status, 0);
+    RunResult r = runPkg({"dump", "--text", dir / "D.EXE"});
     EXPECT_EQ(r.out, "Line " + std::to_string(i) + " of many\r\n") << r.err;
   }
 }
@@ -98,8 +98,8 @@ TEST(PkgReproducible, MalformedEpochIsRefused) {
   for (const char* bad : {"", "12a", "-5", "1.5", "99999999999999999999999"}) {
     Epoch e(bad);
     TempDir dir;
-    writeFile(dir.file("doc.txt"), "x\n");
-    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir.file("D.EXE"), dir.file("doc.txt")});
+    writeFile(dir / "doc.txt", "x\n");
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", dir / "doc.txt"});
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH is not a number of seconds"), std::string::npos) << r.err;
     EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"doc.txt"}) << bad;

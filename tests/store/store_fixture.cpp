@@ -24,95 +24,16 @@
 std::string pkgPath(void) { return std::string(VRN_DIST_DIR) + "/vrn-pkg"; }
 std::string probePath(void) { return VRN_DOC_PROBE; }
 
-namespace {
-
-void drain(int fd, std::string* into) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    into->append(buf, size_t(n));
-  }
-}
-
-}  // namespace
-
-RunResult runProgram(const std::vector<std::string>& argv, const std::string* input) {
-  RunResult r{-1, "", ""};
-  TempDir tmp;
-  std::string outPath = tmp.file("out"), errPath = tmp.file("err"), inPath = tmp.file("in");
-  if (input) writeFile(inPath, *input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    // No controlling terminal: a program that asks on one fails here as in CI.
-    setsid();
-    int in = open(input ? inPath.c_str() : "/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0), dup2(out, 1), dup2(err, 2);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.out = readFile(outPath);
-  r.err = readFile(errPath);
-  return r;
-}
-
 RunResult runPkg(const std::vector<std::string>& args) {
   std::vector<std::string> argv{pkgPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv);
 }
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/vrn_store_XXXXXX";
-  path = mkdtemp(tmpl);
-}
-
-TempDir::~TempDir() {
-  std::string cmd = "rm -rf '" + path + "'";
-  if (system(cmd.c_str()) != 0) {
-  }
-}
-
-void writeFile(const std::string& path, const std::string& data) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(data.data(), std::streamsize(data.size()));
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> listDir(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* d = opendir(path.c_str());
-  if (!d) return names;
-  while (dirent* e = readdir(d))
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string buildDocument(const TempDir& dir, const std::string& source, const std::vector<std::string>& args,
                           bool raw) {
-  std::string src = dir.file(raw ? "source.bin" : "source.txt");
-  std::string out = dir.file("VRN_DOC.EXE");
+  std::string src = dir / (raw ? "source.bin" : "source.txt");
+  std::string out = dir / "VRN_DOC.EXE";
   writeFile(src, source);
   std::vector<std::string> all{"doc", "--viewer", probePath(), "--out", out};
   if (raw) all.push_back("--raw");

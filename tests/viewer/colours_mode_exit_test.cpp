@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "docformat/byte_scan.h"
+#include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/colours.h"
 #include "viewer/screen/exit_sequence.h"
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"PreviousBackSkipsDown", 11, 12, kB, 11, 10},
                       ColourCase{"RestoreLower", 2, 5, ko, 7, 1},
                       ColourCase{"RestoreUpper", 2, 5, kO, 7, 1}),
-    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ColourKeysAfter, RestoreBringsBackEqualHeaderColoursToo) {
   memset(&gViewer, 0, sizeof gViewer);

@@ -14,6 +14,7 @@
 #include "console/le.h"
 #include "console/screen.h"
 #include "docformat/byte_scan.h"
+#include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"LanguageMin", 201, 0, INT_MIN}, FieldCase{"LanguageMax", 201, 0, INT_MAX},
                       FieldCase{"BothMaxWrapAround", INT_MAX, INT_MAX, INT_MAX},
                       FieldCase{"TextStartAtTheLastByte", 201, 200 * 6, 1226}),
-    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct TextCase {
   const char* name;
@@ -139,6 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"ZeroBytesEverywhere", std::string("a\0b\r\n\0\0\r\nc", 10) + longLines(60, 9), 25},
                       TextCase{"CodeAtTheWindowEnd", std::string(3998, 'y') + "#\xFF" "E1" + longLines(40, 3),
                                25}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

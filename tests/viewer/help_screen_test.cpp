@@ -9,6 +9,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
@@ -124,6 +125,6 @@ INSTANTIATE_TEST_SUITE_P(Table, HelpScreen,
                                            HelpCase{"Font25", 25, true, false, 4},
                                            HelpCase{"Rows43", 43, false, true, 13},
                                            HelpCase{"Rows50", 50, false, false, 17}),
-                         [](const ::testing::TestParamInfo<HelpCase>& i) { return std::string(i.param.name); });
+                         CaseName());
 
 }  // namespace

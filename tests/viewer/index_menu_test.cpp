@@ -16,6 +16,7 @@
 #include "console/le.h"
 #include "console/screen.h"
 #include "docformat/doc_format.h"
+#include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/page_view.h"
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Beyond the 606 entries that 16-bit record positions would allow.
         MenuCase{"TenThousandEnd", 10000, 25, {E}, 10000, 19, 9987},
         MenuCase{"TenThousandPagesAndBack", 10000, 25, {PD, PD, PD, PU}, 25, 7, 24}),
-    [](const ::testing::TestParamInfo<MenuCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 TEST_F(IndexMenu, FrameShadowAndBoxColourFollowTheBackground) {
   std::string doc = topicsDocument(30);
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "T5 heading"},
                       // Topic 40 lies on the last page: the top stops at the last page's top.
                       EnterCase{"EnterNearTheEndStopsAtTheLastPage", {}, {E, KEY_ENTER}, 99, "more of T33"}),
-    [](const ::testing::TestParamInfo<EnterCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 // Far beyond 606 entries: the record of entry 7,000 is its own, not one that a 16-bit
 // position would wrap to.
@@ -359,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"IndexSizeMin", {{24, 0, uint32_t(INT_MIN)}}, 0},
         HostileCase{"TotalLinesWrong", {{20, 0, uint32_t(INT_MAX)}}, 40},
         HostileCase{"TotalLinesNegative", {{20, 0, uint32_t(INT_MIN)}}, 40}),
-    [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 // Where Enter puts the top for targets no builder writes: before the text at the text
 // start, past the last page's top at that top, -1 nowhere.
@@ -433,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OddTextCase{"ZeroBytesInTheText", std::string("a\0b\r\n\0\0\r\nc\r\n", 12) + longLines(60, 9),
                                   "0\ta\r\n5\tzeros\r\n9\tc\r\n"},
                       OddTextCase{"CrsWithoutLf", std::string(9000, '\r'), "0\tstart\n"}),
-    [](const ::testing::TestParamInfo<OddTextCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "docformat/byte_scan.h"
 #include "docformat/doc_format.h"
+#include "tests/support/case_name.h"
 #include "viewer/commands/search.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"LettersAreIgnored", 25, {}, typed("x2 "), 23, "L23"},
                       JumpCase{"SixDigitsAtMost", 25, {}, typed("0000023"), 23, "L23"},
                       JumpCase{"FiftyRowsPageTwo", 50, {}, typed("2"), 48, "L48"}),
-    [](const ::testing::TestParamInfo<JumpCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 TEST(JumpScreen, PageCounterFollows) {
   std::string doc = buildDocument("jump_counter", numberedLines(99));
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"IndexSizeHuge", lines(200, 30), true, 201, 1 << 30},
                       HostileCase{"IndexSizeNegative", lines(200, 30), true, 201, -(1 << 30)},
                       HostileCase{"TextStartPastTheEnd", lines(200, 30), true, 201, 200 * 35 + 10}),
-    [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 // ---- the line-end scan against a plain count -----------------------------------
 
@@ -355,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"EscKeepsTheTextForContinue", {}, {{'s', {keyOf('D'), keyOf('u'), keyOf('p'), kEsc}}, {'c', {}}},
                    1, 59, "Line 59", 3, 1, "dup", 0},
         SearchCase{"EmptyTextDoesNothing", {KEY_DOWN}, S(""), 0, 2, "Line 2", 0, 0, nullptr, 0}),
-    [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 class SearchScreen : public ::testing::Test {
  protected:
@@ -495,6 +496,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"ZeroInsideTheMatch", 3997, 4001, -1},
                       EdgeCase{"ZeroJustBefore", 8000, 7999, 8000},
                       EdgeCase{"ZeroAcrossTheReadBlock", 256100, 255990, 256100}),
-    [](const ::testing::TestParamInfo<EdgeCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 }  // namespace

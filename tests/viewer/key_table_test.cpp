@@ -5,6 +5,7 @@
 
 #include "console/constants.h"
 #include "console/keys.h"
+#include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 
 namespace {
@@ -42,6 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BindingCase{"LetterXHasNoRow", keyOf('x'), 0xFF, false},
                       // The letter's scan code belongs to the key: 's' with another scan code is no S.
                       BindingCase{"WrongScanCode", uint16_t(0x1E73), 0, false}),
-    [](const ::testing::TestParamInfo<BindingCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 }  // namespace

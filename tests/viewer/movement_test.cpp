@@ -8,6 +8,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"FiftyRowsEndPageUp", 50, {E, PU}, "L7", 7},
                       MoveCase{"FiftyRowsEndPageUpPageUp", 50, {E, PU, PU}, "L1", 1},
                       MoveCase{"TwentyFourRowsEnd", 24, {E}, "L80", 80}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 class Moves : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "tests/support/case_name.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer_fixture.h"
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Shift56ShowsCell136OfA137CellLine", repeatDigits(136), 56,
                  {{79, '4', kText}, {80, '5', kText}}},
         LineCase{"ShiftedColourCode", "{#E1}abc", 1, {{1, 0xAE, kMarker}, {2, 'c', 0x1E}, {3, ' ', kText}}}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 class Page : public ::testing::Test {
  protected:

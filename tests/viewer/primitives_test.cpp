@@ -9,6 +9,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "docformat/byte_scan.h"
+#include "tests/support/case_name.h"
 #include "viewer/screen/input_fields.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "12"},
         EditCase{"DigitsModeEmptyEnter", "", 6, 1, {KEY_ENTER}, 0, ""},
         EditCase{"ExtendedKeysAreNotCharacters", "", 6, 0, {KEY_F1, KEY_UP, kA, KEY_ENTER}, 0, "a"}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Primitives, EditFieldPaintsTheCellUnderTheCursorInFieldColours) {
   putTextAt(1, 25, "                                        ", 0, 7);
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"BackspaceErasesItsAsterisk", {kA, kB, KEY_BACKSPACE, KEY_ENTER}, 0, "a"},
                       MaskCase{"CharacterBeyondTheMaximumIgnored", {kA, kB, k1, k2, KEY_ENTER}, 0, "ab1"},
                       MaskCase{"TabIsIgnored", {KEY_TAB, kA, KEY_ENTER}, 0, "a"}),
-    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Primitives, BottomAlertShowsTheMessageAndRestoresTheRow) {
   strcpy(gLanguage.printerErrorMessage, "No printer");

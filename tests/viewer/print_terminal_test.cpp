@@ -27,6 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/tmux_session.h"
 #include "viewer_fixture.h"
 
 extern char** environ;
@@ -35,69 +38,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-bool haveTmux(void) { return runShell("command -v tmux") == 0; }
-
-// One tmux server of its own, its shell started with exactly the environment given.
-class Session {
+// A session whose shell starts with exactly the environment given.
+class Session : public TmuxSession {
  public:
-  Session(const std::string& dir, const std::string& env) {
-    static int counter = 0;
-    socket_ = "vrn-print-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    std::string cmd = "cd " + shellQuote(dir) + " && env -u LPT1 -u LPT2 -u LPT3 -u LPDEST -u PRINTER PS1='$ ' " +
-                      "LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=" + shellQuote(dir) + " " + env + " sh";
-    ok_ = run("-f /dev/null new-session -d -x 80 -y 25 " + shellQuote(cmd)) == 0;
-    if (ok_) run("display-message -p '#{socket_path}'", &socketPath_);
-    while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
-  }
-  ~Session() {
-    run("kill-server");
-    if (!socketPath_.empty()) unlink(socketPath_.c_str());
-  }
-  bool ok() const { return ok_; }
-  int run(const std::string& args, std::string* out = nullptr) {
-    return runShell("tmux -L " + socket_ + " " + args, out);
-  }
-  void type(const std::string& text) { run("send-keys -l " + shellQuote(text)); }
-  void keys(const std::string& names) { run("send-keys " + names); }
-  std::string screen(void) {
-    std::string out;
-    run("capture-pane -p", &out);
-    return out;
-  }
-  std::string line(int row) {
-    std::string s = screen();
-    size_t at = 0;
-    for (int i = 1; i < row && at != std::string::npos; i++) {
-      at = s.find('\n', at);
-      if (at != std::string::npos) at++;
-    }
-    if (at == std::string::npos) return "";
-    return s.substr(at, s.find('\n', at) - at);
-  }
-  // Waits until row starts with prefix (up to 10 s).
-  bool waitForRow(int row, const std::string& prefix) {
-    for (int i = 0; i < 200; i++) {
-      if (line(row).rfind(prefix, 0) == 0) return true;
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-    return false;
-  }
-  bool waitFor(const std::string& text, int tenths = 100) {
-    for (int i = 0; i < tenths * 2; i++) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  std::string socket_, socketPath_;
-  bool ok_ = false;
+  Session(const std::string& dir, const std::string& env)
+      : TmuxSession(80, 25,
+                    "cd " + shellQuote(dir) + " && env -u LPT1 -u LPT2 -u LPT3 -u LPDEST -u PRINTER PS1='$ ' " +
+                        "LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=" + shellQuote(dir) + " " + env + " sh",
+                    "vrn-print-test") {}
 };
 
 std::string sampleSource(void) {
@@ -310,18 +258,10 @@ class Spooler {
   pid_t pid_ = 0;
 };
 
-bool inCi(void) {
-  const char* ci = getenv("CI");
-  return ci && strcmp(ci, "true") == 0;
-}
-
 class PrintTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveTmux()) {
-      if (inCi()) FAIL() << "tmux is not installed";
-      GTEST_SKIP() << "tmux is not installed";
-    }
+    VRN_REQUIRE(haveTmux(), "tmux is not installed");
     doc = sampleDocument();
     ASSERT_FALSE(doc.empty());
   }
@@ -343,10 +283,7 @@ TEST_F(PrintTerminal, AltPAndCtrlPReachThePrinterThroughTheSpooler) {
   ASSERT_TRUE(printer.start());
   Spooler spooler;
   std::string why = spooler.start();
-  if (!why.empty()) {
-    if (inCi()) FAIL() << why;
-    GTEST_SKIP() << why;
-  }
+  VRN_REQUIRE(why.empty(), why);
   std::string out;
   ASSERT_EQ(spooler.client("lpadmin -p VRNQ -E -v socket://127.0.0.1:" + std::to_string(printer.port()) + " -m raw", &out), 0)
       << out;

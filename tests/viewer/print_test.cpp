@@ -14,6 +14,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/support/case_name.h"
 #include "viewer/commands/print.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/viewer_state.h"
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"FiftyRowsPageTwo", 300, 50, "2\n2\ny", storedLines(48, 95, false)},
                       RangeCase{"FortyThreeRowsPageTwo", 300, 43, "2\n2\ny", storedLines(41, 81, false)},
                       RangeCase{"FiftyRowsLastPage", 300, 50, "6\n6\ny", storedLines(240, 300, true)}),
-    [](const ::testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 struct RefusedCase {
   const char* name;
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Refused,
                                            RefusedCase{"EscInSecondField", KEY_CTRL_P, with(typed("1\n2"), KEY_ESC)},
                                            RefusedCase{"EscAtReadyAfterRange", KEY_CTRL_P, with(typed("1\n1\n"), KEY_ESC)},
                                            RefusedCase{"EscAtReadyWholeText", KEY_ALT_P, {KEY_ESC}}),
-                         [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.name); });
+                         CaseName());
 
 TEST_F(Printing, WholeTextLeavesMarkupOutAndKeepsTabsAndLineEnds) {
   std::string doc = buildDocument("MARKUP",
@@ -236,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"ColourCutByTheEndOfText", 8000, 7998, "#\xFF", 7998, 2},
         StepCase{"LoneHashAtTheEndIsText", 8000, 7999, "#", 0, 0},
         StepCase{"RemainderShorterThanLookAhead", 8004, 7999, "#\xFF" "E1Z", 7999, 4}),
-    [](const ::testing::TestParamInfo<StepCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 TEST_F(Printing, RangeWhoseLineEndBeforeFirstLineSpansAStep) {
   // 50 rows: page 2 starts at line 48. Lines 1-46 of 83 characters and line 47 of 89 put
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"Lpt1CommandNotFound", "|no-such-print-command-here", "@", "", 1},
                       PortCase{"Lpt1BeforeLpt2", "@", "/nonexistent-folder/x", "", 0},
                       PortCase{"NoneReady", nullptr, "", "/nonexistent-folder/x", -1}),
-    [](const ::testing::TestParamInfo<PortCase>& i) { return std::string(i.param.name); });
+    CaseName());
 
 TEST_F(Printing, CommandTargetGetsUtf8WithLineEndsAsStored) {
   std::string doc = buildDocument("UTF", "{#E1}Frame{#} \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA\n\tcaf\xC3\xA9", {"--print"});

@@ -13,6 +13,8 @@
 #include "console/le.h"
 #include "console/screen.h"
 #include "docformat/byte_scan.h"
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/startup.h"
 #include "viewer/store/doc_reader.h"
@@ -20,16 +22,6 @@
 #include "viewer_fixture.h"
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& data) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
 
 std::string writeText(const std::string& name, const std::string& text) {
   std::string path = testTempDir() + "/" + name;
@@ -140,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"FiftyOneTypedFiftyKept", k50, typed(k50 + "Z") + std::vector<uint16_t>{KEY_ENTER}, 0},
                       PasswordCase{"FortyNineIsNotFifty", k50, typed(k50.substr(0, 49)) + std::vector<uint16_t>{KEY_ENTER},
                                    1}),
-    [](const ::testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Startup, PasswordFieldEchoesAsterisksInYellowAfterThePrompt) {
   std::string file = writeText("pw_echo", "abc\n");
@@ -213,12 +205,12 @@ ViewerRun runViewer(const std::string& path) {
 }
 
 std::string patched(const std::string& name, const std::string& from, size_t at, uint8_t delta, bool fixSum) {
-  std::vector<uint8_t> d = readFile(from);
+  std::vector<uint8_t> d = readBytes(from);
   uint32_t off = sealedDocumentOffset(from);
   if (at < d.size()) d[at] = uint8_t(d[at] + delta);
   if (fixSum) writeLe32(d.data() + off + 3, computeDocumentHeaderSum(d.data() + off));
   std::string path = testTempDir() + "/" + name;
-  writeFile(path, d);
+  writeBytes(path, d);
   runShell("chmod +x " + shellQuote(path));
   return path;
 }
@@ -238,10 +230,10 @@ TEST_F(SealedFailures, ModifiedProgramImage) {
 }
 
 TEST_F(SealedFailures, NoDocumentBlock) {
-  std::vector<uint8_t> d = readFile(good);
+  std::vector<uint8_t> d = readBytes(good);
   d.resize(off() + 131);
   std::string path = testTempDir() + "/short.EXE";
-  writeFile(path, d);
+  writeBytes(path, d);
   runShell("chmod +x " + shellQuote(path));
   ViewerRun r = runViewer(path);
   EXPECT_EQ(r.status, 1);
@@ -286,11 +278,6 @@ TEST_F(SealedFailures, NoTerminalIsSaidPlainly) {
 
 namespace {
 
-std::string fileText(const std::string& path) {
-  std::vector<uint8_t> d = readFile(path);
-  return std::string(d.begin(), d.end());
-}
-
 // Output that is no terminal, or closed, would swallow the reason: it is on standard
 // error, and standard output gets nothing.
 TEST_F(SealedFailures, NoTerminalIsToldOnStandardError) {
@@ -304,8 +291,8 @@ TEST_F(SealedFailures, NoTerminalIsToldOnStandardError) {
     runShell("rm -f " + shellQuote(out) + " " + shellQuote(err));
     int status = runShell("{ " + shellQuote(good) + " </dev/null" + c.redirect + " 2>" + shellQuote(err) + "; }");
     EXPECT_EQ(status, 1) << c.name;
-    EXPECT_EQ(fileText(err), want) << c.name;
-    EXPECT_EQ(fileText(out), "") << c.name;
+    EXPECT_EQ(readFile(err), want) << c.name;
+    EXPECT_EQ(readFile(out), "") << c.name;
   }
 }
 

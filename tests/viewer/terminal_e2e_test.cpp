@@ -15,70 +15,20 @@
 #include <string>
 #include <thread>
 
-#include "tests/test_environment.h"
+#include "tests/support/case_name.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/tmux_session.h"
 #include "viewer_fixture.h"
 
 namespace {
 
-class Tmux {
+// A session whose shell runs in the test's folder, with the viewer's own steps.
+class Tmux : public TmuxSession {
  public:
-  Tmux(int cols, int rows) {
-    static int counter = 0;
-    socket_ = "vrn-viewer-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    dir_ = testTempDir();
-    std::string cmd = "cd " + shellQuote(dir_) + " && env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 sh";
-    ok_ = run("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
-              shellQuote(cmd)) == 0;
-    if (ok_) socketPath_ = format("#{socket_path}");
-  }
-  ~Tmux() {
-    run("kill-server");
-    // The server leaves its socket file behind.
-    if (!socketPath_.empty()) unlink(socketPath_.c_str());
-  }
-  bool ok() const { return ok_; }
-
-  int run(const std::string& args, std::string* out = nullptr) {
-    return runShell("tmux -L " + socket_ + " " + args, out);
-  }
-  void type(const std::string& line) { run("send-keys -l " + shellQuote(line)); }
-  void keys(const std::string& names) { run("send-keys " + names); }
-  std::string screen(bool escapes = false) {
-    std::string out;
-    run(std::string("capture-pane -p") + (escapes ? " -e" : ""), &out);
-    return out;
-  }
-  std::string line(int row, bool escapes = false) {
-    std::string s = screen(escapes);
-    size_t at = 0;
-    for (int i = 1; i < row && at != std::string::npos; i++) {
-      at = s.find('\n', at);
-      if (at != std::string::npos) at++;
-    }
-    if (at == std::string::npos) return "";
-    return s.substr(at, s.find('\n', at) - at);
-  }
-  std::string format(const std::string& f) {
-    std::string out;
-    run("display-message -p " + shellQuote(f), &out);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  // Waits until the screen holds text (up to 10 s).
-  bool waitFor(const std::string& text) {
-    for (int i = 0; i < 200; i++) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  bool waitForRow(int row, const std::string& prefix) {
-    for (int i = 0; i < 200; i++) {
-      if (line(row).rfind(prefix, 0) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
+  Tmux(int cols, int rows)
+      : TmuxSession(cols, rows, "cd " + shellQuote(testTempDir()) + " && env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 sh",
+                    "vrn-viewer-test"),
+        dir_(testTempDir()) {}
   // The viewer, started from the shell with the terminal's settings saved on both sides.
   void startViewer(const std::string& exe) {
     // Typed before the shell's first prompt, the line would be echoed ahead of it.
@@ -120,11 +70,8 @@ class Tmux {
   }
 
  private:
-  std::string socket_, socketPath_, dir_;
-  bool ok_ = false;
+  std::string dir_;
 };
-
-bool haveTmux(void) { return runShell("command -v tmux") == 0; }
 
 std::string sampleSource(void) {
   std::string s = "{#E1}Welcome{#} \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA end\n";
@@ -226,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Signals,
                          ::testing::Values(SignalCase{"Term", SIGTERM, "status=143"},
                                            SignalCase{"Hup", SIGHUP, "status=129"},
                                            SignalCase{"CtrlC", 0, ""}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
   Tmux t(80, 25);

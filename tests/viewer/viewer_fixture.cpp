@@ -1,3 +1,4 @@
+#include "tests/support/temp_dir.h"
 #include "viewer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,41 +25,13 @@
 
 namespace {
 
-std::string gTempDir;
 std::vector<uint16_t> gKeys;
-
-void removeTempDir(void) {
-  if (!gTempDir.empty()) runShell("rm -rf " + shellQuote(gTempDir));
-}
 
 }  // namespace
 
 const std::string& testTempDir(void) {
-  if (gTempDir.empty()) {
-    char pattern[] = "/tmp/vrn-viewer-test-XXXXXX";
-    const char* d = mkdtemp(pattern);
-    gTempDir = d ? d : "/tmp";
-    atexit(removeTempDir);
-  }
-  return gTempDir;
-}
-
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-int runShell(const std::string& command, std::string* output) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  if (output) *output = out;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  static TempDir dir;
+  return dir.path;
 }
 
 std::string buildDocument(const std::string& name, const std::string& source, const std::vector<std::string>& extra) {
@@ -72,7 +45,7 @@ std::string buildDocument(const std::string& name, const std::string& source, co
   std::string cmd = shellQuote(std::string(VRN_DIST_DIR) + "/vrn-pkg") + " doc --viewer " +
                     shellQuote(std::string(VRN_DIST_DIR) + "/vrn_doc.bare") + " --out " + shellQuote(out);
   for (const std::string& e : extra) cmd.append(" ").append(shellQuote(e));
-  cmd += " " + shellQuote(src);
+  cmd.append(" ").append(shellQuote(src));
   std::string log;
   int st = runShell("rm -f " + shellQuote(out) + "; " + cmd, &log);
   EXPECT_EQ(st, 0) << cmd << "\n" << log;

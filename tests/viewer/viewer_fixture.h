@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
+
 // A fresh temporary directory for this test process, removed at exit.
 const std::string& testTempDir(void);
-// Runs a command line through /bin/sh; returns its exit status (-1 when it did not exit).
-int runShell(const std::string& command, std::string* output = nullptr);
-// Single-quoted for /bin/sh.
-std::string shellQuote(const std::string& s);
 
 // Writes the marked-up source and builds a sealed viewer from it with vrn-pkg doc and
 // the bare viewer; extra are further options. Returns the built file's path ("" and a

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kFirstListRow = 7;
 constexpr int kBoxLeft = 14, kBoxTop = 6, kBoxRight = 67;
 constexpr int kListColumn = 15;
 
@@ -24,21 +23,14 @@ int listRows(void) { return gViewer.screenRows - 12; }
 // The visible records are read in one go into the scan buffer.
 static_assert((kScreenMaxRows - 12) * kIndexEntrySize <= int(sizeof ViewerState::scanBuffer));
 
-void selectFirst(void) {
-  ViewerState& v = gViewer;
-  v.indexSelected = 1;
-  v.indexCursorRow = kFirstListRow;
-  v.indexFirst = 0;
-}
-
 // Fresh positions when the kept ones do not fit this index and this screen (they
 // always do unless the state was changed behind the menu's back).
 void checkPosition(int32_t count) {
   const ViewerState& v = gViewer;
-  bool fits = v.indexSelected >= 1 && v.indexSelected <= count && v.indexCursorRow >= kFirstListRow &&
+  bool fits = v.indexSelected >= 1 && v.indexSelected <= count && v.indexCursorRow >= kIndexFirstListRow &&
               v.indexCursorRow <= lastListRow() && v.indexFirst >= 0 &&
-              v.indexCursorRow == kFirstListRow + (v.indexSelected - 1 - v.indexFirst);
-  if (!fits) selectFirst();
+              v.indexCursorRow == kIndexFirstListRow + (v.indexSelected - 1 - v.indexFirst);
+  if (!fits) resetIndexPosition();
 }
 
 void drawList(int box) {
@@ -48,8 +40,8 @@ void drawList(int box) {
     v.indexFirst = 0;
   }
   int32_t shown = readIndexEntries(v.indexFirst, listRows(), v.scanBuffer);
-  for (int row = kFirstListRow; row <= lastListRow(); row++) {
-    int32_t i = row - kFirstListRow;
+  for (int row = kIndexFirstListRow; row <= lastListRow(); row++) {
+    int32_t i = row - kIndexFirstListRow;
     if (i < shown) decodeIndexTitle(v.scanBuffer + i * kIndexEntrySize, v.indexTitle);
     else snprintf(v.indexTitle, sizeof v.indexTitle, " ");
     snprintf(v.lineText, sizeof v.lineText, " %-50.50s ", v.indexTitle);
@@ -120,7 +112,7 @@ void showIndexMenu(void) {
       case KEY_UP:
         if (v.indexSelected <= 1) continue;
         v.indexSelected--;
-        if (--v.indexCursorRow < kFirstListRow) {
+        if (--v.indexCursorRow < kIndexFirstListRow) {
           v.indexCursorRow++;
           v.indexFirst--;
         }
@@ -128,7 +120,7 @@ void showIndexMenu(void) {
       case KEY_PGUP:
         v.indexSelected -= step;
         v.indexFirst -= step;
-        if (v.indexSelected < 1) selectFirst();
+        if (v.indexSelected < 1) resetIndexPosition();
         break;
       case KEY_PGDN:
         v.indexSelected += step;
@@ -136,7 +128,7 @@ void showIndexMenu(void) {
         if (v.indexSelected > count - step) selectLast(count);
         break;
       case KEY_HOME:
-        selectFirst();
+        resetIndexPosition();
         break;
       case KEY_END:
         selectLast(count);

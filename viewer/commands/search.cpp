@@ -166,7 +166,7 @@ void highlight(int row, int column, int length) {
   int right = column + length - 1 > kScreenCols ? kScreenCols : column + length - 1;
   if (column < 1 || right < column) return;
   screenGetRect(column, row, right, row, v.screenSave);
-  for (int i = 0; i <= right - column; i++) v.screenSave[i * 2 + 1] = uint8_t(v.barBackColor * 16 + v.barTextColor);
+  for (int i = 0; i <= right - column; i++) v.screenSave[i * 2 + 1] = attrOf(v.barTextColor, v.barBackColor);
   screenPutRect(column, row, right, row, v.screenSave);
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-uint8_t attrOf(int foreground, int background) { return uint8_t(background * 16 + foreground); }
-
 int hexDigit(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;

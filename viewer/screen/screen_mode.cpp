@@ -15,9 +15,7 @@ void applyTextMode(int tall) {
   screenSetTextMode(tall);
   v.tallMode = int16_t(tall);
   screenSetCursorVisible(false);
-  v.indexSelected = 1;
-  v.indexCursorRow = 7;
-  v.indexFirst = 0;
+  resetIndexPosition();
   v.screenRows = int16_t(screenRows());
   fillFirstWindow();
   if (v.topOffset > v.lastPageBreak) {

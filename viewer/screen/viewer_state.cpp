@@ -1,5 +1,7 @@
 #include "viewer/screen/viewer_state.h"
 
+#include "viewer/screen/colours.h"
+
 #include "viewer/store/doc_reader.h"
 
 ViewerState gViewer;
@@ -9,12 +11,17 @@ void takeDocumentHeader(void) {
   const DocumentHeader& h = gDocument.header;
   v.textStart = gDocument.textStart;
   v.totalLines = h.totalLines;
-  v.textColor = int16_t(h.textColors & 0x0F);
-  v.backColor = int16_t(h.textColors >> 4);
-  v.origTextColor = v.textColor;
-  v.origBackColor = v.backColor;
+  v.origTextColor = int16_t(h.textColors & 0x0F);
+  v.origBackColor = int16_t(h.textColors >> 4);
+  restoreDocumentColors();
   v.barTextColor = int16_t(h.barColors & 0x0F);
   v.barBackColor = int16_t(h.barColors >> 4);
+}
+
+void resetIndexPosition(void) {
+  gViewer.indexSelected = 1;
+  gViewer.indexCursorRow = kIndexFirstListRow;
+  gViewer.indexFirst = 0;
 }
 
 void fillFirstWindow(void) {

@@ -51,6 +51,10 @@ extern ViewerState gViewer;
 // Positions, colours and geometry from the decoded header and the reader's record, as
 // the start-up takes them.
 void takeDocumentHeader(void);
+// The index menu's first list row, below its frame and heading.
+constexpr int kIndexFirstListRow = 7;
+// The index menu from its first entry, highlighted in the list's first row.
+void resetIndexPosition(void);
 // The start-up measurement for the current screenRows: textLength, lastPageBreak,
 // secondLineOffset (pageWindow and lineCells are used to read).
 void fillFirstWindow(void);

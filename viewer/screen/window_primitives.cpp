@@ -1,5 +1,6 @@
 #include "viewer/screen/window_primitives.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/keys.h"
@@ -12,19 +13,15 @@ namespace {
 // Rectangle of at most 80 x 50 cells, built whole and written in one copy.
 uint8_t rectBuffer[8000];
 
-uint8_t attrOf(int foreground, int background) { return uint8_t(background * 16 + foreground); }
-
-int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Keeps a rectangle on the 80 x 50 video memory; false when nothing of it is left.
 bool clipRect(int* left, int* top, int* right, int* bottom) {
   if (*left > *right || *top > *bottom || *left > kScreenCols || *right < 1 || *top > kScreenMaxRows ||
       *bottom < 1)
     return false;
-  *left = clampInt(*left, 1, kScreenCols);
-  *right = clampInt(*right, 1, kScreenCols);
-  *top = clampInt(*top, 1, kScreenMaxRows);
-  *bottom = clampInt(*bottom, 1, kScreenMaxRows);
+  *left = std::clamp(*left, 1, kScreenCols);
+  *right = std::clamp(*right, 1, kScreenCols);
+  *top = std::clamp(*top, 1, kScreenMaxRows);
+  *bottom = std::clamp(*bottom, 1, kScreenMaxRows);
   return true;
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// The attribute byte of a foreground on a background.
+inline uint8_t attrOf(int foreground, int background) { return uint8_t(background * 16 + foreground); }
+
 // Sets count bytes to zero; a count of 0 or less does nothing.
 void zeroFill(void* buffer, int count);
 

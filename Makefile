@@ -18,7 +18,7 @@ DEB_PACKAGES += cups cups-client cups-bsd
 # The sanitizer and fuzz builds, make format, the manual pages' check and make package.
 DEB_PACKAGES += clang libclang-rt-dev clang-format mandoc man-db dpkg-dev lintian
 
-.PHONY: all deps configure build test run install clean fuzz sanitize fuzz-smoke format package
+.PHONY: all deps configure build test run install clean fuzz sanitize fuzz-smoke format format-check package
 
 all: build
 
@@ -81,9 +81,13 @@ fuzz-smoke: fuzz
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# Applies .clang-format to every C++ file in the tree.
+# Applies .clang-format to every C++ file in the tree; format-check fails where a file
+# is not formatted (CI runs it).
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i --style=file
+
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror --style=file
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz $(BUILD)-asan

@@ -41,8 +41,8 @@ uint32_t recoverSalt(const ArchiveHeader* hd) {
   return ~(hd->saltWord ^ (hd->plainSum & (hd->headerCheck - hd->saltWord)) ^ hd->keySum);
 }
 
-void fillArchiveHeader(ArchiveHeader* hd, const char* name, uint16_t dateStamp, uint16_t timeStamp,
-                       uint16_t attributes, int32_t dataLength) {
+void fillArchiveHeader(ArchiveHeader* hd, const char* name, uint16_t dateStamp, uint16_t timeStamp, uint16_t attributes,
+                       int32_t dataLength) {
   memset(hd, 0, sizeof *hd);
   memcpy(hd->magic, kArchiveMagic, 6);
   memcpy(hd->storedName, name, strnlen(name, 12));

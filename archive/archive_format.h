@@ -30,8 +30,8 @@ uint32_t recoverSalt(const ArchiveHeader* header);
 
 // A header for writing: magic, the name (up to 12 bytes, zero-filled, scrambled here),
 // the DOS words and the length; the four check words zero.
-void fillArchiveHeader(ArchiveHeader* header, const char* name, uint16_t dateStamp,
-                       uint16_t timeStamp, uint16_t attributes, int32_t dataLength);
+void fillArchiveHeader(ArchiveHeader* header, const char* name, uint16_t dateStamp, uint16_t timeStamp,
+                       uint16_t attributes, int32_t dataLength);
 // Sets plainSum and keySum, then headerCheck and saltWord from them and the salt.
 void sealArchiveHeader(ArchiveHeader* header, uint32_t plainSum, uint32_t keySum, uint32_t salt);
 
@@ -46,9 +46,9 @@ int readArchiveHeader(int fd, ArchiveHeader* header);
 
 enum ArchiveVerdict : int {
   ARCHIVE_OK = 0,
-  ARCHIVE_NOT_ARCHIVE = 1,   // the magic differs
-  ARCHIVE_HEADER_BAD = 2,    // the header check fails
-  ARCHIVE_LENGTH_BAD = 3,    // the check holds but dataLength is negative
+  ARCHIVE_NOT_ARCHIVE = 1,  // the magic differs
+  ARCHIVE_HEADER_BAD = 2,   // the header check fails
+  ARCHIVE_LENGTH_BAD = 3,   // the check holds but dataLength is negative
 };
 // Magic first, then the header check, then the length's sign.
 ArchiveVerdict validateArchiveHeader(const ArchiveHeader* header);

@@ -247,8 +247,7 @@ VRN_INLINE void transformLanes(CipherState* st, uint32_t* w, int count) {
   Words6 s;
   loadWords(st, s);
   int done = 0;
-  for (; count - done >= N * kLongRun; done += N * kLongRun)
-    transformTile<N, kLongRun, Decrypt>(s, w + done, plainSum);
+  for (; count - done >= N * kLongRun; done += N * kLongRun) transformTile<N, kLongRun, Decrypt>(s, w + done, plainSum);
   for (; count - done >= N * kShortRun; done += N * kShortRun)
     transformTile<N, kShortRun, Decrypt>(s, w + done, plainSum);
   st->plainSum += transformSingly<Decrypt>(s, w + done, count - done);
@@ -256,12 +255,8 @@ VRN_INLINE void transformLanes(CipherState* st, uint32_t* w, int count) {
   storeWords(st, s);
 }
 
-void encryptLanes4(CipherState* st, uint32_t* w, int count) {
-  transformLanes<4, false>(st, w, count);
-}
-void decryptLanes4(CipherState* st, uint32_t* w, int count) {
-  transformLanes<4, true>(st, w, count);
-}
+void encryptLanes4(CipherState* st, uint32_t* w, int count) { transformLanes<4, false>(st, w, count); }
+void decryptLanes4(CipherState* st, uint32_t* w, int count) { transformLanes<4, true>(st, w, count); }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VRN_HAVE_LANES8 1
@@ -314,9 +309,7 @@ void decryptWordsLanes(CipherState* st, uint32_t* words, int count, int tailByte
   decryptWordsReference(st, words + whole, count - whole, tailBytes);
 }
 
-void encryptWords(CipherState* st, uint32_t* words, int count) {
-  encryptWordsLanes(st, words, count, widestLanes());
-}
+void encryptWords(CipherState* st, uint32_t* words, int count) { encryptWordsLanes(st, words, count, widestLanes()); }
 
 void decryptWords(CipherState* st, uint32_t* words, int count, int tailBytes) {
   decryptWordsLanes(st, words, count, tailBytes, widestLanes());

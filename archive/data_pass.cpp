@@ -34,20 +34,18 @@ struct Pass {
   CipherState* state;
   int32_t dataLength;
   int32_t fullBlocks;
-  int64_t position;        // the input's read position after the last block read
+  int64_t position;  // the input's read position after the last block read
   const ProgressSpot* progress;
-  bool skipUnchanged;      // on a terminal an unchanged figure is not drawn again
-  int shown;               // the figure on screen
-  int32_t shownBlocks;     // blocks whose progress is out
+  bool skipUnchanged;           // on a terminal an unchanged figure is not drawn again
+  int shown;                    // the figure on screen
+  int32_t shownBlocks;          // blocks whose progress is out
   int percent[kPendingBlocks];  // figure of block k at k % kPendingBlocks, from its read
 };
 
 void transform(Pass* p, uint8_t* bytes, int words, int tailBytes) {
   uint32_t* w = reinterpret_cast<uint32_t*>(bytes);
-  if (p->direction == DATA_ENCRYPT)
-    encryptWords(p->state, w, words);
-  else
-    decryptWords(p->state, w, words, tailBytes);
+  if (p->direction == DATA_ENCRYPT) encryptWords(p->state, w, words);
+  else decryptWords(p->state, w, words, tailBytes);
 }
 
 // The progress of every full block that has reached the output, in order.
@@ -88,8 +86,8 @@ int progressPercent(int32_t dataLength, int64_t position) {
   return int(100.0f / q);
 }
 
-DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state,
-                           int32_t dataLength, const ProgressSpot* progress) {
+DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,
+                           const ProgressSpot* progress) {
   Pass p;
   p.direction = direction;
   p.state = state;

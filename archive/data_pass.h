@@ -10,9 +10,9 @@ enum DataDirection : int { DATA_ENCRYPT = 0, DATA_DECRYPT = 1 };
 
 enum DataPassResult : int {
   DATA_PASS_OK = 0,
-  DATA_PASS_READ_FAILED = -1,   // errno tells why
-  DATA_PASS_WRITE_FAILED = -2,  // errno tells why (a full disk: ENOSPC, EFBIG)
-  DATA_PASS_INPUT_CHANGED = -3, // encrypting: the input ended before dataLength bytes
+  DATA_PASS_READ_FAILED = -1,    // errno tells why
+  DATA_PASS_WRITE_FAILED = -2,   // errno tells why (a full disk: ENOSPC, EFBIG)
+  DATA_PASS_INPUT_CHANGED = -3,  // encrypting: the input ended before dataLength bytes
 };
 
 struct ProgressSpot {
@@ -26,5 +26,5 @@ int progressPercent(int32_t dataLength, int64_t position);
 // exactly dataLength bytes. Decrypting, a short read (an archive cut short) leaves
 // the rest of its block zero; encrypting, it means the input shrank while it was read.
 // With progress null nothing is printed.
-DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state,
-                           int32_t dataLength, const ProgressSpot* progress);
+DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,
+                           const ProgressSpot* progress);

@@ -53,14 +53,12 @@ int openValidArchive(const char* archivePath, const char* inputName, ArchiveHead
   if (readArchiveHeader(fd, header) != 0) failOnFile("Read error on file %s: %s\n", inputName, errno);
   switch (validateArchiveHeader(header)) {
     case ARCHIVE_OK:
-    case ARCHIVE_LENGTH_BAD:
-      return fd;
+    case ARCHIVE_LENGTH_BAD: return fd;
     case ARCHIVE_NOT_ARCHIVE:
       dosClose(fd);
       conPrintf("File %s is not Varkelon archive.\n", inputName);
       vrnExit(kExitFailed);
-    case ARCHIVE_HEADER_BAD:
-      break;
+    case ARCHIVE_HEADER_BAD: break;
   }
   dosClose(fd);
   conWrite("Archive header corrupted !\n");

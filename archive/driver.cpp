@@ -97,8 +97,8 @@ int runVrn(int argc, char** argv) {
   }
   renameOwnExecutable();
 
-  conPrintf("\n%s %d.%d - %s - %.2d.%.2d.%.4d\n", "Varkelon", kVersionMajor, kVersionMinor, kAuthorText,
-            kReleaseDay, kReleaseMonth, kReleaseYear);
+  conPrintf("\n%s %d.%d - %s - %.2d.%.2d.%.4d\n", "Varkelon", kVersionMajor, kVersionMinor, kAuthorText, kReleaseDay,
+            kReleaseMonth, kReleaseYear);
 
   if (argc != 3 && argc != 4) {
     printUsage();
@@ -141,15 +141,9 @@ int runVrn(int argc, char** argv) {
 
   conWrite("\n");
   switch (command[0]) {
-    case 'e':
-      encryptFile(inputPath, inputName, archiveName);
-      break;
-    case 'd':
-      decryptArchive(inputPath, inputName);
-      break;
-    default:
-      showArchiveInfo(inputPath, inputName);
-      break;
+    case 'e': encryptFile(inputPath, inputName, archiveName); break;
+    case 'd': decryptArchive(inputPath, inputName); break;
+    default: showArchiveInfo(inputPath, inputName); break;
   }
   conWrite("\n");
   conShowCursor();

@@ -72,8 +72,7 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
     vrnExit(kExitFailed);
   }
   if (st.st_size > INT32_MAX) {
-    conPrintf("\nFile %s is too large: an archive holds at most %ld bytes !\n", inputName,
-              long(INT32_MAX));
+    conPrintf("\nFile %s is too large: an archive holds at most %ld bytes !\n", inputName, long(INT32_MAX));
     vrnExit(kExitFailed);
   }
 

@@ -33,8 +33,8 @@ void showArchiveInfo(const char* archivePath, const char* inputName) {
   uint16_t date = 0, time = 0;
   dosGetFileTime(archive, &date, &time);
   dosClose(archive);
-  conPrintf("Archive %s, created: %.2d.%.2d.%.4d at %.2d:%.2d:%.2d.\n\n", inputName, date & 0x1F,
-            (date >> 5) & 0x0F, 1980 + (date >> 9), time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  conPrintf("Archive %s, created: %.2d.%.2d.%.4d at %.2d:%.2d:%.2d.\n\n", inputName, date & 0x1F, (date >> 5) & 0x0F,
+            1980 + (date >> 9), time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
 
   char name[13];
   storedNameText(&header, name);

@@ -12,8 +12,9 @@ namespace {
 void fillPage(uint8_t* mem, int rows, int firstLine) {
   for (int y = 0; y < rows; y++) {
     char line[81];
-    snprintf(line, sizeof line, "%05d The quick brown fox jumps over the lazy dog. \xC9\xCD\xBB \xB0\xB1\xB2 caf\x82 %05d",
-             firstLine + y, (firstLine + y) * 7);
+    snprintf(line, sizeof line,
+             "%05d The quick brown fox jumps over the lazy dog. \xC9\xCD\xBB \xB0\xB1\xB2 caf\x82 %05d", firstLine + y,
+             (firstLine + y) * 7);
     size_t n = strlen(line);
     for (int x = 0; x < 80; x++) {
       uint8_t* c = mem + (y * 80 + x) * 2;

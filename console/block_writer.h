@@ -14,17 +14,17 @@ inline constexpr int kWriterMaxSlots = 8;
 
 struct BlockWriter {
   int fd;
-  bool threaded;         // false: each put is written at once, in the caller's thread
-  int slots;             // buffers in the ring
-  size_t slotSize;       // bytes each buffer holds
-  uint8_t* memory;       // slots * slotSize bytes, the caller's
+  bool threaded;                 // false: each put is written at once, in the caller's thread
+  int slots;                     // buffers in the ring
+  size_t slotSize;               // bytes each buffer holds
+  uint8_t* memory;               // slots * slotSize bytes, the caller's
   size_t fill[kWriterMaxSlots];  // bytes handed over in each buffer
-  int64_t taken;         // buffers handed to the caller so far (caller's thread only)
-  int64_t submitted;     // buffers handed over for writing (under lock)
-  int64_t completed;     // buffers written out (under lock)
+  int64_t taken;                 // buffers handed to the caller so far (caller's thread only)
+  int64_t submitted;             // buffers handed over for writing (under lock)
+  int64_t completed;             // buffers written out (under lock)
   std::atomic<int64_t> written;  // bytes written so far, partial writes included
   std::atomic<int> error;        // errno of the failed write; 0 while all went well
-  bool finishing;        // no more buffers come (under lock)
+  bool finishing;                // no more buffers come (under lock)
   pthread_t thread;
   pthread_mutex_t lock;
   pthread_cond_t changed;  // a buffer was handed over or written, or the end came

@@ -86,8 +86,7 @@ bool findFolded(const char* dir, const char* name, char* found, size_t cap) {
 // it stops a rename, unless it is the source itself and only the case changes.
 bool blocksRename(const char* source, const char* existing, bool sameSpelling) {
   struct stat a, b;
-  bool same = lstat(source, &a) == 0 && lstat(existing, &b) == 0 && a.st_dev == b.st_dev &&
-              a.st_ino == b.st_ino;
+  bool same = lstat(source, &a) == 0 && lstat(existing, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   return !same || sameSpelling;
 }
 
@@ -231,9 +230,7 @@ int dosOpenReadWrite(const char* path) {
   return open(found, O_RDWR | O_CLOEXEC);
 }
 
-int dosCreate(const char* path) {
-  return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
+int dosCreate(const char* path) { return open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }
 
 bool gDosNoUnnamedFiles = false;
 
@@ -330,8 +327,7 @@ int dosRename(const char* from, const char* to) {
   char source[PATH_MAX];
   if (resolveDosPath(from, source, sizeof source) != 0) return -1;
   char existing[PATH_MAX];
-  if (resolveDosPath(to, existing, sizeof existing) == 0 &&
-      blocksRename(source, existing, strcmp(existing, to) == 0)) {
+  if (resolveDosPath(to, existing, sizeof existing) == 0 && blocksRename(source, existing, strcmp(existing, to) == 0)) {
     errno = EEXIST;
     return -1;
   }
@@ -515,10 +511,8 @@ int dosSetAttributesFd(int fd, uint16_t attr) {
   }
   mode_t mode = st.st_mode & 07777;
   mode_t want = mode;
-  if (attr & 0x01)
-    want &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
-  else if ((want & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    want |= S_IWUSR;
+  if (attr & 0x01) want &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+  else if ((want & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) want |= S_IWUSR;
   // A read-only file refuses a user extended attribute to its own (non-root) owner:
   // lend it the owner's write bit for the change, then settle the final mode.
   if (!(mode & S_IWUSR) && fchmod(fd, mode | S_IWUSR) == 0) mode |= S_IWUSR;

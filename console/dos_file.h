@@ -25,9 +25,9 @@ void joinDosPath(const DosPathParts* parts, char* out, size_t cap);
 // (out then holds the path as given, with separators mapped).
 int resolveDosPath(const char* path, char* out, size_t cap);
 
-bool dosExists(const char* path);             // case-insensitive
-int dosOpenRead(const char* path);            // fd or -1
-int dosOpenReadWrite(const char* path);       // fd or -1
+bool dosExists(const char* path);        // case-insensitive
+int dosOpenRead(const char* path);       // fd or -1
+int dosOpenReadWrite(const char* path);  // fd or -1
 // O_CREAT|O_EXCL|O_NOFOLLOW under the name as given (no case mapping). fd or -1.
 int dosCreate(const char* path);
 
@@ -54,11 +54,11 @@ int dosRename(const char* from, const char* to);  // never replaces; 0 or -1
 // Renames a program's real file (a host path, as /proc/self/exe gives it) to newName in
 // its own directory; never replaces a file of that name in any case. 0 or -1.
 int renameProgramFile(const char* hostPath, const char* newName);
-int dosDelete(const char* path);                  // 0 or -1
+int dosDelete(const char* path);  // 0 or -1
 int dosClose(int fd);
 
 // Reads and writes that finish the whole count unless the file ends or fails.
-long dosRead(int fd, void* buf, long count);   // bytes read, -1 on error
+long dosRead(int fd, void* buf, long count);         // bytes read, -1 on error
 long dosWrite(int fd, const void* buf, long count);  // bytes written, -1 on error
 int64_t dosSeek(int fd, int64_t offset, int whence);
 int dosTruncate(int fd, int64_t length);

@@ -167,8 +167,7 @@ int64_t sumSse2(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
 // 256 bytes, one whole turn of masks, per round: the eight mask vectors stay in
 // registers. Bits 7 are counted per byte lane (a compare gives -1 for each) and
 // folded into the 64-bit sums before a lane can reach 256.
-__attribute__((target("avx2"))) int64_t sumAvx2(const uint8_t* d, size_t n, const uint8_t* mask2,
-                                                unsigned ph) {
+__attribute__((target("avx2"))) int64_t sumAvx2(const uint8_t* d, size_t n, const uint8_t* mask2, unsigned ph) {
   __m256i m[8];
   for (unsigned k = 0; k < 8; k++)
     m[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask2 + ((ph + 32 * k) & (kPeriod - 1))));

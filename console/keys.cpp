@@ -14,23 +14,19 @@ namespace {
 uint16_t plainKey(uint8_t b) {
   switch (b) {
     case 0x0D:
-    case 0x0A:
-      return KEY_ENTER;
+    case 0x0A: return KEY_ENTER;
     case 0x7F:
-    case 0x08:
-      return KEY_BACKSPACE;
-    case 0x09:
-      return KEY_TAB;
-    case 0x00:
-      return 0x0300;  // Ctrl+@
-    default:
-      break;
+    case 0x08: return KEY_BACKSPACE;
+    case 0x09: return KEY_TAB;
+    case 0x00: return 0x0300;  // Ctrl+@
+    default: break;
   }
   return keyOf(b);
 }
 
 // The cursor block and the function keys, each with its BIOS codes plain, with Shift,
 // with Ctrl and with Alt (Shift leaves the cursor block as it is).
+// clang-format off
 enum NamedKey {
   NK_NONE, NK_UP, NK_DOWN, NK_LEFT, NK_RIGHT, NK_HOME, NK_END, NK_PGUP, NK_PGDN, NK_INS, NK_DEL,
   NK_F1, NK_F2, NK_F3, NK_F4, NK_F5, NK_F6, NK_F7, NK_F8, NK_F9, NK_F10, NK_F11, NK_F12,
@@ -57,6 +53,7 @@ const NamedCodes kNamed[] = {
     {0x4C00, 0x4C00, 0x8F00, 0x0000},                                    // keypad 5
     {0x0F00, 0x0F00, 0x0F00, 0x0F00},                                    // Shift+Tab
 };
+// clang-format on
 
 // xterm's modifier parameter is 1 + (Shift 1 | Alt 2 | Ctrl 4); the BIOS lets Alt win
 // over Ctrl and Ctrl over Shift.
@@ -72,10 +69,12 @@ uint16_t namedCode(NamedKey k, int modParam) {
 // CSI n ~ (xterm, the Linux console, tmux and screen, rxvt).
 NamedKey tildeNamed(int n) {
   switch (n) {
-    case 1: case 7: return NK_HOME;  // 7 and 8: rxvt
+    case 1:
+    case 7: return NK_HOME;  // 7 and 8: rxvt
     case 2: return NK_INS;
     case 3: return NK_DEL;
-    case 4: case 8: return NK_END;
+    case 4:
+    case 8: return NK_END;
     case 5: return NK_PGUP;
     case 6: return NK_PGDN;
     case 11: return NK_F1;  // 11-14: rxvt and old xterm
@@ -118,7 +117,8 @@ NamedKey letterNamed(uint8_t f) {
     case 'D': return NK_LEFT;
     case 'H': return NK_HOME;
     case 'F': return NK_END;
-    case 'E': case 'G': return NK_KEYPAD5;  // G: the Linux console
+    case 'E':
+    case 'G': return NK_KEYPAD5;  // G: the Linux console
     case 'P': return NK_F1;
     case 'Q': return NK_F2;
     case 'R': return NK_F3;
@@ -241,9 +241,10 @@ int decodeSs3(const uint8_t* buf, int len, uint16_t* code) {
 // ESC + one byte with the Alt prefix: what the BIOS gives for Alt and that key.
 uint16_t altKey(uint8_t c) {
   switch (c) {
-    case 0x7F: case 0x08: return 0x0E00;  // Alt+Backspace
-    case 0x0D: return 0x1C00;             // Alt+Enter
-    case 0x09: return 0xA500;             // Alt+Tab
+    case 0x7F:
+    case 0x08: return 0x0E00;  // Alt+Backspace
+    case 0x0D: return 0x1C00;  // Alt+Enter
+    case 0x09: return 0xA500;  // Alt+Tab
     case ' ': return 0x3920;
     default: break;
   }
@@ -254,7 +255,6 @@ uint16_t altKey(uint8_t c) {
 }
 
 }  // namespace
-
 
 int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t* code) {
   *code = 0;
@@ -326,7 +326,7 @@ void (*redrawHook)(void) = nullptr;
 void (*beforeWaitHook)(void) = nullptr;
 bool (*filterHook)(uint16_t) = nullptr;
 bool taken(uint16_t code) { return filterHook == nullptr || filterHook(code); }
-bool reading = false;  // inside readBiosKey
+bool reading = false;    // inside readBiosKey
 bool waitEnded = false;  // keysEndWait during this read
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
@@ -370,9 +370,7 @@ void keysSetRedrawHook(void (*fn)(void)) { redrawHook = fn; }
 void keysSetBeforeWaitHook(void (*fn)(void)) { beforeWaitHook = fn; }
 void keysSetFilterHook(bool (*take)(uint16_t code)) { filterHook = take; }
 
-void keysForgetTaken(void) {
-  explicit_bzero(pending + pendingLen, sizeof pending - size_t(pendingLen));
-}
+void keysForgetTaken(void) { explicit_bzero(pending + pendingLen, sizeof pending - size_t(pendingLen)); }
 
 void keysUseQueue(const uint16_t* codes, int count) {
   source = SRC_QUEUE;

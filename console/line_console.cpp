@@ -177,9 +177,7 @@ void writeBytes(const char* data, int n) {
   for (int i = 0; i < n; i++) {
     uint8_t b = uint8_t(data[i]);
     switch (b) {
-      case '\n':
-        newLine();
-        break;
+      case '\n': newLine(); break;
       case '\r':
         con.column = 1;
         if (con.emitted != 1) {
@@ -192,12 +190,8 @@ void writeBytes(const char* data, int n) {
         while (con.column < next) putCell(' ');
         break;
       }
-      case '\a':
-        emit("\a", 1);
-        break;
-      default:
-        putCell(b);
-        break;
+      case '\a': emit("\a", 1); break;
+      default: putCell(b); break;
     }
   }
   if (!holding) flushOut();

@@ -48,10 +48,9 @@ void sleepMs(int ms) {
 
 // The shell's reserved words and special built-ins: found without a file.
 bool isShellWord(const char* word) {
-  static const char* const kWords[] = {"if",    "while", "until",  "for",    "case",     "{",      "!",
-                                       "exec",  "eval",  "export", "set",    "command",  ".",      ":",
-                                       "cd",    "trap",  "exit",   "return", "readonly", "unset",  "shift",
-                                       "times", "break", "continue"};
+  static const char* const kWords[] = {"if",   "while",  "until",    "for",     "case",  "{",     "!",     "exec",
+                                       "eval", "export", "set",      "command", ".",     ":",     "cd",    "trap",
+                                       "exit", "return", "readonly", "unset",   "shift", "times", "break", "continue"};
   for (const char* w : kWords)
     if (strcmp(word, w) == 0) return true;
   return false;
@@ -462,8 +461,7 @@ int printerClose(PrinterJob* job) {
       if (WIFEXITED(status))
         snprintf(what, sizeof what, "print command failed (status %d)%s%s", WEXITSTATUS(status), said[0] ? ": " : "",
                  said);
-      else
-        snprintf(what, sizeof what, "print command ended by signal %d", WTERMSIG(status));
+      else snprintf(what, sizeof what, "print command ended by signal %d", WTERMSIG(status));
       failJob(job, what);
     }
     job->pid = 0;

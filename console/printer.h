@@ -27,13 +27,13 @@ inline constexpr int kPrinterMessageSize = 81;
 
 // One job: one open, the bytes, one close.
 struct PrinterJob {
-  int port;          // 0 to 2
-  int fd;            // the file, device or pipe; -1 when closed
-  int pid;           // the command's process, or 0
-  int outputFd;      // the command's output (a memory file), or -1
-  bool utf8;         // a command: bytes go out as UTF-8
-  bool failed;       // a write failed or stalled; later bytes are dropped
-  int used;          // bytes waiting in buffer
+  int port;                           // 0 to 2
+  int fd;                             // the file, device or pipe; -1 when closed
+  int pid;                            // the command's process, or 0
+  int outputFd;                       // the command's output (a memory file), or -1
+  bool utf8;                          // a command: bytes go out as UTF-8
+  bool failed;                        // a write failed or stalled; later bytes are dropped
+  int used;                           // bytes waiting in buffer
   char message[kPrinterMessageSize];  // why the job failed, one line of code page 437
   uint8_t buffer[kPrinterBufferSize];
 };

@@ -10,11 +10,19 @@ namespace {
 // Look-alikes for terminals without UTF-8: printable ASCII stays, every other byte gets
 // the nearest 7-bit character (never a control code, so the screen cannot be upset).
 const char kAsciiLookAlike[257] =
-    " oov***.#o#mf**"  // 0x00-0x0E
-    "*><|!PS_|^v><L-^v"  // 0x0F-0x1F
+    " oov***.#o#mf**"                                                                                     // 0x00-0x0E
+    "*><|!PS_|^v><L-^v"                                                                                   // 0x0F-0x1F
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"  // 0x20-0x7F
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"  // 0x80-0xAF
-    ".:#|" "++++++" "|" "+++++++++" "-" "++++++++" "=" "+++++++++++++" "#####"  // 0xB0-0xDF
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"                                                    // 0x80-0xAF
+    ".:#|"
+    "++++++"
+    "|"
+    "+++++++++"
+    "-"
+    "++++++++"
+    "="
+    "+++++++++++++"
+    "#####"                              // 0xB0-0xDF
     "aBGpSsutFTOd8fen=+><()/~o..vn2# ";  // 0xE0-0xFF
 static_assert(sizeof kAsciiLookAlike == 257, "one look-alike per byte");
 
@@ -97,8 +105,8 @@ bool findScroll(const TermRender* r, const uint8_t* memory, int rows, int cols, 
       int runStart = 0, gain = 0;
       for (int y = 1; y <= rows - d + 1; y++) {
         // Up: memory row y is shown at y + d. Down: memory row y + d is shown at y.
-        bool fits = y <= rows - d &&
-                    (dir > 0 ? rowShows(r, memory, y, y + d, cols) : rowShows(r, memory, y + d, y, cols));
+        bool fits =
+            y <= rows - d && (dir > 0 ? rowShows(r, memory, y, y + d, cols) : rowShows(r, memory, y + d, y, cols));
         if (fits) {
           if (!runStart) runStart = y, gain = 0;
           int target = dir > 0 ? y : y + d;
@@ -217,8 +225,8 @@ void renderInvalidate(TermRender* r) {
   r->cursorState = -1;
 }
 
-size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, int cursorY,
-                   bool cursorVisible, bool full, char* out) {
+size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
+                   bool full, char* out) {
   char* p = out;
   if (rows > kScreenMaxRows) rows = kScreenMaxRows;
   int cols = r->termCols < kScreenCols ? r->termCols : kScreenCols;

@@ -15,13 +15,13 @@ enum GlyphEncoding {
 
 struct TermRender {
   uint8_t shown[kScreenMaxRows * kScreenCols * 2];  // what the terminal holds
-  bool shownValid;       // false: the terminal's contents are unknown
-  int termCols, termRows;  // the terminal's size; cells outside it are not sent
-  int posX, posY;        // terminal cursor, 1-based; 0 when unknown
-  int sgrAttr;           // attribute the terminal draws with; -1 when unknown
-  int cursorState;       // 1 shown, 0 hidden, -1 unknown
+  bool shownValid;                                  // false: the terminal's contents are unknown
+  int termCols, termRows;                           // the terminal's size; cells outside it are not sent
+  int posX, posY;                                   // terminal cursor, 1-based; 0 when unknown
+  int sgrAttr;                                      // attribute the terminal draws with; -1 when unknown
+  int cursorState;                                  // 1 shown, 0 hidden, -1 unknown
   GlyphEncoding encoding;
-  bool classicColours;   // bright as bold and blink, for the Linux console
+  bool classicColours;  // bright as bold and blink, for the Linux console
 };
 
 // A frame never needs more than this: a cell needs a move only after one left alone,
@@ -34,8 +34,8 @@ void renderInvalidate(TermRender* r);
 
 // Appends the sequences for one frame to out (at least kRenderBufferSize bytes) and
 // returns their length. `full` clears the terminal first and sends every cell.
-size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, int cursorY,
-                   bool cursorVisible, bool full, char* out);
+size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
+                   bool full, char* out);
 
 // SGR parameters of a DOS attribute: "3x;4x" with bright colours as 9x / 10x.
 // Returns the length written to out (at most 8 bytes, no terminator).

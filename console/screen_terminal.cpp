@@ -17,7 +17,7 @@ namespace {
 struct Backend {
   TermRender render;
   char out[kRenderBufferSize];
-  bool vt;        // a Linux virtual console: real tone and font, no alternate screen
+  bool vt;  // a Linux virtual console: real tone and font, no alternate screen
   bool altScreen;
   const char* enterSeq;
   const char* leaveSeq;
@@ -109,8 +109,8 @@ int checkSize(int* cols, int* termRows) {
   querySize(kOutFd, cols, termRows);
   if (*cols < kScreenMinCols || *termRows < kScreenMinRows) {
     snprintf(be.message, sizeof be.message,
-             "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.",
-             *cols, *termRows, kScreenMinCols, kScreenMinRows);
+             "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.", *cols, *termRows,
+             kScreenMinCols, kScreenMinRows);
     return -1;
   }
   return 0;
@@ -152,8 +152,7 @@ void terminalBackendClose(void) {
   termRestore();
 }
 
-void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
-                          bool full) {
+void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full) {
   if (!be.active) return;
   if (full) {
     int cols, termRows;
@@ -188,6 +187,4 @@ void terminalBackendLoadFont(const uint8_t* glyphs4096) {
   vtLoadFont(kOutFd, glyphs4096);
 }
 
-void terminalBackendRestoreFont(void) {
-  vtRestoreFont(kOutFd);
-}
+void terminalBackendRestoreFont(void) { vtRestoreFont(kOutFd); }

@@ -29,8 +29,8 @@ int verifyOwnSeal(void) {
     int64_t end = gSealRecord.documentOffset ? int64_t(gSealRecord.documentOffset) : int64_t(st.st_size);
     uint8_t trailer[4];
     int32_t sum = 0;
-    if (end >= 4 && end <= st.st_size && pread(fd, trailer, 4, end - 4) == 4 &&
-        sumFileHead(fd, end - 4, &sum) == 0 && uint32_t(sum) == readLe32(trailer))
+    if (end >= 4 && end <= st.st_size && pread(fd, trailer, 4, end - 4) == 4 && sumFileHead(fd, end - 4, &sum) == 0 &&
+        uint32_t(sum) == readLe32(trailer))
       result = 0;
   }
   close(fd);

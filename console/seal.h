@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr char kSealMarker[16] = {'V', 'r', 'k', 'S', 'e', 'a', 'l', 'R',
+inline constexpr char kSealMarker[16] = {'V', 'r', 'k', 'S', 'e', 'a',  'l',  'R',
                                          'e', 'c', 'o', 'r', 'd', 0x7F, 0x01, 0x5A};
 
 struct SealRecord {
@@ -33,5 +33,4 @@ int verifyOwnSeal(void);
 // when there is none or more than one.
 int64_t findSealRecord(const uint8_t* image, size_t n);
 // Writes the record fields (after the marker) into image at offset.
-void patchSealRecord(uint8_t* image, int64_t offset, uint32_t documentOffset, int32_t vrnSum,
-                     int32_t docSum);
+void patchSealRecord(uint8_t* image, int64_t offset, uint32_t documentOffset, int32_t vrnSum, int32_t docSum);

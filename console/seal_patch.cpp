@@ -17,8 +17,7 @@ int64_t findSealRecord(const uint8_t* image, size_t n) {
   return found;
 }
 
-void patchSealRecord(uint8_t* image, int64_t offset, uint32_t documentOffset, int32_t vrnSum,
-                     int32_t docSum) {
+void patchSealRecord(uint8_t* image, int64_t offset, uint32_t documentOffset, int32_t vrnSum, int32_t docSum) {
   uint8_t* rec = image + offset + sizeof kSealMarker;
   writeLe32(rec, documentOffset);
   writeLe32(rec + 4, uint32_t(vrnSum));

@@ -1,8 +1,8 @@
 // Fast scans over descrambled text (line ends for movement, counting and vrn-pkg).
 // Kept apart from the reader so that vrn-pkg links them without the viewer's state.
-#include <cstring>
-
 #include "docformat/byte_scan.h"
+
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -72,8 +72,8 @@ __attribute__((target("avx2"))) int64_t countAvx2(const uint8_t* data, size_t n,
 uint8_t foldMask(uint8_t p) { return p >= 'a' && p <= 'z' ? 0x20 : 0x00; }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) int32_t pairOrZeroAvx2(const uint8_t* data, int32_t n, uint8_t first,
-                                                       uint8_t last, int32_t gap) {
+__attribute__((target("avx2"))) int32_t pairOrZeroAvx2(const uint8_t* data, int32_t n, uint8_t first, uint8_t last,
+                                                       int32_t gap) {
   const __m256i f = _mm256_set1_epi8(char(first)), fm = _mm256_set1_epi8(char(foldMask(first)));
   const __m256i l = _mm256_set1_epi8(char(last)), lm = _mm256_set1_epi8(char(foldMask(last)));
   const __m256i zero = _mm256_setzero_si256();
@@ -81,8 +81,8 @@ __attribute__((target("avx2"))) int32_t pairOrZeroAvx2(const uint8_t* data, int3
   for (; i + 32 <= n; i += 32) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + gap));
-    __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, fm), f),
-                                    _mm256_cmpeq_epi8(_mm256_or_si256(b, lm), l));
+    __m256i pair =
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, fm), f), _mm256_cmpeq_epi8(_mm256_or_si256(b, lm), l));
     uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(pair, _mm256_cmpeq_epi8(a, zero))));
     if (mask) return i + __builtin_ctz(mask);
   }

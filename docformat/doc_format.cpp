@@ -1,9 +1,10 @@
 // The document block's pure format: additive streams, header sum and decoding,
 // password digest, language layout and sum. No viewer state: vrn-pkg links this.
+#include "docformat/doc_format.h"
+
 #include <cstring>
 
 #include "console/le.h"
-#include "docformat/doc_format.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -34,10 +35,8 @@ void applyPortable(uint8_t v, uint8_t inc, uint8_t* data, size_t n) {
   for (; i + 8 <= n; i += 8) {
     uint64_t x;
     memcpy(&x, data + i, 8);
-    if (kEncode)
-      x = ((x & ~high) + (key & ~high)) ^ ((x ^ key) & high);
-    else
-      x = ((x | high) - (key & ~high)) ^ ((x ^ ~key) & high);
+    if (kEncode) x = ((x & ~high) + (key & ~high)) ^ ((x ^ key) & high);
+    else x = ((x | high) - (key & ~high)) ^ ((x ^ ~key) & high);
     memcpy(data + i, &x, 8);
     key = ((key & ~high) + (step & ~high)) ^ ((key ^ step) & high);
   }
@@ -96,10 +95,8 @@ template <bool kEncode>
 void apply(AdditiveStream* s, uint8_t* data, size_t n) {
   uint8_t v = s->value, inc = s->increment;
 #if defined(__x86_64__)
-  if (n >= 64 && haveAvx2())
-    applyAvx2<kEncode>(v, inc, data, n);
-  else
-    applyPortable<kEncode>(v, inc, data, n);
+  if (n >= 64 && haveAvx2()) applyAvx2<kEncode>(v, inc, data, n);
+  else applyPortable<kEncode>(v, inc, data, n);
 #else
   applyPortable<kEncode>(v, inc, data, n);
 #endif

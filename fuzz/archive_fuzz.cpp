@@ -59,8 +59,7 @@ void checkArchive(const uint8_t* data, size_t size) {
       initCipher(&state, keyWords, recoverSalt(&fromFile));
       int sink = open("/dev/null", O_WRONLY);
       lseek(fd, 44, SEEK_SET);
-      if (runDataPass(DATA_DECRYPT, fd, sink, &state, fromFile.dataLength, nullptr) != DATA_PASS_OK)
-        __builtin_trap();
+      if (runDataPass(DATA_DECRYPT, fd, sink, &state, fromFile.dataLength, nullptr) != DATA_PASS_OK) __builtin_trap();
       close(sink);
     }
   }
@@ -91,9 +90,7 @@ void checkKeys(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte chooses: archive bytes or key bytes.
-  if (data[0] & 1)
-    checkKeys(data + 1, size - 1);
-  else
-    checkArchive(data + 1, size - 1);
+  if (data[0] & 1) checkKeys(data + 1, size - 1);
+  else checkArchive(data + 1, size - 1);
   return 0;
 }

@@ -17,8 +17,7 @@ void check(bool ok, const char* what) {
   }
 }
 
-void checkDocument(const std::vector<uint8_t>& t, const std::vector<PkgIndexEntry>& index,
-                   const std::string& title) {
+void checkDocument(const std::vector<uint8_t>& t, const std::vector<PkgIndexEntry>& index, const std::string& title) {
   int cells = 0;
   for (size_t i = 0; i < t.size(); i++) {
     uint8_t c = t[i];

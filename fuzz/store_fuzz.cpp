@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fillFirstWindow();
 
   // The index records, at most a few thousand, wherever indexSize and the flags put them.
-  int64_t indexAt = int64_t(kPrefix) + kDocHeaderSize + gDocHeader.languageSize +
-                    ((gDocHeader.flags & DOC_FONT) ? kFontSize : 0);
+  int64_t indexAt =
+      int64_t(kPrefix) + kDocHeaderSize + gDocHeader.languageSize + ((gDocHeader.flags & DOC_FONT) ? kFontSize : 0);
   int32_t entries = gDocHeader.indexSize / kIndexEntrySize;
   for (int32_t i = 0; i < entries && i < 2000; i++) {
     uint8_t e[kIndexEntrySize] = {};

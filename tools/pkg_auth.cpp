@@ -31,14 +31,12 @@ int sumPackageFile(const std::string& dosPath, int32_t* sum) {
   }
   struct stat st;
   int rc = -1;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    pkgCommandError("auth", "%s: not a regular file", path.c_str());
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) pkgCommandError("auth", "%s: not a regular file", path.c_str());
   else if (st.st_size == 0)
     pkgCommandError("auth", "%s: empty file (the checker reports it as not found)", path.c_str());
   else if (sumFileHead(fd, st.st_size, sum) != 0)
     pkgCommandError("auth", "%s: read failed: %s", path.c_str(), strerror(errno));
-  else
-    rc = 0;
+  else rc = 0;
   close(fd);
   if (rc == 0 && *sum == 0)
     pkgCommandError("auth", "warning: %s sums to 0; the checker will report it as not found", path.c_str());
@@ -82,8 +80,7 @@ int pkgAuth(int argc, char** argv) {
   if (readWholeFile(checker.c_str(), &image) != 0) return 1;
   int64_t rec = findSealRecord(image.data(), image.size());
   if (!isBareChecker(image, rec)) {
-    pkgCommandError("auth",
-                    "%s: not a bare checker (it needs one seal record, no document and the checker's banner)",
+    pkgCommandError("auth", "%s: not a bare checker (it needs one seal record, no document and the checker's banner)",
                     checker.c_str());
     return 1;
   }

@@ -1,11 +1,13 @@
 // vrn-pkg doc: builds a sealed VRN_DOC.EXE from a bare viewer and a document source.
+#include "tools/pkg_doc.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +20,6 @@
 #include "console/terminal.h"
 #include "docformat/byte_scan.h"
 #include "tools/pkg.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
 
 namespace {
@@ -81,19 +82,27 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
   struct ValueOption {
     const char* name;
     const char** target;
-  } values[] = {{"--out", &o->out},         {"--viewer", &o->viewer},
-                {"--title", &o->title},     {"--exit-note", &o->exitNote},
-                {"--text-colors", &o->textColors}, {"--bar-colors", &o->barColors},
-                {"--password-file", &o->passwordFile}, {"--font", &o->font},
-                {"--language", &o->language}, {"--index", &o->index},
-                {"--wrap", &o->wrap},       {kMdColourOptions[0], &o->mdColours[0]},
-                {kMdColourOptions[1], &o->mdColours[1]}, {kMdColourOptions[2], &o->mdColours[2]},
-                {kMdColourOptions[3], &o->mdColours[3]}, {kMdColourOptions[4], &o->mdColours[4]}};
+  } values[] = {{"--out", &o->out},
+                {"--viewer", &o->viewer},
+                {"--title", &o->title},
+                {"--exit-note", &o->exitNote},
+                {"--text-colors", &o->textColors},
+                {"--bar-colors", &o->barColors},
+                {"--password-file", &o->passwordFile},
+                {"--font", &o->font},
+                {"--language", &o->language},
+                {"--index", &o->index},
+                {"--wrap", &o->wrap},
+                {kMdColourOptions[0], &o->mdColours[0]},
+                {kMdColourOptions[1], &o->mdColours[1]},
+                {kMdColourOptions[2], &o->mdColours[2]},
+                {kMdColourOptions[3], &o->mdColours[3]},
+                {kMdColourOptions[4], &o->mdColours[4]}};
   struct FlagOption {
     const char* name;
     bool* target;
-  } flags[] = {{"--print", &o->print}, {"--notice", &o->notice}, {"--password", &o->askPassword},
-               {"--raw", &o->raw}, {"--markdown", &o->markdown}, {"--replace", &o->replace}};
+  } flags[] = {{"--print", &o->print}, {"--notice", &o->notice},     {"--password", &o->askPassword},
+               {"--raw", &o->raw},     {"--markdown", &o->markdown}, {"--replace", &o->replace}};
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -138,8 +147,10 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
   }
   if (!o->out) return usageError("--out FILE is required", nullptr);
   if (!o->source) return usageError("missing SOURCE", nullptr);
-  if (o->passwordFile && o->askPassword) return usageError("--password and --password-file exclude each other", nullptr);
-  if (o->index && !o->raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
+  if (o->passwordFile && o->askPassword)
+    return usageError("--password and --password-file exclude each other", nullptr);
+  if (o->index && !o->raw)
+    return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
   if (o->raw && o->markdown) return usageError("--raw and --markdown exclude each other", nullptr);
   bool mdOption = o->wrap || o->replace;
   for (const char* c : o->mdColours) mdOption = mdOption || c;
@@ -150,8 +161,7 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
 
 int parseColors(const char* option, const char* text, uint8_t* out) {
   int fg = -1, bg = -1, used = 0;
-  if (sscanf(text, "%d,%d%n", &fg, &bg, &used) != 2 || text[used] != 0 || fg < 0 || fg > 15 || bg < 0 ||
-      bg > 15) {
+  if (sscanf(text, "%d,%d%n", &fg, &bg, &used) != 2 || text[used] != 0 || fg < 0 || fg > 15 || bg < 0 || bg > 15) {
     pkgError("%s %s: expected FG,BG with console colour numbers 0 to 15", option, text);
     return -1;
   }
@@ -187,11 +197,9 @@ int markdownStyle(const DocOptions& o, uint8_t textColors, MarkdownStyle* st) {
     }
     st->wrap = w;
   }
-  int* targets[5] = {&st->headingColour, &st->emphasisColour, &st->strongColour, &st->codeColour,
-                     &st->dimColour};
+  int* targets[5] = {&st->headingColour, &st->emphasisColour, &st->strongColour, &st->codeColour, &st->dimColour};
   for (int i = 0; i < 5; i++)
-    if (o.mdColours[i] && parseColour(kMdColourOptions[i], o.mdColours[i], textColors >> 4, targets[i]) != 0)
-      return -1;
+    if (o.mdColours[i] && parseColour(kMdColourOptions[i], o.mdColours[i], textColors >> 4, targets[i]) != 0) return -1;
   st->replace = o.replace;
   return 0;
 }
@@ -259,8 +267,11 @@ int refuseOutputOverInput(const DocOptions& o) {
   const struct {
     const char* option;
     const char* path;
-  } inputs[] = {{"SOURCE", o.source},          {"--language", o.language}, {"--index", o.index},
-                {"--font", o.font},            {"--password-file", o.passwordFile}};
+  } inputs[] = {{"SOURCE", o.source},
+                {"--language", o.language},
+                {"--index", o.index},
+                {"--font", o.font},
+                {"--password-file", o.passwordFile}};
   for (auto& in : inputs) {
     struct stat st;
     if (in.path && stat(in.path, &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) {
@@ -420,8 +431,8 @@ int buildDocument(const DocOptions& o) {
   for (size_t i = 0; i < index.size(); i++)
     encodeIndexEntry(index[i].title.c_str(), index[i].offset, indexBytes.data() + i * kIndexEntrySize);
 
-  int32_t textStart = int32_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int32_t(font.size()) +
-                      h.indexSize;
+  int32_t textStart =
+      int32_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int32_t(font.size()) + h.indexSize;
 
   Output out;
   if (outputOpen(&out, o.out) != 0) return 1;
@@ -440,10 +451,8 @@ int buildDocument(const DocOptions& o) {
     keyDrawMix(&draw, languageBlock, sizeof languageBlock);
     keyDrawMix(&draw, font.data(), font.size());
     keyDrawMix(&draw, indexBytes.data(), indexBytes.size());
-    if (o.raw)
-      ok = keyDrawMixFile(&draw, rawFile.fd, textLength, o.source) == 0;
-    else
-      keyDrawMix(&draw, text.data(), text.size());
+    if (o.raw) ok = keyDrawMixFile(&draw, rawFile.fd, textLength, o.source) == 0;
+    else keyDrawMix(&draw, text.data(), text.size());
   }
   chooseKeys(&h, havePassword ? password : nullptr, &draw);
   explicit_bzero(password, sizeof password);

@@ -70,8 +70,11 @@ std::string flagNames(uint8_t f) {
   const struct {
     uint8_t bit;
     const char* name;
-  } names[] = {{DOC_PRINT, "DOC_PRINT"}, {DOC_FONT, "DOC_FONT"}, {DOC_NOTICE, "DOC_NOTICE"},
-               {DOC_PASSWORD, "DOC_PASSWORD"}, {DOC_EXIT_NOTE, "DOC_EXIT_NOTE"}};
+  } names[] = {{DOC_PRINT, "DOC_PRINT"},
+               {DOC_FONT, "DOC_FONT"},
+               {DOC_NOTICE, "DOC_NOTICE"},
+               {DOC_PASSWORD, "DOC_PASSWORD"},
+               {DOC_EXIT_NOTE, "DOC_EXIT_NOTE"}};
   for (auto& n : names)
     if (f & n.bit) s += std::string(" ") + n.name;
   return s;
@@ -108,8 +111,7 @@ int dumpProgramWithoutDocument(const char* path, const uint8_t* data, size_t siz
     sealed = uint32_t(sum.sum) == trailer;
   }
   static const char kCheckerBanner[] = "Integrity Checker";
-  bool checker = vrnSum != 0 || docSum != 0 ||
-                 memmem(data, size, kCheckerBanner, sizeof kCheckerBanner - 1) != nullptr;
+  bool checker = vrnSum != 0 || docSum != 0 || memmem(data, size, kCheckerBanner, sizeof kCheckerBanner - 1) != nullptr;
   if (checker) {
     printf("program: %s integrity checker (VRN_AUTH.EXE); it holds no document\n", sealed ? "sealed" : "bare");
     printf("expectedVrnSum: %d (VRN.EXE)\n", vrnSum);
@@ -167,8 +169,8 @@ int pkgDump(int argc, char** argv) {
   int64_t exact = int64_t(documentOffset) + kDocHeaderSize + int64_t(h.languageSize) +
                   ((h.flags & DOC_FONT) ? kFontSize : 0) + int64_t(h.indexSize);
   int64_t textLength = int64_t(m.size) - textStart;
-  bool textInside = exact == int64_t(textStart) && exact >= int64_t(documentOffset) + kDocHeaderSize &&
-                    exact <= int64_t(m.size);
+  bool textInside =
+      exact == int64_t(textStart) && exact >= int64_t(documentOffset) + kDocHeaderSize && exact <= int64_t(m.size);
 
   if (text || font) {
     if (!textInside) {
@@ -282,7 +284,8 @@ int pkgDump(int argc, char** argv) {
   }
   LanguageTable t;
   decodeLanguageEntries(block, &t);
-  for (int i = 0; i < kLanguageEntries; i++) printf("%s: %s\n", kLanguageLayout[i].name, shown(languageSlot(&t, i)).c_str());
+  for (int i = 0; i < kLanguageEntries; i++)
+    printf("%s: %s\n", kLanguageLayout[i].name, shown(languageSlot(&t, i)).c_str());
   if (fflush(stdout) != 0) {
     pkgError("standard output: %s", strerror(errno));
     return 1;

@@ -11,50 +11,50 @@ namespace {
 
 // In table order; every text fits its entry (defaultLanguage refuses to cut one).
 const char* const kEnglish[kLanguageEntries] = {
-    "Exit",                                      // escLabel
-    "Help",                                      // helpLabel
-    "Page",                                      // pageLabel
-    "of",                                        // pageOfLabel
-    "Search for:",                               // searchPrompt
-    "Searching...",                              // searchingMessage
-    "Text not found. Press a key.",              // notFoundMessage
-    "The printer is not ready. Press a key.",    // printerErrorMessage
-    "Printing, please wait...",                  // printingNotice
-    "Print from page:",                          // fromPagePrompt
-    "to page:",                                  // toPageLabel
-    "Printer ready? Any key prints, Esc cancels.",  // printReadyMessage
-    "Go to page:",                               // jumpPrompt
-    "Looking for the page...",                   // jumpMessage
-    "This file holds no readable document.",     // badDocumentMessage
-    "The document is damaged.",                  // damagedHeaderMessage
-    "Password:",                                 // passwordPrompt
-    "Wrong password.",                           // wrongPasswordMessage
+    "Exit",                                                      // escLabel
+    "Help",                                                      // helpLabel
+    "Page",                                                      // pageLabel
+    "of",                                                        // pageOfLabel
+    "Search for:",                                               // searchPrompt
+    "Searching...",                                              // searchingMessage
+    "Text not found. Press a key.",                              // notFoundMessage
+    "The printer is not ready. Press a key.",                    // printerErrorMessage
+    "Printing, please wait...",                                  // printingNotice
+    "Print from page:",                                          // fromPagePrompt
+    "to page:",                                                  // toPageLabel
+    "Printer ready? Any key prints, Esc cancels.",               // printReadyMessage
+    "Go to page:",                                               // jumpPrompt
+    "Looking for the page...",                                   // jumpMessage
+    "This file holds no readable document.",                     // badDocumentMessage
+    "The document is damaged.",                                  // damagedHeaderMessage
+    "Password:",                                                 // passwordPrompt
+    "Wrong password.",                                           // wrongPasswordMessage
     "Please read this document before you go on. Press a key.",  // startNotice
-    "Note:",                                     // exitNoteLabel
-    "Keys of the viewer",                        // helpTitle
-    "Press any key to go back",                  // helpFooter
-    "Next line",                                 // DOWN
-    "Previous line",                             // UP
-    "Shift view right",                          // RIGHT
-    "Shift view left",                           // LEFT
-    "Shift fully right",                         // CTRL+RIGHT
-    "Shift fully left",                          // CTRL+LEFT
-    "Next page",                                 // PAGE DOWN
-    "Previous page",                             // PAGE UP
-    "First page",                                // HOME
-    "Last page",                                 // END
-    "Leave the viewer",                          // ESC
-    "This help",                                 // F1
-    "25 or 43/50 lines",                         // M
-    "Search",                                    // S
-    "Search again",                              // C
-    "Index",                                     // I
-    "Go to a page",                              // J
-    "Document colours",                          // O
-    "Next/previous colour",                      // F, SHIFT+F
-    "Next/prev. background",                     // B, SHIFT+B
-    "Print the document",                        // ALT+P
-    "Print some pages",                          // CTRL+P
+    "Note:",                                                     // exitNoteLabel
+    "Keys of the viewer",                                        // helpTitle
+    "Press any key to go back",                                  // helpFooter
+    "Next line",                                                 // DOWN
+    "Previous line",                                             // UP
+    "Shift view right",                                          // RIGHT
+    "Shift view left",                                           // LEFT
+    "Shift fully right",                                         // CTRL+RIGHT
+    "Shift fully left",                                          // CTRL+LEFT
+    "Next page",                                                 // PAGE DOWN
+    "Previous page",                                             // PAGE UP
+    "First page",                                                // HOME
+    "Last page",                                                 // END
+    "Leave the viewer",                                          // ESC
+    "This help",                                                 // F1
+    "25 or 43/50 lines",                                         // M
+    "Search",                                                    // S
+    "Search again",                                              // C
+    "Index",                                                     // I
+    "Go to a page",                                              // J
+    "Document colours",                                          // O
+    "Next/previous colour",                                      // F, SHIFT+F
+    "Next/prev. background",                                     // B, SHIFT+B
+    "Print the document",                                        // ALT+P
+    "Print some pages",                                          // CTRL+P
 };
 
 }  // namespace
@@ -89,8 +89,8 @@ int loadLanguageFile(const char* path, LanguageTable* t) {
     std::string name = text.substr(0, eq);
     int e = languageEntryIndex(name.c_str());
     if (e < 0) {
-      pkgError("%s: line %d: unknown name \"%s\" (names: escLabel ... helpFooter, keyHelp1 ... keyHelp22)",
-               path, line, name.c_str());
+      pkgError("%s: line %d: unknown name \"%s\" (names: escLabel ... helpFooter, keyHelp1 ... keyHelp22)", path, line,
+               name.c_str());
       return -1;
     }
     if (seen[e]) {

@@ -1,10 +1,6 @@
 // Markdown sources: parsed by cmark-gfm (CommonMark with GitHub's tables), laid out
 // for the viewer as code page 437 lines with inline colour codes and index entries,
 // the same intermediate the brace markup produces.
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm-extension_api.h>
-#include <cmark-gfm.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,13 +9,16 @@
 #include "console/cp437.h"
 #include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
 
 namespace {
 
 constexpr int kMaxCells = 137;
-constexpr int kMaxDepth = 64;      // containers inside containers
-constexpr int kTextColour = -1;    // the reader's own text colour ("@")
-constexpr int kMinContent = 10;    // cells left for text however deep the nesting
+constexpr int kMaxDepth = 64;    // containers inside containers
+constexpr int kTextColour = -1;  // the reader's own text colour ("@")
+constexpr int kMinContent = 10;  // cells left for text however deep the nesting
 
 constexpr uint8_t kBullets[2] = {0x07, 0xF9};  // •, ∙ by list depth
 constexpr uint8_t kQuoteBar = 0xB3;            // │
@@ -65,12 +64,9 @@ struct Md {
 };
 
 int failAt(Md* m, int line, int column, const std::string& problem) {
-  if (column > 0)
-    pkgError("%s: line %d, column %d: %s", m->path, line, column, problem.c_str());
-  else if (line > 0)
-    pkgError("%s: line %d: %s", m->path, line, problem.c_str());
-  else
-    pkgError("%s: %s", m->path, problem.c_str());
+  if (column > 0) pkgError("%s: line %d, column %d: %s", m->path, line, column, problem.c_str());
+  else if (line > 0) pkgError("%s: line %d: %s", m->path, line, problem.c_str());
+  else pkgError("%s: %s", m->path, problem.c_str());
   m->failed = true;
   return -1;
 }
@@ -158,10 +154,8 @@ int appendUtf8(Md* m, const char* s, size_t n, int colour, bool keepBlanks, int 
   while (i < n) {
     uint8_t c = p[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      if (keepBlanks && c != '\n' && c != '\r')
-        out->push_back(Atom{c, int8_t(colour), ATOM_CHAR});
-      else
-        out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE});
+      if (keepBlanks && c != '\n' && c != '\r') out->push_back(Atom{c, int8_t(colour), ATOM_CHAR});
+      else out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE});
       i++;
       continue;
     }
@@ -206,11 +200,8 @@ std::string plainText(cmark_node* node) {
         break;
       }
       case CMARK_NODE_SOFTBREAK:
-      case CMARK_NODE_LINEBREAK:
-        s += ' ';
-        break;
-      default:
-        break;
+      case CMARK_NODE_LINEBREAK: s += ' '; break;
+      default: break;
     }
   }
   cmark_iter_free(it);
@@ -244,12 +235,8 @@ int flattenInlines(Md* m, cmark_node* block, int base, Atoms* out) {
         r = appendUtf8(m, lit, strlen(lit), colour, false, line, out);
         break;
       }
-      case CMARK_NODE_SOFTBREAK:
-        out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE});
-        break;
-      case CMARK_NODE_LINEBREAK:
-        out->push_back(Atom{0, int8_t(colour), ATOM_BREAK});
-        break;
+      case CMARK_NODE_SOFTBREAK: out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE}); break;
+      case CMARK_NODE_LINEBREAK: out->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); break;
       case CMARK_NODE_CODE: {
         const char* lit = cmark_node_get_literal(cur);
         r = appendUtf8(m, lit, strlen(lit), st.codeColour, false, line, out);
@@ -263,10 +250,8 @@ int flattenInlines(Md* m, cmark_node* block, int base, Atoms* out) {
       }
       case CMARK_NODE_EMPH:
       case CMARK_NODE_STRONG:
-        if (enter)
-          colours.push_back(cmark_node_get_type(cur) == CMARK_NODE_EMPH ? st.emphasisColour : st.strongColour);
-        else
-          colours.pop_back();
+        if (enter) colours.push_back(cmark_node_get_type(cur) == CMARK_NODE_EMPH ? st.emphasisColour : st.strongColour);
+        else colours.pop_back();
         break;
       case CMARK_NODE_LINK:
         if (!enter && !showsItsAddress(cur)) {
@@ -397,8 +382,7 @@ int contentWidth(const Md* m) {
   return w < kMinContent ? kMinContent : w;
 }
 
-int emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineStart = nullptr,
-                int* widest = nullptr) {
+int emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineStart = nullptr, int* widest = nullptr) {
   std::vector<Atoms> lines;
   wrapAtoms(atoms, contentWidth(m), &lines);
   if (firstLineStart) *firstLineStart = m->text->size();
@@ -600,10 +584,8 @@ int renderTable(Md* m, cmark_node* table) {
   for (int w : natural) hi = w > hi ? w : hi;
   while (lo < hi) {
     int mid = lo + (hi - lo + 1) / 2;
-    if (narrowed(mid) <= room)
-      lo = mid;
-    else
-      hi = mid - 1;
+    if (narrowed(mid) <= room) lo = mid;
+    else hi = mid - 1;
   }
   std::vector<int> width = natural;
   for (int& w : width) w = w < lo ? w : lo;
@@ -660,20 +642,15 @@ int renderBlock(Md* m, cmark_node* node, int depth) {
       if (flattenInlines(m, node, kTextColour, &atoms) != 0) return -1;
       return emitWrapped(m, atoms, line);
     }
-    case CMARK_NODE_HEADING:
-      return renderHeading(m, node);
-    case CMARK_NODE_CODE_BLOCK:
-      return renderCodeBlock(m, node);
-    case CMARK_NODE_HTML_BLOCK:
-      return renderHtmlBlock(m, node);
+    case CMARK_NODE_HEADING: return renderHeading(m, node);
+    case CMARK_NODE_CODE_BLOCK: return renderCodeBlock(m, node);
+    case CMARK_NODE_HTML_BLOCK: return renderHtmlBlock(m, node);
     case CMARK_NODE_THEMATIC_BREAK: {
       Atoms rule(size_t(contentWidth(m)), Atom{kRuleThin, int8_t(m->style->dimColour), ATOM_CHAR});
       return emitLine(m, rule, line);
     }
-    case CMARK_NODE_LIST:
-      return renderList(m, node, depth);
-    case CMARK_NODE_BLOCK_QUOTE:
-      return renderQuote(m, node, depth);
+    case CMARK_NODE_LIST: return renderList(m, node, depth);
+    case CMARK_NODE_BLOCK_QUOTE: return renderQuote(m, node, depth);
     default:  // other extension blocks: their children
       return renderBlocks(m, node, false, depth + 1);
   }

@@ -75,15 +75,13 @@ struct MarkupState {
   int line;
   int column;  // of the character being looked at, 1-based
   int cells;
-  int64_t lineStart;  // text offset of the current line
+  int64_t lineStart;          // text offset of the current line
   bool afterLiteralCodeChar;  // the last byte written was a literal '!' or '#'
 };
 
 int fail(const MarkupState& m, const std::string& problem, bool withColumn = true) {
-  if (withColumn)
-    pkgError("%s: line %d, column %d: %s", m.path, m.line, m.column, problem.c_str());
-  else
-    pkgError("%s: line %d: %s", m.path, m.line, problem.c_str());
+  if (withColumn) pkgError("%s: line %d, column %d: %s", m.path, m.line, m.column, problem.c_str());
+  else pkgError("%s: line %d: %s", m.path, m.line, problem.c_str());
   return -1;
 }
 
@@ -100,17 +98,14 @@ int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* t
   if (body == "#") {
     // After a literal '!' or '#' the two-byte reset would be read as part of a code;
     // the four-byte form with '@' colours does the same and cannot be.
-    if (m->afterLiteralCodeChar)
-      text->insert(text->end(), {'#', 0xFF, '@', '@'});
-    else
-      text->insert(text->end(), {0xFF, '#'});
+    if (m->afterLiteralCodeChar) text->insert(text->end(), {'#', 0xFF, '@', '@'});
+    else text->insert(text->end(), {0xFF, '#'});
   } else if (body == "!") {
     text->insert(text->end(), {'!', 0xFF});
   } else if (body.size() == 3 && body[0] == '#') {
     if (!colourDigit(body[1], false))
       return fail(*m, "colour change {" + body + "}: the text colour must be 0-9, A-F or @");
-    if (!colourDigit(body[2], true))
-      return fail(*m, "colour change {" + body + "}: the background must be 0-7 or @");
+    if (!colourDigit(body[2], true)) return fail(*m, "colour change {" + body + "}: the background must be 0-7 or @");
     text->insert(text->end(), {'#', 0xFF, uint8_t(body[1]), uint8_t(body[2])});
   } else if (body.rfind("index ", 0) == 0 || body.rfind("index- ", 0) == 0) {
     bool target = body[5] == ' ';
@@ -118,8 +113,7 @@ int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* t
     std::string title, what;
     int col = 0;
     if (raw.empty()) return fail(*m, "index entry without a title");
-    if (utf8LineToCp437(raw.data(), raw.size(), &title, &col, &what) != 0)
-      return fail(*m, "index title: " + what);
+    if (utf8LineToCp437(raw.data(), raw.size(), &title, &col, &what) != 0) return fail(*m, "index title: " + what);
     if (title.size() > size_t(kIndexTitleSize))
       return fail(*m, "index title is " + std::to_string(title.size()) + " characters; at most 50 fit");
     if (target && m->lineStart > INT32_MAX) return fail(*m, "index entry beyond 2 GiB of text");
@@ -129,8 +123,8 @@ int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* t
     // Quoted only when short and plain, so that the message stays one readable line.
     bool plain = body.size() <= 30;
     for (char c : body) plain = plain && c >= 0x20 && c < 0x7F;
-    return fail(*m, "unknown markup " + (plain ? "{" + body + "}" : std::string("in braces")) +
-                        " (a literal { is written {{)");
+    return fail(
+        *m, "unknown markup " + (plain ? "{" + body + "}" : std::string("in braces")) + " (a literal { is written {{)");
   }
   m->afterLiteralCodeChar = false;
   return 0;
@@ -220,7 +214,6 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
     m.column++;
     i += size_t(used);
   }
-  if (m.cells > kMaxCells)
-    return fail(m, "line is " + std::to_string(m.cells) + " cells wide; at most 137 fit", false);
+  if (m.cells > kMaxCells) return fail(m, "line is " + std::to_string(m.cells) + " cells wide; at most 137 fit", false);
   return 0;
 }

@@ -79,8 +79,8 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
   while (i < n && !(s->wideLine && s->longLine)) {
     // A whole line of at most 137 bytes and no TAB is neither too wide (a byte is one
     // cell at most) nor too long: it is only counted, at memchr's speed.
-    bool atLineStart = !s->afterCr && s->bytes == 0 && s->cells == 0 && s->widest == 0 && s->held == 0 &&
-                       s->letters == 0;
+    bool atLineStart =
+        !s->afterCr && s->bytes == 0 && s->cells == 0 && s->widest == 0 && s->held == 0 && s->letters == 0;
     if (atLineStart) {
       const void* cr = memchr(data + i, 13, n - i);
       if (cr) {

@@ -1,7 +1,5 @@
-#include "archive/data_pass.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "archive/cipher.h"
+#include "archive/data_pass.h"
 #include "console/line_console.h"
 
 namespace {
@@ -94,8 +93,7 @@ TEST_P(LengthClass, EncryptsLikeTheFormulasAndDecryptsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LengthClass,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 7, 59999, 60000, 60001, 60004, 100000,
-                                           120003, 150000));
+                         ::testing::Values(0, 1, 2, 3, 4, 5, 7, 59999, 60000, 60001, 60004, 100000, 120003, 150000));
 
 TEST(DataPass, KeySumDependsOnPasswordSaltAndLengthOnly) {
   auto keySumOf = [](const char* pw, uint32_t salt, const std::vector<uint8_t>& data) {
@@ -157,8 +155,10 @@ TEST(DataPass, EncryptingAShortInputIsAChangedInput) {
     int present, length;
     DataPassResult result;
   };
-  const Case cases[] = {{59999, 60000, DATA_PASS_INPUT_CHANGED}, {60000 + 2, 60000 + 3, DATA_PASS_INPUT_CHANGED},
-                        {0, 5, DATA_PASS_INPUT_CHANGED}, {60003, 60003, DATA_PASS_OK}};
+  const Case cases[] = {{59999, 60000, DATA_PASS_INPUT_CHANGED},
+                        {60000 + 2, 60000 + 3, DATA_PASS_INPUT_CHANGED},
+                        {0, 5, DATA_PASS_INPUT_CHANGED},
+                        {60003, 60003, DATA_PASS_OK}};
   for (const Case& c : cases) {
     int in = memoryFile(std::vector<uint8_t>(size_t(c.present), 7)), out = memoryFile({});
     CipherState st = keyed("pw", 1);
@@ -197,13 +197,9 @@ TEST(DataPass, ProgressPercentages) {
     int64_t position;
     int percent;
   } cases[] = {
-      {150000, 60000, 40},   // two and a half blocks, encrypting
-      {150000, 120000, 80},
-      {120000, 60044, 50},   // two blocks, decrypting: the header counts
-      {120000, 120044, 100},
-      {100000, 60000, 60},
-      {2147483647, 60000, 0},
-      {2147483647, 2147460000, 99},
+      {150000, 60000, 40},                         // two and a half blocks, encrypting
+      {150000, 120000, 80},  {120000, 60044, 50},  // two blocks, decrypting: the header counts
+      {120000, 120044, 100}, {100000, 60000, 60}, {2147483647, 60000, 0}, {2147483647, 2147460000, 99},
   };
   for (const Case& c : cases) EXPECT_EQ(progressPercent(c.length, c.position), c.percent) << c.position;
 }
@@ -220,12 +216,10 @@ struct PassRun {
 
 // One data pass with its progress redirected to a file; outLimit >= 0 is a file size
 // limit for the pass, so the output fills up part way as on a full disk (EFBIG).
-PassRun runPass(bool oneThread, DataDirection direction, const std::vector<uint8_t>& input, int offset,
-                int32_t length, long outLimit = -1) {
-  if (oneThread)
-    setenv("VRN_ONE_THREAD", "1", 1);
-  else
-    unsetenv("VRN_ONE_THREAD");
+PassRun runPass(bool oneThread, DataDirection direction, const std::vector<uint8_t>& input, int offset, int32_t length,
+                long outLimit = -1) {
+  if (oneThread) setenv("VRN_ONE_THREAD", "1", 1);
+  else unsetenv("VRN_ONE_THREAD");
   int in = memoryFile(input);
   lseek(in, offset, SEEK_SET);
   int out = memfd_create("out", 0);
@@ -268,7 +262,8 @@ PassRun runPass(bool oneThread, DataDirection direction, const std::vector<uint8
 
 std::string progressOf(int32_t length, int64_t start, int blocks) {
   std::string s;
-  for (int b = 1; b <= blocks; b++) s += "\rX: " + std::to_string(progressPercent(length, start + int64_t(b) * 60000)) + " %";
+  for (int b = 1; b <= blocks; b++)
+    s += "\rX: " + std::to_string(progressPercent(length, start + int64_t(b) * 60000)) + " %";
   return s;
 }
 
@@ -310,8 +305,8 @@ TEST_P(BothPaths, GiveTheSameBytesSumsAndProgress) {
 
 // The length classes, blocks around a 16-block read, and a few MiB.
 INSTANTIATE_TEST_SUITE_P(Lengths, BothPaths,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 59999, 60000, 60001, 120003, 15 * 60000 + 1,
-                                           16 * 60000, 16 * 60000 + 4, 33 * 60000 + 2, 3 * 1048576 + 7));
+                         ::testing::Values(0, 1, 2, 3, 4, 5, 59999, 60000, 60001, 120003, 15 * 60000 + 1, 16 * 60000,
+                                           16 * 60000 + 4, 33 * 60000 + 2, 3 * 1048576 + 7));
 
 // A write that fails part way through a batch: the pass stops with the write error, and
 // the progress shows exactly the blocks that reached the output, as in line.

@@ -50,8 +50,7 @@ TEST(ArchiveFormat, NameScramblingAddsARisingSequenceToAllTwelveBytes) {
   uint8_t plain[12];
   memcpy(plain, name, 12);
   scrambleName(name);
-  for (int i = 0; i < 12; i++)
-    EXPECT_EQ(name[i], uint8_t(plain[i] + kNameScrambleStart + i * kNameScrambleStep)) << i;
+  for (int i = 0; i < 12; i++) EXPECT_EQ(name[i], uint8_t(plain[i] + kNameScrambleStart + i * kNameScrambleStep)) << i;
   unscrambleName(name);
   EXPECT_EQ(memcmp(name, plain, 12), 0);
 

@@ -1,5 +1,3 @@
-#include "archive/masked_input.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/masked_input.h"
 #include "console/keys.h"
 #include "console/line_console.h"
 
@@ -34,10 +33,8 @@ std::string finalLine(const std::string& out) {
       col = 0;
       continue;
     }
-    if (col < line.size())
-      line[col] = c;
-    else
-      line.push_back(c);
+    if (col < line.size()) line[col] = c;
+    else line.push_back(c);
     col++;
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();

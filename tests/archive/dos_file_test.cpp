@@ -305,14 +305,13 @@ TEST(DosTime, StoredWordsThatNameNoMomentGoToTheNearestValidOne) {
     uint16_t date, time;
     uint16_t wantDate, wantTime;
   } cases[] = {
-      {uint16_t(20 << 9 | 0 << 5 | 10), 0, dosDate(2000, 1, 10), 0},     // month 0
-      {uint16_t(20 << 9 | 15 << 5 | 10), 0, dosDate(2000, 12, 10), 0},   // month 15
-      {uint16_t(20 << 9 | 3 << 5 | 0), 0, dosDate(2000, 3, 1), 0},       // day 0
-      {uint16_t(21 << 9 | 2 << 5 | 30), 0, dosDate(2001, 2, 28), 0},     // 30 Feb 2001
-      {uint16_t(20 << 9 | 2 << 5 | 31), 0, dosDate(2000, 2, 29), 0},     // 31 Feb 2000
-      {uint16_t(20 << 9 | 4 << 5 | 31), 0, dosDate(2000, 4, 30), 0},     // 31 Apr
-      {dosDate(2000, 5, 5), uint16_t(31 << 11 | 63 << 5 | 31), dosDate(2000, 5, 5),
-       dosTime(23, 59, 58)},
+      {uint16_t(20 << 9 | 0 << 5 | 10), 0, dosDate(2000, 1, 10), 0},    // month 0
+      {uint16_t(20 << 9 | 15 << 5 | 10), 0, dosDate(2000, 12, 10), 0},  // month 15
+      {uint16_t(20 << 9 | 3 << 5 | 0), 0, dosDate(2000, 3, 1), 0},      // day 0
+      {uint16_t(21 << 9 | 2 << 5 | 30), 0, dosDate(2001, 2, 28), 0},    // 30 Feb 2001
+      {uint16_t(20 << 9 | 2 << 5 | 31), 0, dosDate(2000, 2, 29), 0},    // 31 Feb 2000
+      {uint16_t(20 << 9 | 4 << 5 | 31), 0, dosDate(2000, 4, 30), 0},    // 31 Apr
+      {dosDate(2000, 5, 5), uint16_t(31 << 11 | 63 << 5 | 31), dosDate(2000, 5, 5), dosTime(23, 59, 58)},
       {0, 0, dosDate(1980, 1, 1), 0},
       {0xFFFF, 0xFFFF, dosDate(2107, 12, 31), dosTime(23, 59, 58)},
   };

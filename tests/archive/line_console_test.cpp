@@ -1,5 +1,4 @@
 #include "console/line_console.h"
-#include "console/dos_colours.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "console/dos_colours.h"
 
 namespace {
 
@@ -140,7 +141,14 @@ TEST(LineConsole, TrailingBlankOfAPromptIsKept) {
 TEST(LineConsole, CodePage437AsUnicodeInAUtf8Locale) {
   std::string out = captureRedirected([] { conWriteBytes("\xFE\x82", 2); }, "C.UTF-8");
   EXPECT_EQ(out, "\xE2\x96\xA0\xC3\xA9");  // U+25A0, U+00E9
-  out = captureRedirected([] { conWriteBytes("\xFE\x82\x9B" "2J", 5); }, "C");
+  out = captureRedirected(
+      [] {
+        conWriteBytes(
+            "\xFE\x82\x9B"
+            "2J",
+            5);
+      },
+      "C");
   EXPECT_EQ(out, "\xFE??2J");  // no 8-bit control sequence from a stored name
 }
 

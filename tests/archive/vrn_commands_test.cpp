@@ -96,11 +96,9 @@ TEST(VrnCommands, RoundTripWithExactTranscripts) {
   setMtime(dir / "DATA.VRN", 1797935264);  // 22.12.2026 10:27:44
   RunResult i = runVrn({"I", "data.vrn"}, {.cwd = dir.path});
   EXPECT_EQ(i.out, bannerText() + "\nArchive DATA.VRN, created: 22.12.2026 at 10:27:44.\n\n" +
-                       padTo(padTo(padTo(padTo("File", 17) + "Size", 34) + "Date", 49) + "Time", 62) +
-                       "Attributes\n" + kDashes + "\n" +
-                       padTo(padTo(padTo(padTo("DATA.TXT", 17) + "150000", 34) + "15.02.1999", 49) +
-                                 "13:45:58",
-                             62) +
+                       padTo(padTo(padTo(padTo("File", 17) + "Size", 34) + "Date", 49) + "Time", 62) + "Attributes\n" +
+                       kDashes + "\n" +
+                       padTo(padTo(padTo(padTo("DATA.TXT", 17) + "150000", 34) + "15.02.1999", 49) + "13:45:58", 62) +
                        "A--RW\n" + kDashes + "\n\n");
   EXPECT_EQ(i.status, 0);
 
@@ -200,8 +198,8 @@ TEST(VrnCommands, PasswordRefusals) {
     std::string keys, tail;
   } cases[] = {
       {"\n", "\nEnter password: \n\nNo password given !\n"},
-      {"secret\nsecreT\n", "\nEnter password: " + masks(6) + "\nReenter password: " + masks(6) +
-                               "\n\nPasswords do not match !\n"},
+      {"secret\nsecreT\n",
+       "\nEnter password: " + masks(6) + "\nReenter password: " + masks(6) + "\n\nPasswords do not match !\n"},
       {"secret\n\n", "\nEnter password: " + masks(6) + "\nReenter password: \n\nPasswords do not match !\n"},
       {"", "\nEnter password: \n\nProgram aborted !\n"},
       {"sec\x1bret\n", "\nEnter password: " + masks(3) + "\n\nProgram aborted !\n"},
@@ -232,8 +230,9 @@ TEST(VrnCommands, WrongPasswordWritesAllThenDeletes) {
   a.data = randomBytes(70000, 3);
   writeFile(dir / "A.VRN", craftArchive(a));
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "Secret\n"});
-  EXPECT_EQ(d.out, bannerText() + "\nProcessing archive A.VRN.\n\nEnter password: " + masks(6) +
-                       "\n\nDecrypting: 0 %\rDecrypting: 85 %\rDecrypting: 100 %\n\nCRC error ! Incorrect password !\n");
+  EXPECT_EQ(d.out,
+            bannerText() + "\nProcessing archive A.VRN.\n\nEnter password: " + masks(6) +
+                "\n\nDecrypting: 0 %\rDecrypting: 85 %\rDecrypting: 100 %\n\nCRC error ! Incorrect password !\n");
   EXPECT_EQ(d.status, 1);
   EXPECT_FALSE(fileExists(dir / "DATA.TXT"));
 }
@@ -294,7 +293,8 @@ TEST(VrnCommands, LongerArchiveOffersToCutTheSurplus) {
     std::string archive = craftArchive(a);
     writeFile(dir / "A.VRN", archive + "0123456789");
     RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = std::string(answer) + "secret\n"});
-    EXPECT_EQ(d.out, bannerText() + "\nArchive size is 154 bytes. Should be 144 bytes.\nRemove additional data (Y/N) ?\n\n" +
+    EXPECT_EQ(d.out, bannerText() +
+                         "\nArchive size is 154 bytes. Should be 144 bytes.\nRemove additional data (Y/N) ?\n\n" +
                          "Processing archive A.VRN.\n\nEnter password: " + masks(6) +
                          "\n\nDecrypting: 0 %\rDecrypting: 100 %\n\nDone.\n")
         << answer;
@@ -312,12 +312,14 @@ TEST(VrnCommands, ShorterArchiveAsksWhetherToGoOn) {
   std::string archive = craftArchive(a);
   writeFile(dir / "A.VRN", archive.substr(0, archive.size() - 10));
   RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "nsecret\n"});
-  EXPECT_EQ(d.out, bannerText() + "\nArchive size is 134 bytes. Should be 144 bytes.\nDo you want to continue (Y/N) ?\n");
+  EXPECT_EQ(d.out,
+            bannerText() + "\nArchive size is 134 bytes. Should be 144 bytes.\nDo you want to continue (Y/N) ?\n");
   EXPECT_EQ(d.status, 1);
   EXPECT_FALSE(fileExists(dir / "DATA.TXT"));
 
   d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "ysecret\n"});
-  EXPECT_EQ(d.out, bannerText() + "\nArchive size is 134 bytes. Should be 144 bytes.\nDo you want to continue (Y/N) ?\n\n" +
+  EXPECT_EQ(d.out, bannerText() +
+                       "\nArchive size is 134 bytes. Should be 144 bytes.\nDo you want to continue (Y/N) ?\n\n" +
                        "Processing archive A.VRN.\n\nEnter password: " + masks(6) +
                        "\n\nDecrypting: 0 %\rDecrypting: 100 %\n\nCRC error ! Archive corrupted !\n");
   EXPECT_EQ(d.status, 1);
@@ -385,11 +387,10 @@ TEST(VrnCommands, InfoShowsATwelveCharacterNameWhole) {
   a.data = randomBytes(7, 1);
   writeFile(dir / "A.VRN", craftArchive(a) + "surplus is not mentioned");
   RunResult i = runVrn({"i", "a.vrn", "ignored"}, {.cwd = dir.path});
-  EXPECT_NE(i.out.find("\n" + padTo(padTo(padTo(padTo("ABCDEFGH.TXT", 17) + "7", 34) + "15.02.1999", 49) +
-                                       "13:45:58",
-                                   62) +
-                       "--HR-\n"),
-            std::string::npos)
+  EXPECT_NE(
+      i.out.find("\n" + padTo(padTo(padTo(padTo("ABCDEFGH.TXT", 17) + "7", 34) + "15.02.1999", 49) + "13:45:58", 62) +
+                 "--HR-\n"),
+      std::string::npos)
       << i.out;
   EXPECT_EQ(i.out.find("size"), std::string::npos);
   EXPECT_EQ(i.status, 0);

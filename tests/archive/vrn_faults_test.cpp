@@ -81,8 +81,8 @@ TEST(VrnFaults, NegativeLengthIsListedAndRefusedByName) {
 TEST(VrnFaults, DatesThatNameNoMoment) {
   TempDir dir;
   CraftedArchive a;
-  a.dateStamp = (20 << 9) | (2 << 5) | 31;       // 31.02.2000
-  a.timeStamp = (25 << 11) | (61 << 5) | 31;     // 25:61:62
+  a.dateStamp = (20 << 9) | (2 << 5) | 31;    // 31.02.2000
+  a.timeStamp = (25 << 11) | (61 << 5) | 31;  // 25:61:62
   a.data = "when?";
   writeFile(dir / "A.VRN", craftArchive(a));
   RunResult i = runVrn({"I", "A.VRN"}, {.cwd = dir.path});
@@ -145,10 +145,9 @@ TEST(VrnFaults, FullDiskInTheMiddleOfManyBlocks) {
   a.data = data;
   writeFile(dir / "A.VRN", craftArchive(a));
   for (bool oneThread : {false, true}) {
-    RunResult e = runVrn({"E", "DATA.TXT"}, {.cwd = dir.path,
-                                             .input = "secret\nsecret\n",
-                                             .fileSizeLimit = 44 + dataLimit,
-                                             .oneThread = oneThread});
+    RunResult e =
+        runVrn({"E", "DATA.TXT"},
+               {.cwd = dir.path, .input = "secret\nsecret\n", .fileSizeLimit = 44 + dataLimit, .oneThread = oneThread});
     EXPECT_EQ(e.out, bannerText() + "\nCreating archive DATA.VRN.\n\nEnter password: " + masks(6) +
                          "\nReenter password: " + masks(6) + "\n\nEncrypting: 0 %" +
                          progressText("Encrypting", length, 0, 25) +
@@ -206,8 +205,8 @@ TEST(VrnFaults, ArchiveThatCannotBeCreated) {
   TempDir dir;
   writeFile(dir / "DATA.TXT", "abc");
   ASSERT_EQ(mkdir((dir / "gone").c_str(), 0755), 0);
-  RunResult e = runVrn({"E", dir / "DATA.TXT"},
-                       {.cwd = (dir / "gone"), .input = "secret\nsecret\n", .removeCwd = true});
+  RunResult e =
+      runVrn({"E", dir / "DATA.TXT"}, {.cwd = (dir / "gone"), .input = "secret\nsecret\n", .removeCwd = true});
   EXPECT_EQ(e.out, bannerText() + "\nCreating archive DATA.VRN.\n\nEnter password: " + masks(6) +
                        "\nReenter password: " + masks(6) +
                        "\n\nEncrypting: 0 %\n\nCannot create file DATA.VRN: No such file or directory\n");

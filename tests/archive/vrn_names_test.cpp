@@ -44,10 +44,10 @@ bool namesAreUtf8(const std::string& dir) {
 
 TEST(VrnNames, NonAsciiNamesGoThroughCodePage437) {
   struct Case {
-    std::string input;    // on disk, UTF-8
-    std::string stored;   // in the header, code page 437
-    std::string archive;  // on disk
-    std::string restored; // on disk
+    std::string input;     // on disk, UTF-8
+    std::string stored;    // in the header, code page 437
+    std::string archive;   // on disk
+    std::string restored;  // on disk
   };
   const Case cases[] = {
       {"café.txt", "CAF\x82.TXT", "CAFé.VRN", "CAFé.TXT"},
@@ -81,7 +81,8 @@ TEST(VrnNames, StoredCodePage437NamesRestoreAsTheirCharacters) {
   struct Case {
     std::string stored, restored;
   };
-  const Case cases[] = {{"\x84\x94\x81.TXT", "äöü.TXT"}, {"\x9B\xE1.DAT", "¢ß.DAT"}, {"\xE6\xAA\xE8\xAA.TXT", "µ¬Φ¬.TXT"}};
+  const Case cases[] = {
+      {"\x84\x94\x81.TXT", "äöü.TXT"}, {"\x9B\xE1.DAT", "¢ß.DAT"}, {"\xE6\xAA\xE8\xAA.TXT", "µ¬Φ¬.TXT"}};
   for (const Case& c : cases) {
     TempDir dir;
     CraftedArchive a;

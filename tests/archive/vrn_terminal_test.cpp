@@ -70,7 +70,12 @@ TEST(VrnTerminal, EditingKeysInTheField) {
   PtySession s = startOnPty({"E", "K.TXT"}, dir.path);
   ASSERT_TRUE(expectText(&s, " \x1b[17G"));
   // Backspace as DEL and as BS, cursor keys, a function key, Tab: only printable keys count.
-  sendKeys(&s, "\x7f" "abc\x7f" "d\x1b[D\x1bOP\t\x08" "e\x1b[1;5C" "f\r");
+  sendKeys(&s,
+           "\x7f"
+           "abc\x7f"
+           "d\x1b[D\x1bOP\t\x08"
+           "e\x1b[1;5C"
+           "f\r");
   ASSERT_TRUE(expectText(&s, " \x1b[19G"));
   sendKeys(&s, "abef\r");
   ASSERT_TRUE(expectText(&s, "Done."));

@@ -46,8 +46,8 @@ std::vector<std::string> vrnEnvironment(const std::string& lang, bool oneThread 
   return env;
 }
 
-[[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& lang, bool oneThread = false) {
+[[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args, const std::string& lang,
+                              bool oneThread = false) {
   std::vector<std::string> storage, env = vrnEnvironment(lang, oneThread);
   std::vector<char*> argv = argvOf(program, args, &storage), envp;
   for (std::string& e : env) envp.push_back(e.data());
@@ -114,8 +114,8 @@ RunResult runVrn(const std::vector<std::string>& args, const RunOptions& options
   return r;
 }
 
-PtySession startOnPty(const std::vector<std::string>& args, const std::string& cwd,
-                      const std::string& lang, const std::string& program, bool closeStdin) {
+PtySession startOnPty(const std::vector<std::string>& args, const std::string& cwd, const std::string& lang,
+                      const std::string& program, bool closeStdin) {
   std::vector<std::string> argv{program.empty() ? distProgram() : program};
   argv.insert(argv.end(), args.begin(), args.end());
   PtyOptions options;

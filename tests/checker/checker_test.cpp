@@ -79,12 +79,17 @@ TEST(Checker, ChangedByteInEachFile) {
     const char* own;
     const char* doc;
   } cases[] = {
-      {"VRN.EXE", 0, kModified, kOk, kOk},        {"VRN.EXE", 5000, kModified, kOk, kOk},
-      {"VRN.EXE", -1, kModified, kOk, kOk},       {"VRN_DOC.EXE", 100, kOk, kOk, kModified},
-      {"VRN_DOC.EXE", -1, kOk, kOk, kModified},   {"VRN_DOC.EXE", -3000, kOk, kOk, kModified},
-      {"VRN_AUTH.EXE", 8, kOk, kModified, kOk},   {"VRN_AUTH.EXE", -5, kOk, kModified, kOk},
+      {"VRN.EXE", 0, kModified, kOk, kOk},
+      {"VRN.EXE", 5000, kModified, kOk, kOk},
+      {"VRN.EXE", -1, kModified, kOk, kOk},
+      {"VRN_DOC.EXE", 100, kOk, kOk, kModified},
+      {"VRN_DOC.EXE", -1, kOk, kOk, kModified},
+      {"VRN_DOC.EXE", -3000, kOk, kOk, kModified},
+      {"VRN_AUTH.EXE", 8, kOk, kModified, kOk},
+      {"VRN_AUTH.EXE", -5, kOk, kModified, kOk},
       // The trailer: the checker's own expected sum, not part of the summed bytes.
-      {"VRN_AUTH.EXE", -1, kOk, kModified, kOk},  {"VRN_AUTH.EXE", -4, kOk, kModified, kOk},
+      {"VRN_AUTH.EXE", -1, kOk, kModified, kOk},
+      {"VRN_AUTH.EXE", -4, kOk, kModified, kOk},
   };
   for (const Case& c : cases) {
     TempDir d;
@@ -335,8 +340,7 @@ TEST(Checker, SuspendAndResumeInAShell) {
   ASSERT_EQ(ftruncate(fd, off_t(256) << 30), 0);
   close(fd);
   t.tmux({"send-keys", "cd '" + d.path + "' && ./VRN_AUTH.EXE", "Enter"});
-  ASSERT_TRUE(t.waitFor([&] { return t.screen().find("Checking VRN_DOC.EXE") != std::string::npos; }))
-      << t.screen();
+  ASSERT_TRUE(t.waitFor([&] { return t.screen().find("Checking VRN_DOC.EXE") != std::string::npos; })) << t.screen();
   EXPECT_TRUE(t.waitFor([&] { return t.cursorFlag() == "0\n"; }));
   t.tmux({"send-keys", "C-z"});
   ASSERT_TRUE(t.waitFor([&] { return t.screen().find("Stopped") != std::string::npos; })) << t.screen();
@@ -483,8 +487,8 @@ TEST(PkgAuth, OnlyABareCheckerIsTakenAsTheChecker) {
   copyFile(kDist + "/VRN.EXE", d / "VRN.EXE");
   copyFile(kDist + "/VRN_DOC.EXE", d / "VRN_DOC.EXE");
   writeText(d / "notes.txt", "Integrity Checker\n");  // the banner, but no program
-  const std::string others[] = {kDist + "/VRN.EXE", kDist + "/vrn_doc.bare", kDist + "/VRN_DOC.EXE",
-                                kDist + "/vrn-pkg", d / "notes.txt"};
+  const std::string others[] = {kDist + "/VRN.EXE", kDist + "/vrn_doc.bare", kDist + "/VRN_DOC.EXE", kDist + "/vrn-pkg",
+                                d / "notes.txt"};
   for (const std::string& other : others) {
     RunResult r = runIn(d.path, {kPkg, "auth", "--checker", other, d.path}, true);
     EXPECT_EQ(r.status, 1) << other;

@@ -72,8 +72,8 @@ TEST(ComputeFileSum, OwnFileLeavesOutAndReadsItsTrailer) {
     f.st.storedSum = 12345;
     int32_t s = computeFileSum(&f.st, p.c_str());
     EXPECT_EQ(s, referenceSum(data.data(), n - 4)) << n;
-    uint32_t tail = uint32_t(data[n - 4]) | uint32_t(data[n - 3]) << 8 | uint32_t(data[n - 2]) << 16 |
-                    uint32_t(data[n - 1]) << 24;
+    uint32_t tail =
+        uint32_t(data[n - 4]) | uint32_t(data[n - 3]) << 8 | uint32_t(data[n - 2]) << 16 | uint32_t(data[n - 1]) << 24;
     EXPECT_EQ(uint32_t(f.st.storedSum), tail) << n;
   }
 }

@@ -1,12 +1,12 @@
 // The fast file sum against the byte-by-byte reference: every kernel, every length
 // and start phase around the vector widths, chained calls, and states off the seed cycle.
+#include "console/file_sum.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
-
-#include "console/file_sum.h"
 
 namespace {
 

@@ -23,7 +23,8 @@ class Install : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     prefix_ = new TempDir;
-    install_ = new RunResult(runIn("/", {VRN_CMAKE_COMMAND, "--install", VRN_BUILD_DIR, "--prefix", prefix_->path}, true));
+    install_ =
+        new RunResult(runIn("/", {VRN_CMAKE_COMMAND, "--install", VRN_BUILD_DIR, "--prefix", prefix_->path}, true));
   }
   static void TearDownTestSuite() {
     delete install_;
@@ -66,9 +67,9 @@ TEST_F(Install, LinksLeadIntoThePackageFolder) {
 
 TEST_F(Install, CheckerThroughItsLinkFindsThePackageIntact) {
   RunResult r = runIn(lib(), {bin() + "/vrn_auth"});
-  EXPECT_EQ(r.out,
-            "\nVarkelon " VRN_VERSION_TEXT " Integrity Checker\n\nChecking VRN.EXE           File unmodified."
-            "\nChecking VRN_AUTH.EXE      File unmodified.\nChecking VRN_DOC.EXE       File unmodified.\n");
+  EXPECT_EQ(r.out, "\nVarkelon " VRN_VERSION_TEXT
+                   " Integrity Checker\n\nChecking VRN.EXE           File unmodified."
+                   "\nChecking VRN_AUTH.EXE      File unmodified.\nChecking VRN_DOC.EXE       File unmodified.\n");
   EXPECT_EQ(r.status, 0);
   // Neither the link nor the real file was renamed.
   struct stat st;

@@ -197,15 +197,36 @@ TEST(Manual, NamesEveryMessageAUserCanMeet) {
   };
   const Program programs[] = {
       {"VRN.EXE",
-       {"Usage: VRN <command> <infile> [<outfile>]", "Unknown option:",
-        "Infile and outfile must have different names !", "does not exist !", "already exist !",
-        "is not Varkelon archive.", "Archive header corrupted !", "Archive size is",
-        "Remove additional data (Y/N) ?", "Do you want to continue (Y/N) ?", "No password given !",
-        "Passwords do not match !", "Program aborted !", "CRC error ! Incorrect password !",
-        "CRC error ! Archive corrupted !", "EXE file modified !", "Creating archive", "Processing archive",
-        "Encrypting:", "Decrypting:", "Done.", "Cannot open file", "Cannot create file", "Read error on file",
-        "Write error on file", "Cannot remove additional data from", "is not a regular file !",
-        "is too large: an archive holds at most", "Archive holds no usable file name !", "is negative !",
+       {"Usage: VRN <command> <infile> [<outfile>]",
+        "Unknown option:",
+        "Infile and outfile must have different names !",
+        "does not exist !",
+        "already exist !",
+        "is not Varkelon archive.",
+        "Archive header corrupted !",
+        "Archive size is",
+        "Remove additional data (Y/N) ?",
+        "Do you want to continue (Y/N) ?",
+        "No password given !",
+        "Passwords do not match !",
+        "Program aborted !",
+        "CRC error ! Incorrect password !",
+        "CRC error ! Archive corrupted !",
+        "EXE file modified !",
+        "Creating archive",
+        "Processing archive",
+        "Encrypting:",
+        "Decrypting:",
+        "Done.",
+        "Cannot open file",
+        "Cannot create file",
+        "Read error on file",
+        "Write error on file",
+        "Cannot remove additional data from",
+        "is not a regular file !",
+        "is too large: an archive holds at most",
+        "Archive holds no usable file name !",
+        "is negative !",
         "file changed while it was read"}},
       {"vrn_doc.bare", {"EXE file modified !", "Document not found !", "Language data corrupted !"}},
       {"VRN_AUTH.EXE",
@@ -261,7 +282,8 @@ std::string viewerRefusal(const RunResult& r) {
   size_t end = clean.find_last_not_of('\n');
   if (end == std::string::npos) return "";
   size_t start = clean.rfind('\n', end);
-  return clean.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+  return clean.substr(start == std::string::npos ? 0 : start + 1,
+                      end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {

@@ -1,11 +1,11 @@
 // The fast data path against the plain formulas, bit for bit: data, state, both sums.
+#include "archive/cipher_fast.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
-
-#include "archive/cipher_fast.h"
 
 namespace {
 
@@ -17,17 +17,13 @@ std::vector<int> widthsToTry() {
 }
 
 void encryptFast(CipherState* st, uint32_t* w, int count, int lanes) {
-  if (lanes == 0)
-    encryptWords(st, w, count);
-  else
-    encryptWordsLanes(st, w, count, lanes);
+  if (lanes == 0) encryptWords(st, w, count);
+  else encryptWordsLanes(st, w, count, lanes);
 }
 
 void decryptFast(CipherState* st, uint32_t* w, int count, int tailBytes, int lanes) {
-  if (lanes == 0)
-    decryptWords(st, w, count, tailBytes);
-  else
-    decryptWordsLanes(st, w, count, tailBytes, lanes);
+  if (lanes == 0) decryptWords(st, w, count, tailBytes);
+  else decryptWordsLanes(st, w, count, tailBytes, lanes);
 }
 
 std::string randomPassword(std::mt19937& rng) {
@@ -58,8 +54,7 @@ std::vector<uint32_t> randomWords(std::mt19937& rng, int count) {
   const uint32_t r[8] = {ref.s0, ref.s1, ref.s2, ref.s3, ref.s4, ref.s5, ref.plainSum, ref.keySum};
   const char* names[8] = {"s0", "s1", "s2", "s3", "s4", "s5", "plainSum", "keySum"};
   for (int i = 0; i < 8; i++)
-    if (f[i] != r[i])
-      return ::testing::AssertionFailure() << names[i] << ": fast " << f[i] << ", reference " << r[i];
+    if (f[i] != r[i]) return ::testing::AssertionFailure() << names[i] << ": fast " << f[i] << ", reference " << r[i];
   return ::testing::AssertionSuccess();
 }
 
@@ -191,8 +186,8 @@ TEST(CipherReference, KeyWordAndStepByHand) {
 TEST(CipherReference, KeyWordEqualsItsFormWithNots) {
   std::mt19937 rng(17);
   for (int i = 0; i < 10000; i++) {
-    CipherState st = {uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()),
-                      uint32_t(rng()), uint32_t(rng()), 0, 0};
+    CipherState st = {
+        uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), 0, 0};
     uint32_t k = (((st.s2 ^ ~st.s3) ^ ~((st.s4 ^ st.s3) & st.s1)) & ~st.s4) ^ (st.s2 ^ st.s1);
     ASSERT_EQ(keystreamWord(&st), k);
   }

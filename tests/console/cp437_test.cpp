@@ -1,8 +1,8 @@
+#include "console/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "console/cp437.h"
 
 TEST(Cp437, EveryByteHasItsOwnGlyphAndMapsBack) {
   std::set<uint16_t> seen;
@@ -63,10 +63,10 @@ TEST(Cp437Names, BothWays) {
     const char* cp437;
   };
   const Case cases[] = {
-      {"café.txt", "caf\x82.txt"},       {"日本語.txt", "___.txt"},
-      {"a\xE8\xAA.b", "a__.b"},           // a sequence cut short: each byte
-      {"\xFF\xFEx", "__x"},               // bytes that start nothing
-      {"tab\there", "tab_here"},          {"☺.txt", "_.txt"},  // 0x01's glyph is no name character
+      {"café.txt", "caf\x82.txt"}, {"日本語.txt", "___.txt"},
+      {"a\xE8\xAA.b", "a__.b"},                         // a sequence cut short: each byte
+      {"\xFF\xFEx", "__x"},                             // bytes that start nothing
+      {"tab\there", "tab_here"},   {"☺.txt", "_.txt"},  // 0x01's glyph is no name character
       {"Σß±", "\xE4\xE1\xF1"},
   };
   for (const Case& c : cases) {

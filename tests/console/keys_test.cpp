@@ -1,11 +1,11 @@
+#include "console/keys.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include "console/keys.h"
 
 namespace {
 
@@ -118,8 +118,14 @@ const KeyCase kKeyCases[] = {
     {"Alt+P", "\x1bp", KEY_ALT_P},
     {"Alt+Shift+P", "\x1bP", KEY_ALT_P},
     {"Alt+X", "\x1bx", 0x2D00},
-    {"Alt+1", "\x1b" "1", 0x7800},
-    {"Alt+0", "\x1b" "0", 0x8100},
+    {"Alt+1",
+     "\x1b"
+     "1",
+     0x7800},
+    {"Alt+0",
+     "\x1b"
+     "0",
+     0x8100},
     {"Alt+!", "\x1b!", 0x7800},
     {"Alt+=", "\x1b=", 0x8300},
     {"Alt+Backspace", "\x1b\x7f", 0x0E00},
@@ -200,13 +206,13 @@ TEST(KeyDecoder, LoneEscAndPrefixesAtTheEndOfInput) {
 
 TEST(KeyDecoder, SequencesWeDoNotReportAreSwallowedWhole) {
   const char* cases[] = {
-      "\x1b[I",       // focus in
-      "\x1b[O",       // focus out
-      "\x1b[200~",    // paste start
-      "\x1b[?1;2c",   // a device attribute answer
-      "\x1b[99~",     // no such key
+      "\x1b[I",      // focus in
+      "\x1b[O",      // focus out
+      "\x1b[200~",   // paste start
+      "\x1b[?1;2c",  // a device attribute answer
+      "\x1b[99~",    // no such key
       "\x1b[12;34;56;78;90;12~",
-      "\x1b[M #!",   // a mouse click, from a mouse mode another program left on
+      "\x1b[M #!",  // a mouse click, from a mouse mode another program left on
       "\x1b[<0;12;5M",
   };
   for (const char* s : cases) {
@@ -233,8 +239,8 @@ TEST(KeyDecoder, MalformedUtf8IsSkippedNotStuck) {
 TEST(KeyDecoder, ScanCodesOfTheUsLayout) {
   const struct {
     uint8_t ch, scan;
-  } cases[] = {{'q', 0x10}, {'p', 0x19}, {'[', 0x1A}, {';', 0x27}, {'\'', 0x28}, {'`', 0x29},
-               {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'=', 0x0D}, {'*', 0x09}, {0x1b, 0x01}};
+  } cases[] = {{'q', 0x10},  {'p', 0x19}, {'[', 0x1A}, {';', 0x27}, {'\'', 0x28}, {'`', 0x29},
+               {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'=', 0x0D}, {'*', 0x09},  {0x1b, 0x01}};
   for (const auto& c : cases) EXPECT_EQ(scanCodeOf(c.ch), c.scan) << c.ch;
   EXPECT_EQ(scanCodeOf(0x80), 0);
 }

@@ -1,10 +1,6 @@
 // The printer service: what makes a port ready, how a job reaches a file or a command,
 // and how a failing, hanging or early-quitting command is reported.
 #include "console/printer.h"
-#include "tests/support/case_name.h"
-#include "tests/support/files.h"
-#include "tests/support/shell.h"
-#include "tests/support/temp_dir.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -21,6 +17,11 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -86,19 +87,16 @@ TEST_P(Status, OfTheTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Status,
-    ::testing::Values(StatusCase{"NotSet", nullptr, PRINTER_TIMEOUT},
-                      StatusCase{"SwitchedOff", "", PRINTER_TIMEOUT},
-                      StatusCase{"NewFileInAWritableFolder", "@new", kReady},
-                      StatusCase{"DeviceThatTakesBytes", "/dev/null", kReady},
-                      StatusCase{"FileInAMissingFolder", "/nonexistent-folder/out.prn", PRINTER_IO_ERROR},
-                      StatusCase{"AFolder", "/tmp", PRINTER_IO_ERROR},
-                      StatusCase{"FifoWithoutReader", "@fifo", PRINTER_IO_ERROR},
-                      StatusCase{"CommandOnPath", "|cat >/dev/null", kReady},
-                      StatusCase{"CommandByPath", "|/bin/cat", kReady},
-                      StatusCase{"CommandThroughTheShell", "|LANG=C cat", kReady},
-                      StatusCase{"ShellKeyword", "|while false; do :; done", kReady},
-                      StatusCase{"CommandNotFound", "|no-such-print-command-here -x", PRINTER_IO_ERROR},
-                      StatusCase{"EmptyCommand", "|  ", PRINTER_IO_ERROR}),
+    ::testing::Values(
+        StatusCase{"NotSet", nullptr, PRINTER_TIMEOUT}, StatusCase{"SwitchedOff", "", PRINTER_TIMEOUT},
+        StatusCase{"NewFileInAWritableFolder", "@new", kReady}, StatusCase{"DeviceThatTakesBytes", "/dev/null", kReady},
+        StatusCase{"FileInAMissingFolder", "/nonexistent-folder/out.prn", PRINTER_IO_ERROR},
+        StatusCase{"AFolder", "/tmp", PRINTER_IO_ERROR}, StatusCase{"FifoWithoutReader", "@fifo", PRINTER_IO_ERROR},
+        StatusCase{"CommandOnPath", "|cat >/dev/null", kReady}, StatusCase{"CommandByPath", "|/bin/cat", kReady},
+        StatusCase{"CommandThroughTheShell", "|LANG=C cat", kReady},
+        StatusCase{"ShellKeyword", "|while false; do :; done", kReady},
+        StatusCase{"CommandNotFound", "|no-such-print-command-here -x", PRINTER_IO_ERROR},
+        StatusCase{"EmptyCommand", "|  ", PRINTER_IO_ERROR}),
     CaseName());
 
 TEST_F(Printer, PortsOutsideTheThreeHaveNothing) {

@@ -62,14 +62,17 @@ TEST(Render, OnlyChangedCellsAreSent) {
   } cases[] = {
       {"one cell", {{40, 3, 'Z', 0x4E}}, "\x1b[3;40H\x1b[93;41mZ"},
       // The colours of the last frame (7 on 0) are still set.
-      {"a run in one colour needs one move", {{10, 2, 'a', 0x07}, {11, 2, 'b', 0x07}, {12, 2, 'c', 0x07}},
+      {"a run in one colour needs one move",
+       {{10, 2, 'a', 0x07}, {11, 2, 'b', 0x07}, {12, 2, 'c', 0x07}},
        "\x1b[2;10Habc"},
       {"a gap needs a second move", {{10, 2, 'a', 0x07}, {13, 2, 'b', 0x07}}, "\x1b[2;10Ha\x1b[2;13Hb"},
       {"a colour change inside a run", {{1, 5, 'x', 0x07}, {2, 5, 'y', 0x70}}, "\x1b[5;1Hx\x1b[30;47my"},
-      {"after the last column the next row is addressed", {{80, 1, 'e', 0x07}, {1, 2, 's', 0x07}},
+      {"after the last column the next row is addressed",
+       {{80, 1, 'e', 0x07}, {1, 2, 's', 0x07}},
        "\x1b[1;80He\x1b[2;1Hs"},
       {"only the attribute changed", {{5, 5, ' ', 0x17}}, "\x1b[5;5H\x1b[37;44m "},
-      {"a dark foreground after a bright one ends the bold", {{1, 1, 'B', 0x0F}, {2, 1, 'd', 0x07}},
+      {"a dark foreground after a bright one ends the bold",
+       {{1, 1, 'B', 0x0F}, {2, 1, 'd', 0x07}},
        "\x1b[1;1H\x1b[97;40mB\x1b[22;37;40md"},
   };
   for (const Case& c : cases) {
@@ -86,10 +89,9 @@ TEST(Render, DosColoursInDosOrder) {
     uint8_t attr;
     const char* sgr;
   } cases[] = {
-      {0x07, "37;40"},  {0x1F, "97;44"},  {0x01, "34;40"}, {0x03, "36;40"}, {0x04, "31;40"},
-      {0x06, "33;40"},  {0x08, "90;40"},  {0x0E, "93;40"}, {0x0C, "91;40"}, {0x09, "94;40"},
-      {0x20, "30;42"},  {0x50, "30;45"},  {0x60, "30;43"}, {0x80, "30;100"}, {0x90, "30;104"},
-      {0xC0, "30;101"}, {0xF0, "30;107"}, {0xE6, "33;103"},
+      {0x07, "37;40"}, {0x1F, "97;44"},  {0x01, "34;40"},  {0x03, "36;40"},  {0x04, "31;40"},  {0x06, "33;40"},
+      {0x08, "90;40"}, {0x0E, "93;40"},  {0x0C, "91;40"},  {0x09, "94;40"},  {0x20, "30;42"},  {0x50, "30;45"},
+      {0x60, "30;43"}, {0x80, "30;100"}, {0x90, "30;104"}, {0xC0, "30;101"}, {0xF0, "30;107"}, {0xE6, "33;103"},
   };
   for (const Case& c : cases) {
     char out[16];
@@ -397,15 +399,13 @@ TEST(Render, ReplayedFramesAlwaysShowTheMemory) {
     switch (rnd(5)) {
       case 0: {  // the text rows move up by a few lines
         int d = 1 + int(rnd(3));
-        for (int y = 2; y <= 24 - d; y++)
-          memcpy(&f.mem[size_t((y - 1) * 160)], &f.mem[size_t((y - 1 + d) * 160)], 160);
+        for (int y = 2; y <= 24 - d; y++) memcpy(&f.mem[size_t((y - 1) * 160)], &f.mem[size_t((y - 1 + d) * 160)], 160);
         for (int y = 25 - d; y <= 24; y++) fillRow(f, y, ++tag, uint8_t(rnd(256)));
         break;
       }
       case 1: {  // or down
         int d = 1 + int(rnd(3));
-        for (int y = 24; y >= 2 + d; y--)
-          memcpy(&f.mem[size_t((y - 1) * 160)], &f.mem[size_t((y - 1 - d) * 160)], 160);
+        for (int y = 24; y >= 2 + d; y--) memcpy(&f.mem[size_t((y - 1) * 160)], &f.mem[size_t((y - 1 - d) * 160)], 160);
         for (int y = 2; y < 2 + d; y++) fillRow(f, y, ++tag, uint8_t(rnd(256)));
         break;
       }
@@ -425,7 +425,8 @@ TEST(Render, ReplayedFramesAlwaysShowTheMemory) {
         size_t at = size_t((y - 1) * 80 + x - 1) * 2;
         uint8_t ch = f.mem[at], attr = f.mem[at + 1];
         const MiniTerminal::Cell& c = term.at(x, y);
-        ASSERT_EQ(c.ch, ch ? uint32_t(kCp437ToUnicode[ch]) : uint32_t(' ')) << "frame " << frame << " at " << x << "," << y;
+        ASSERT_EQ(c.ch, ch ? uint32_t(kCp437ToUnicode[ch]) : uint32_t(' '))
+            << "frame " << frame << " at " << x << "," << y;
         ASSERT_EQ(c.fg, (attr & 8) + kAnsi[attr & 7]) << "frame " << frame << " at " << x << "," << y;
         ASSERT_EQ(c.bg, ((attr >> 4) & 8) + kAnsi[(attr >> 4) & 7]) << "frame " << frame << " at " << x << "," << y;
       }

@@ -41,8 +41,8 @@ struct PtyResult {
 };
 
 bool sameTermios(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
+         memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 void drain(int master, std::string* out, int timeoutMs) {
@@ -136,9 +136,7 @@ Step typeAfter(const char* waitFor, const char* bytes) {
 }  // namespace
 
 TEST(TerminalBackend, TooSmallTerminalIsRefusedBeforeAnythingIsDrawn) {
-  const struct {
-    int cols, rows;
-  } cases[] = {{79, 25}, {80, 19}, {40, 10}};
+  const struct { int cols, rows; } cases[] = {{79, 25}, {80, 19}, {40, 10}};
   for (const auto& c : cases) {
     PtyResult r = runInPty(c.cols, c.rows, [&] {
       if (screenCheckTerminal() != -1) return 4;
@@ -223,13 +221,15 @@ TEST(TerminalBackend, RowsOfTheTextModesFollowTheTerminal) {
 }
 
 TEST(TerminalBackend, WaitingForAKeyShowsTheScreenFirst) {
-  PtyResult r = runInPty(80, 25, [] {
-    if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
-    drawReady();  // no refresh: the key reader sends it before it waits
-    uint16_t k = readBiosKey();
-    screenClose();
-    return k == 0x1071 ? 0 : 2;
-  }, {typeAfter("READY", "q")});
+  PtyResult r = runInPty(80, 25,
+                         [] {
+                           if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+                           drawReady();  // no refresh: the key reader sends it before it waits
+                           uint16_t k = readBiosKey();
+                           screenClose();
+                           return k == 0x1071 ? 0 : 2;
+                         },
+                         {typeAfter("READY", "q")});
   EXPECT_EQ(exitCode(r), 0);
 }
 
@@ -237,36 +237,41 @@ TEST(TerminalBackend, KeysFromTheTerminal) {
   const struct {
     const char* bytes;
     uint16_t code;
-  } cases[] = {{"\x1b", KEY_ESC}, {"\x1b[B", KEY_DOWN}, {"\x1b[6~", KEY_PGDN}, {"\x1bOP", KEY_F1},
-               {"\x1bp", KEY_ALT_P}, {"\x10", KEY_CTRL_P}, {"\r", KEY_ENTER}, {"\x7f", KEY_BACKSPACE}};
+  } cases[] = {{"\x1b", KEY_ESC},    {"\x1b[B", KEY_DOWN}, {"\x1b[6~", KEY_PGDN}, {"\x1bOP", KEY_F1},
+               {"\x1bp", KEY_ALT_P}, {"\x10", KEY_CTRL_P}, {"\r", KEY_ENTER},     {"\x7f", KEY_BACKSPACE}};
   for (const auto& c : cases) {
     // A lone ESC gets its answer without another key: nothing more is typed here.
-    PtyResult r = runInPty(80, 25, [&] {
-      if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
-      drawReady();
-      uint16_t k = readBiosKey();
-      screenClose();
-      return k == c.code ? 0 : 2;
-    }, {typeAfter("READY", c.bytes)});
+    PtyResult r = runInPty(80, 25,
+                           [&] {
+                             if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+                             drawReady();
+                             uint16_t k = readBiosKey();
+                             screenClose();
+                             return k == c.code ? 0 : 2;
+                           },
+                           {typeAfter("READY", c.bytes)});
     EXPECT_EQ(exitCode(r), 0) << std::hex << c.code;
   }
 }
 
 TEST(TerminalBackend, ResizeRedrawsTheWholeScreen) {
-  PtyResult r = runInPty(80, 25, [] {
-    if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
-    drawReady();
-    while (readBiosKey() != KEY_ESC) {
-    }
-    screenClose();
-    return 0;
-  }, {{"READY", [](int master, pid_t) {
-         winsize ws = {};
-         ws.ws_col = 100;
-         ws.ws_row = 30;
-         ioctl(master, TIOCSWINSZ, &ws);
-       }},
-      typeAfter(kClear, "\x1b")});
+  PtyResult r = runInPty(80, 25,
+                         [] {
+                           if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+                           drawReady();
+                           while (readBiosKey() != KEY_ESC) {
+                           }
+                           screenClose();
+                           return 0;
+                         },
+                         {{"READY",
+                           [](int master, pid_t) {
+                             winsize ws = {};
+                             ws.ws_col = 100;
+                             ws.ws_row = 30;
+                             ioctl(master, TIOCSWINSZ, &ws);
+                           }},
+                          typeAfter(kClear, "\x1b")});
   EXPECT_EQ(exitCode(r), 0);
   size_t first = r.out.find("READY");
   ASSERT_NE(first, std::string::npos);
@@ -276,11 +281,13 @@ TEST(TerminalBackend, ResizeRedrawsTheWholeScreen) {
 TEST(TerminalBackend, SignalsRestoreTheTerminal) {
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
   for (int sig : signals) {
-    PtyResult r = runInPty(80, 25, [] {
-      if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
-      drawReady();
-      for (;;) readBiosKey();
-    }, {{"READY", [sig](int, pid_t child) { kill(child, sig); }}});
+    PtyResult r = runInPty(80, 25,
+                           [] {
+                             if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+                             drawReady();
+                             for (;;) readBiosKey();
+                           },
+                           {{"READY", [sig](int, pid_t child) { kill(child, sig); }}});
     EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == sig) << strsignal(sig);
     EXPECT_TRUE(endsWith(r.out, kLeave)) << strsignal(sig);
     EXPECT_TRUE(sameTermios(r.before, r.after)) << strsignal(sig);
@@ -314,14 +321,16 @@ TEST(TerminalBackend, ExitWithoutCloseRestoresTheTerminal) {
 TEST(TerminalBackend, SuspendLeavesAndResumeRedraws) {
   // The child's process group has no shell to stop it, so the stop passes at once and
   // the whole leave, come back and redraw shows here; a real Ctrl+Z is tried in tmux.
-  PtyResult r = runInPty(80, 25, [] {
-    if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
-    drawReady();
-    while (readBiosKey() != KEY_ESC) {
-    }
-    screenClose();
-    return 0;
-  }, {{"READY", [](int, pid_t child) { kill(child, SIGTSTP); }}, typeAfter("READY", "\x1b")});
+  PtyResult r = runInPty(80, 25,
+                         [] {
+                           if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+                           drawReady();
+                           while (readBiosKey() != KEY_ESC) {
+                           }
+                           screenClose();
+                           return 0;
+                         },
+                         {{"READY", [](int, pid_t child) { kill(child, SIGTSTP); }}, typeAfter("READY", "\x1b")});
   EXPECT_EQ(exitCode(r), 0);
   size_t ready = r.out.find("READY");
   size_t left = r.out.find(kLeave, ready);

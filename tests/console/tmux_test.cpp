@@ -221,9 +221,9 @@ TEST_F(Tmux, KeysArriveAsBiosCodes) {
   const struct {
     const char* key;
     const char* shown;
-  } cases[] = {{"Down", "KEY 5000"}, {"PageDown", "KEY 5100"}, {"Home", "KEY 4700"}, {"End", "KEY 4F00"},
-               {"F1", "KEY 3B00"},   {"C-Right", "KEY 7400"},  {"C-p", "KEY 1910"},  {"M-p", "KEY 1900"},
-               {"Enter", "KEY 1C0D"}, {"BSpace", "KEY 0E08"},  {"f", "KEY 2166"}};
+  } cases[] = {{"Down", "KEY 5000"},  {"PageDown", "KEY 5100"}, {"Home", "KEY 4700"}, {"End", "KEY 4F00"},
+               {"F1", "KEY 3B00"},    {"C-Right", "KEY 7400"},  {"C-p", "KEY 1910"},  {"M-p", "KEY 1900"},
+               {"Enter", "KEY 1C0D"}, {"BSpace", "KEY 0E08"},   {"f", "KEY 2166"}};
   int n = 0;
   for (const auto& c : cases) {
     keys(c.key);
@@ -320,8 +320,7 @@ TEST_F(Tmux, ResizeRedraws) {
   tmux("resize-window -x 100 -y 30");
   ASSERT_TRUE(waitFor([&] {
     std::vector<std::string> text = lines(screen());
-    return text.size() == 30 && text[0] == "PROBE rows=25" && text[2] == "abcdefghijklmnop" &&
-           text[24] == "READY";
+    return text.size() == 30 && text[0] == "PROBE rows=25" && text[2] == "abcdefghijklmnop" && text[24] == "READY";
   })) << screen();
   keys("Escape");
   EXPECT_EQ(probeEnd(), "rc=0");
@@ -351,7 +350,8 @@ TEST_F(Tmux, MovedLinesArriveWhole) {
     ASSERT_TRUE(screenShows(want)) << screen();
     std::vector<std::string> text = lines(screen());
     ASSERT_GE(text.size(), 25u);
-    for (int y = 10; y <= 20; y++) EXPECT_EQ(text[size_t(y - 1)], rows[size_t(y - 10)]) << "after " << serial << ", row " << y;
+    for (int y = 10; y <= 20; y++)
+      EXPECT_EQ(text[size_t(y - 1)], rows[size_t(y - 10)]) << "after " << serial << ", row " << y;
     EXPECT_EQ(text[0], "PROBE rows=25");
     EXPECT_EQ(text[8], "");
     EXPECT_EQ(text[20], "");

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "console/vt_services.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "console/vt_services.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // Streams, fast scans, header sum and decoding, password digest and the language block.
+#include "docformat/doc_format.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "console/constants.h"
 #include "console/le.h"
 #include "docformat/byte_scan.h"
-#include "docformat/doc_format.h"
 
 namespace {
 

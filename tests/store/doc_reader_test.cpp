@@ -1,18 +1,18 @@
 // The viewer's reads against documents built by vrn-pkg: header, positioned reads,
 // multi-block reads and the start-up measurement of the text's end.
+#include "viewer/store/doc_reader.h"
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "console/seal.h"
 #include "docformat/byte_scan.h"
 #include "tests/store/store_fixture.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 
 namespace {
@@ -33,8 +33,8 @@ std::string randomText(size_t n, uint32_t seed) {
 
 TEST(Reader, HeaderFieldsAndColoursReachTheViewerState) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "one\r\ntwo", {"--title", "Reader test", "--text-colors", "14,4",
-                                                       "--bar-colors", "1,7", "--print"}, true);
+  std::string doc = buildDocument(
+      dir, "one\r\ntwo", {"--title", "Reader test", "--text-colors", "14,4", "--bar-colors", "1,7", "--print"}, true);
   ASSERT_EQ(openDocument(doc), 0);
   EXPECT_STREQ(gDocHeader.title, "Reader test");
   EXPECT_EQ(gDocHeader.flags, DOC_PRINT);
@@ -62,7 +62,8 @@ TEST(Reader, ReadTextAtAnyOffsetGivesTheSourceBytes) {
     int32_t n = readTextAt(ts + off, count, buf);
     int32_t expect = std::max(0, std::min(count, 20000 - off));
     ASSERT_EQ(n, expect) << off << " " << count;
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(buf), size_t(n)), text.substr(size_t(std::min(off, 20000)), size_t(n)));
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(buf), size_t(n)),
+              text.substr(size_t(std::min(off, 20000)), size_t(n)));
   }
   // A read that starts before the text decodes the text bytes it holds correctly.
   int32_t n = readTextAt(ts - 4003, 4100, buf);

@@ -1,19 +1,18 @@
 // vrn-pkg doc and dump from the outside: what goes in comes back, and bad input is
 // refused with one message, status 1 and no output file.
 #include <fcntl.h>
-#include <pty.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "console/file_sum.h"
 #include "console/le.h"
@@ -66,11 +65,11 @@ TEST(PkgDoc, EveryOptionRoundTripsThroughDumpAndReader) {
     texts.push_back(t);
   }
   writeFile(dir / "lang.txt", lang);
-  std::string doc = buildDocument(
-      dir, "{index Top}First line\nSecond {#E1}line{#}\n{index- Heading}\nLast\n",
-      {"--title", "Grüße aus der Dokumentation", "--exit-note", "Thank you for reading", "--text-colors", "11,1",
-       "--bar-colors", "0,7", "--print", "--notice", "--password-file", dir / "pw", "--font",
-       (dir / "font.raw"), "--language", dir / "lang.txt"});
+  std::string doc =
+      buildDocument(dir, "{index Top}First line\nSecond {#E1}line{#}\n{index- Heading}\nLast\n",
+                    {"--title", "Grüße aus der Dokumentation", "--exit-note", "Thank you for reading", "--text-colors",
+                     "11,1", "--bar-colors", "0,7", "--print", "--notice", "--password-file", dir / "pw", "--font",
+                     (dir / "font.raw"), "--language", dir / "lang.txt"});
   RunResult r = runPkg({"dump", doc});
   ASSERT_EQ(r.status, 0) << r.err;
   auto d = parseDump(r.out);
@@ -90,7 +89,9 @@ TEST(PkgDoc, EveryOptionRoundTripsThroughDumpAndReader) {
     if (p.first == "index") index.push_back(p.second);
   EXPECT_EQ(index, (std::vector<std::string>{"0\tTop", "-1\tHeading"}));
   for (int i = 0; i < kLanguageEntries; i++) EXPECT_EQ(dumpValue(d, kLanguageLayout[i].name), texts[size_t(i)]);
-  EXPECT_EQ(dumpText(doc), "First line\r\nSecond #\xFF" "E1line\xFF#\r\n\r\nLast\r\n");
+  EXPECT_EQ(dumpText(doc),
+            "First line\r\nSecond #\xFF"
+            "E1line\xFF#\r\n\r\nLast\r\n");
   RunResult f = runPkg({"dump", "--font", doc});
   EXPECT_EQ(f.out, font);
 
@@ -139,7 +140,9 @@ TEST(PkgDoc, FontFormats) {
 
 TEST(PkgDoc, RawSourceAndIndexAreStoredAsGiven) {
   TempDir dir;
-  std::string text = "Raw \xFF#text\r\nwith codes #\xFF" "A1\r\nlone\nLF\r\n";
+  std::string text =
+      "Raw \xFF#text\r\nwith codes #\xFF"
+      "A1\r\nlone\nLF\r\n";
   writeFile(dir / "index", "0\tStart\n-1\tNo target\n12\tSecond \xE2\x95\x90 line\n\n");
   std::string doc = buildDocument(dir, text, {"--index", dir / "index"}, true);
   EXPECT_EQ(dumpText(doc), text);
@@ -159,11 +162,17 @@ TEST(PkgDoc, MarkupConversion) {
   } cases[] = {
       {"LF", "a\nb", "a\r\nb", 2},
       {"CR LF and a final line end", "a\r\nb\n", "a\r\nb\r\n", 3},
-      {"colour change and reset", "{#E1}x{#}", "#\xFF" "E1x\xFF#", 1},
+      {"colour change and reset", "{#E1}x{#}",
+       "#\xFF"
+       "E1x\xFF#",
+       1},
       {"current colours", "{#@@}x", "#\xFF@@x", 1},
       {"reset after a literal !", "!{#}", "!#\xFF@@", 1},
       {"reset after a literal #", "#{#}", "##\xFF@@", 1},
-      {"hidden mark", "{!}a", "!\xFF" "a", 1},
+      {"hidden mark", "{!}a",
+       "!\xFF"
+       "a",
+       1},
       {"literal brace", "{{x} }", "{x} }", 1},
       {"tab and code page 437", "\t\xC3\xBC\xE2\x95\x90\xE2\x98\xBA", "\t\x81\xCD\x01", 1},
       {"byte order mark", "\xEF\xBB\xBFx", "x", 1},
@@ -195,10 +204,10 @@ TEST(PkgDoc, LineWidthLimit) {
   } cases[] = {
       {std::string(137, 'w'), true},
       {std::string(138, 'w'), false},
-      {std::string(17, '\t') + "w", true},          // 137 cells
-      {std::string(17, '\t') + "ww", false},        // 138 cells
+      {std::string(17, '\t') + "w", true},                 // 137 cells
+      {std::string(17, '\t') + "ww", false},               // 138 cells
       {"{#E1}" + std::string(137, 'w') + "{#}{!}", true},  // markup takes no cells
-      {std::string(137, 'w') + "\xC3\xBC", false},  // one cell per character, not per byte
+      {std::string(137, 'w') + "\xC3\xBC", false},         // one cell per character, not per byte
   };
   for (auto& c : cases) {
     TempDir dir;
@@ -223,8 +232,20 @@ struct ErrorCase {
 TEST(PkgDoc, BadInputIsOneMessageStatusOneAndNoOutput) {
   std::string longTitle(51, 't');
   ErrorCase cases[] = {
-      {"unmappable", "ok\nab\xE2\x98\x83" "c\n", {}, "", "", "source.txt: line 2, column 3: character U+2603 has no code page 437 form"},
-      {"no-break space", "a\xC2\xA0" "b", {}, "", "", "line 1, column 2: character U+00A0 is not allowed"},
+      {"unmappable",
+       "ok\nab\xE2\x98\x83"
+       "c\n",
+       {},
+       "",
+       "",
+       "source.txt: line 2, column 3: character U+2603 has no code page 437 form"},
+      {"no-break space",
+       "a\xC2\xA0"
+       "b",
+       {},
+       "",
+       "",
+       "line 1, column 2: character U+00A0 is not allowed"},
       {"control glyph for CR", "\xE2\x99\xAA", {}, "", "", "line 1, column 1: character U+266A is not allowed"},
       {"control character", "a\x01", {}, "", "", "line 1, column 2: character U+0001 has no code page 437 form"},
       {"invalid UTF-8", "x\n\xC3\x28", {}, "", "", "line 2, column 1: invalid UTF-8"},
@@ -233,34 +254,108 @@ TEST(PkgDoc, BadInputIsOneMessageStatusOneAndNoOutput) {
       {"unclosed markup", "x {#E1\ny}", {}, "", "", "line 1, column 3: markup { is not closed"},
       {"bad text colour", "{#G1}", {}, "", "", "the text colour must be 0-9, A-F or @"},
       {"bad background", "{#18}", {}, "", "", "the background must be 0-7 or @"},
-      {"long index title", "{index " + std::string(51, 'i') + "}", {}, "", "", "index title is 51 characters; at most 50 fit"},
+      {"long index title",
+       "{index " + std::string(51, 'i') + "}",
+       {},
+       "",
+       "",
+       "index title is 51 characters; at most 50 fit"},
       {"empty index title", "{index }", {}, "", "", "index entry without a title"},
-      {"empty index title in an index file", "ab", {"--index", "@idx"}, "idx", "0\t\n", "idx: line 1: index entry without a title", true},
-      {"index offset past 64 bits", "ab", {"--index", "@idx"}, "idx", "99999999999999999999\tX\n", "idx: line 1: offset 99999999999999999999 lies outside the text", true},
+      {"empty index title in an index file",
+       "ab",
+       {"--index", "@idx"},
+       "idx",
+       "0\t\n",
+       "idx: line 1: index entry without a title",
+       true},
+      {"index offset past 64 bits",
+       "ab",
+       {"--index", "@idx"},
+       "idx",
+       "99999999999999999999\tX\n",
+       "idx: line 1: offset 99999999999999999999 lies outside the text",
+       true},
       {"empty exit note", "x", {"--exit-note", ""}, "", "", "--exit-note is empty"},
       {"title too long", "x", {"--title", longTitle}, "", "", "--title is 51 characters long; at most 50 fit"},
       {"exit note unmappable", "x", {"--exit-note", "\xE2\x98\x83"}, "", "", "--exit-note: column 1: character U+2603"},
       {"colour out of range", "x", {"--text-colors", "16,1"}, "", "", "--text-colors 16,1: expected FG,BG"},
       {"colour not a pair", "x", {"--bar-colors", "7"}, "", "", "--bar-colors 7: expected FG,BG"},
       {"same colours", "x", {"--text-colors", "3,3"}, "", "", "text and background colour are the same"},
-      {"unknown language name", "x", {"--language", "@lang"}, "lang", "escLabel=Quit\nfooLabel=x\n", "lang: line 2: unknown name \"fooLabel\""},
-      {"language text too long", "x", {"--language", "@lang"}, "lang", "pageOfLabel=abcdef\n", "lang: line 1: pageOfLabel is 6 characters long; at most 5 fit"},
-      {"language line without =", "x", {"--language", "@lang"}, "lang", "escLabel\n", "lang: line 1: expected NAME=TEXT"},
-      {"language name twice", "x", {"--language", "@lang"}, "lang", "escLabel=a\nescLabel=b\n", "lang: line 2: escLabel is given twice"},
+      {"unknown language name",
+       "x",
+       {"--language", "@lang"},
+       "lang",
+       "escLabel=Quit\nfooLabel=x\n",
+       "lang: line 2: unknown name \"fooLabel\""},
+      {"language text too long",
+       "x",
+       {"--language", "@lang"},
+       "lang",
+       "pageOfLabel=abcdef\n",
+       "lang: line 1: pageOfLabel is 6 characters long; at most 5 fit"},
+      {"language line without =",
+       "x",
+       {"--language", "@lang"},
+       "lang",
+       "escLabel\n",
+       "lang: line 1: expected NAME=TEXT"},
+      {"language name twice",
+       "x",
+       {"--language", "@lang"},
+       "lang",
+       "escLabel=a\nescLabel=b\n",
+       "lang: line 2: escLabel is given twice"},
       {"font of wrong size", "x", {"--font", "@font"}, "font", std::string(4000, 'f'), "font: not a font"},
-      {"PSF1 of 512 glyphs", "x", {"--font", "@font"}, "font", std::string("\x36\x04\x01\x10", 4) + std::string(8192, 0), "PSF1 font of 512 glyphs"},
-      {"PSF2 of 8x8", "x", {"--font", "@font"}, "font", psf2(std::string(2048, 0), 256, 8, 8), "PSF2 font of 8x8 pixels"},
-      {"PSF2 cut short", "x", {"--font", "@font"}, "font", psf2(std::string(2048, 0)).substr(0, 2000), "PSF2 font is cut short"},
+      {"PSF1 of 512 glyphs",
+       "x",
+       {"--font", "@font"},
+       "font",
+       std::string("\x36\x04\x01\x10", 4) + std::string(8192, 0),
+       "PSF1 font of 512 glyphs"},
+      {"PSF2 of 8x8",
+       "x",
+       {"--font", "@font"},
+       "font",
+       psf2(std::string(2048, 0), 256, 8, 8),
+       "PSF2 font of 8x8 pixels"},
+      {"PSF2 cut short",
+       "x",
+       {"--font", "@font"},
+       "font",
+       psf2(std::string(2048, 0)).substr(0, 2000),
+       "PSF2 font is cut short"},
       {"empty password file", "x", {"--password-file", "@pw"}, "pw", "\n", "pw: the password is empty"},
       {"long password", "x", {"--password-file", "@pw"}, "pw", std::string(51, 'p'), "at most 50 can be typed"},
       {"password not ASCII", "x", {"--password-file", "@pw"}, "pw", "gr\xC3\xBC\xC3\x9F", "only printable ASCII"},
-      {"index offset inside a line", "ab\r\ncd", {"--index", "@idx"}, "idx", "1\tX\n", "idx: line 1: offset 1 is not the start of a line", true},
-      {"index offset beyond the text", "ab\r\ncd", {"--index", "@idx"}, "idx", "0\tA\n7\tX\n", "idx: line 2: offset 7 lies outside the text", true},
-      {"index offset not a number", "ab", {"--index", "@idx"}, "idx", "x1\tX\n", "offset \"x1\" is not a decimal number", true},
+      {"index offset inside a line",
+       "ab\r\ncd",
+       {"--index", "@idx"},
+       "idx",
+       "1\tX\n",
+       "idx: line 1: offset 1 is not the start of a line",
+       true},
+      {"index offset beyond the text",
+       "ab\r\ncd",
+       {"--index", "@idx"},
+       "idx",
+       "0\tA\n7\tX\n",
+       "idx: line 2: offset 7 lies outside the text",
+       true},
+      {"index offset not a number",
+       "ab",
+       {"--index", "@idx"},
+       "idx",
+       "x1\tX\n",
+       "offset \"x1\" is not a decimal number",
+       true},
       {"index line without tab", "ab", {"--index", "@idx"}, "idx", "0 X\n", "expected OFFSET<TAB>TITLE", true},
       {"missing source", "", {"--language", "@nothere"}, "", "", "nothere: No such file or directory"},
       {"viewer without a seal record", "x", {"--viewer", "/bin/true"}, "", "", "/bin/true: not a Varkelon viewer"},
-      {"the archive tool as viewer", "x", {"--viewer", std::string(VRN_DIST_DIR) + "/VRN.EXE"}, "", "",
+      {"the archive tool as viewer",
+       "x",
+       {"--viewer", std::string(VRN_DIST_DIR) + "/VRN.EXE"},
+       "",
+       "",
        "VRN.EXE: a sealed program without a document, not a bare viewer"},
   };
   for (auto& c : cases) {
@@ -335,9 +430,9 @@ TEST(PkgDump, ReportsDamageAndRefusesNonDocuments) {
   std::string doc = buildDocument(dir, "text\n", {});
   std::string image = readFile(doc);
   uint32_t off = uint32_t(std::stoul(dumpValue(parseDump(runPkg({"dump", doc}).out), "documentOffset")));
-  image[off + 40] ^= 1;          // a title byte: header sum
-  image[off + 132 + 300] ^= 1;   // a language byte
-  image[100] ^= 1;               // the viewer image
+  image[off + 40] ^= 1;         // a title byte: header sum
+  image[off + 132 + 300] ^= 1;  // a language byte
+  image[100] ^= 1;              // the viewer image
   writeFile(dir / "bad.exe", image);
   RunResult r = runPkg({"dump", dir / "bad.exe"});
   EXPECT_EQ(r.status, 1);
@@ -393,7 +488,9 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
     int status;
     bool redirected = false;  // stdin and stderr away from the terminal
   } cases[] = {{"zq9 w0rd\r", "zq9 w0rd\r", 0},
-               {"abX\x7f" "c\r", "abc\r", 0},
+               {"abX\x7f"
+                "c\r",
+                "abc\r", 0},
                {"abc\r", "abd\r", 1},
                {"\x1b", "", 1},
                {"via tty\r", "via tty\r", 0, true}};
@@ -408,8 +505,8 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 2);
       }
-      execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--out", out.c_str(), "--password",
-            src.c_str(), (char*)nullptr);
+      execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--out", out.c_str(), "--password", src.c_str(),
+            (char*)nullptr);
       _exit(127);
     }
     std::string seen;
@@ -454,7 +551,8 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
       char pw[51] = {};
       std::string typed = c.second.substr(0, c.second.size() - 1);
       memcpy(pw, typed.data(), typed.size());
-      EXPECT_EQ(int32_t(gDocHeader.checkValue), documentPasswordDigest(pw, gDocHeader.storedKeyA, gDocHeader.storedKeyB));
+      EXPECT_EQ(int32_t(gDocHeader.checkValue),
+                documentPasswordDigest(pw, gDocHeader.storedKeyA, gDocHeader.storedKeyB));
       EXPECT_NE(seen.find("***"), std::string::npos) << seen;
     }
   }
@@ -495,7 +593,9 @@ TEST(PkgDoc, MarkupPageExampleBuilds) {
   for (auto& p : d)
     if (p.first == "index") index.push_back(p.second.substr(p.second.find('\t') + 1));
   EXPECT_EQ(index, (std::vector<std::string>{"Getting started", "Reference", "The index menu"}));
-  EXPECT_EQ(dumpText(doc).substr(0, 21), "#\xFF" "E@Getting started\xFF#");
+  EXPECT_EQ(dumpText(doc).substr(0, 21),
+            "#\xFF"
+            "E@Getting started\xFF#");
 }
 
 }  // namespace
@@ -515,7 +615,8 @@ TEST(PkgDump, LanguageFileRoundTrips) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kLanguageEntries);
   writeFile(dir / "all", r.out);
   writeFile(dir / "y.txt", "y");
-  RunResult again = runPkg({"doc", "--viewer", probePath(), "--out", dir / "Y.EXE", "--language", dir / "all", dir / "y.txt"});
+  RunResult again =
+      runPkg({"doc", "--viewer", probePath(), "--out", dir / "Y.EXE", "--language", dir / "all", dir / "y.txt"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(runPkg({"dump", "--language", dir / "Y.EXE"}).out, r.out);
 }
@@ -543,7 +644,10 @@ TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
     std::string text;
     std::vector<std::string> warnings;  // empty: none at all
   };
-  const std::string ok137 = std::string(128, 'a') + "\t" + "#\xFF" "E1" + "b" + "\xFF#" + "!\xFF";
+  const std::string ok137 = std::string(128, 'a') + "\t" +
+                            "#\xFF"
+                            "E1" +
+                            "b" + "\xFF#" + "!\xFF";
   std::string hidden;  // 3998 bytes that take no cells
   for (int i = 0; i < 1999; i++) hidden += "!\xFF";
   const Case cases[] = {
@@ -561,7 +665,8 @@ TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
     RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "DOC.EXE", "--raw", dir / "raw.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     if (c.warnings.empty()) EXPECT_EQ(r.err, "");
-    for (const std::string& w : c.warnings) EXPECT_NE(r.err.find("warning: " + (dir / "raw.txt") + ": " + w), std::string::npos) << r.err;
+    for (const std::string& w : c.warnings)
+      EXPECT_NE(r.err.find("warning: " + (dir / "raw.txt") + ": " + w), std::string::npos) << r.err;
     EXPECT_EQ(runPkg({"dump", "--text", dir / "DOC.EXE"}).out, c.text);
   }
 }
@@ -629,9 +734,11 @@ namespace {
 // line count.
 TEST(PkgDoc, RandomSourcesAreBuiltOrRefusedCleanly) {
   const std::string wide(40, 'w');
-  const char* pieces[] = {"{", "{#", "{#Z9}", "{index ", "{index- ", "\r", "\xC2\xA0", "\xE2\x98\x83", "\xFF", "\xC3",
-                          "word", " ", "\n", "\r\n", "{#}", "{!}", "{{", "{#E1}", "\xE2\x95\x90", "{index T}",
-                          "}", "\t", "!", "#", "{#@7}", "\xC3\xBC", "{index- H}", wide.c_str()};
+  const char* pieces[] = {
+      "{",     "{#",       "{#Z9}",        "{index ",   "{index- ", "\r",   "\xC2\xA0", "\xE2\x98\x83",
+      "\xFF",  "\xC3",     "word",         " ",         "\n",       "\r\n", "{#}",      "{!}",
+      "{{",    "{#E1}",    "\xE2\x95\x90", "{index T}", "}",        "\t",   "!",        "#",
+      "{#@7}", "\xC3\xBC", "{index- H}",   wide.c_str()};
   std::mt19937 g(42);
   TempDir dir;
   int built = 0, refused = 0;
@@ -676,8 +783,10 @@ TEST(PkgDump, SectionsOutsideTheFile) {
   struct Case {
     const char* name;
     int32_t languageSize, indexSize;
-  } cases[] = {{"huge language size", 0x7FFFFF00, 0}, {"negative index size", 1226, -54 * 30},
-               {"index beyond the end", 1226, 54 * 1000}, {"negative language size", -100000, 0}};
+  } cases[] = {{"huge language size", 0x7FFFFF00, 0},
+               {"negative index size", 1226, -54 * 30},
+               {"index beyond the end", 1226, 54 * 1000},
+               {"negative language size", -100000, 0}};
   for (auto& c : cases) {
     DocumentHeader h;
     ASSERT_EQ(decodeDocumentHeader(reinterpret_cast<const uint8_t*>(image.data()) + off, &h), 0);
@@ -731,7 +840,8 @@ TEST(PkgDoc, OutputOverAnInputIsRefused) {
     for (auto& a : c.args) args.push_back(a[0] == '@' ? (dir / a.substr(1)) : a);
     RunResult r = runPkg(args);
     EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
-    EXPECT_EQ(r.err.rfind("vrn-pkg: " + (dir / c.out) + ": --out is the same file as ", 0), 0u) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("vrn-pkg: " + (dir / c.out) + ": --out is the same file as ", 0), 0u)
+        << c.name << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
     EXPECT_EQ(readFile(dir / c.out), kept) << c.name;
     EXPECT_EQ(listDir(dir.path), before) << c.name;
@@ -881,8 +991,8 @@ TEST(PkgDoc, LargeRawTextOnBothPathsAndAFullDisk) {
     text += "\r\n";
   }
   writeFile(dir / "big.txt", text);
-  const std::vector<std::string> args = {"doc", "--viewer", probePath(), "--out", dir / "BIG.EXE", "--raw",
-                                         (dir / "big.txt")};
+  const std::vector<std::string> args = {"doc",           "--viewer", probePath(),      "--out",
+                                         dir / "BIG.EXE", "--raw",    (dir / "big.txt")};
   for (bool oneThread : {false, true}) {
     if (oneThread) setenv("VRN_ONE_THREAD", "1", 1);
     RunResult r = runPkg(args);

@@ -14,10 +14,8 @@ namespace {
 // SOURCE_DATE_EPOCH for the vrn-pkg runs of one test (each test is a process of its own).
 struct Epoch {
   explicit Epoch(const char* value) {
-    if (value)
-      setenv("SOURCE_DATE_EPOCH", value, 1);
-    else
-      unsetenv("SOURCE_DATE_EPOCH");
+    if (value) setenv("SOURCE_DATE_EPOCH", value, 1);
+    else unsetenv("SOURCE_DATE_EPOCH");
   }
   ~Epoch() { unsetenv("SOURCE_DATE_EPOCH"); }
 };

@@ -13,7 +13,6 @@ RunResult runPkg(const std::vector<std::string>& args);
 std::string pkgPath(void);
 std::string probePath(void);
 
-
 // vrn-pkg doc --viewer PROBE --out OUT [args] SOURCE; fails the test on a non-zero status.
 std::string buildDocument(const TempDir& dir, const std::string& source, const std::vector<std::string>& args,
                           bool raw = false);

@@ -81,8 +81,8 @@ RunResult runInTerminal(const std::string& cwd, const std::string& program, cons
   return runInTerminal(cwd, program, keys, 80, 25, "xterm");
 }
 
-RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys,
-                        int cols, int rows, const char* term) {
+RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys, int cols, int rows,
+                        const char* term) {
   PtyOptions options;
   options.cwd = cwd;
   options.env = {std::string("TERM=") + term};

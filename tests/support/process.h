@@ -17,9 +17,9 @@ struct RunResult {
 };
 
 struct ChildOptions {
-  std::string cwd;                     // "" keeps the test's own
-  bool joinStderr = false;             // standard error into out instead of err
-  int timeoutSeconds = 120;            // then killed (SIGKILL)
+  std::string cwd;           // "" keeps the test's own
+  bool joinStderr = false;   // standard error into out instead of err
+  int timeoutSeconds = 120;  // then killed (SIGKILL)
 };
 
 // argv[0] is the program's path (no shell); standard input is /dev/null. It runs in a
@@ -32,8 +32,8 @@ RunResult runIn(const std::string& cwd, const std::vector<std::string>& argv, bo
 // written something and gone quiet; everything it writes is collected (20 s at most).
 RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys);
 // The same in a terminal of the given size and TERM.
-RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys,
-                        int cols, int rows, const char* term);
+RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys, int cols, int rows,
+                        const char* term);
 
 // Reads a child's output from fd to its end, closes fd, and waits for the child.
 RunResult collectFrom(int fd, pid_t pid);

@@ -13,12 +13,12 @@ inline bool vrnRunningInCi(void) {
 }
 
 // Use at the top of a test or of its SetUp: returns from it when `available` is false.
-#define VRN_REQUIRE(available, reason)                                    \
-  do {                                                                    \
-    if (!(available)) {                                                   \
+#define VRN_REQUIRE(available, reason)                                     \
+  do {                                                                     \
+    if (!(available)) {                                                    \
       if (vrnRunningInCi()) GTEST_FAIL() << (reason) << " (needed in CI)"; \
-      GTEST_SKIP() << (reason);                                           \
-    }                                                                     \
+      GTEST_SKIP() << (reason);                                            \
+    }                                                                      \
   } while (0)
 
 // The sanitizers reserve their shadow memory up front, so a resource limit on the heap

@@ -7,8 +7,8 @@
 TmuxSession::TmuxSession(int cols, int rows, const std::string& command, const std::string& name) {
   static int counter = 0;
   socket_ = name + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  ok_ = run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
-            shellQuote(command)) == 0;
+  ok_ =
+      run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " + shellQuote(command)) == 0;
   if (ok_) socketPath_ = format("#{socket_path}");
 }
 

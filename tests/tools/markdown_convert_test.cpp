@@ -50,8 +50,8 @@ Converted convert(const std::string& md, MarkdownStyle style = MarkdownStyle()) 
   Converted c;
   std::vector<uint8_t> text;
   testing::internal::CaptureStderr();
-  c.status = convertMarkdown("in.md", reinterpret_cast<const uint8_t*>(md.data()), md.size(), style, &text,
-                             &c.index, &c.title);
+  c.status = convertMarkdown("in.md", reinterpret_cast<const uint8_t*>(md.data()), md.size(), style, &text, &c.index,
+                             &c.title);
   c.err = testing::internal::GetCapturedStderr();
   c.text = readable(text);
   return c;
@@ -96,23 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"StrongAndCode", "**bold** and `co de`\n", "{D}bold {@}and {A}co de\n"},
         Case{"NestedList", "- a\n  - b\n    - c\n- d\n", "  • a\n      ∙ b\n          • c\n  • d\n"},
         Case{"LooseListGetsEmptyLines", "- a\n\n- b\n", "  • a\n\n  • b\n"},
-        Case{"OrderedListAlignsItsNumbers",
-             "8. h\n9. i\n10. j\n   more\n", "   8. h\n   9. i\n  10. j more\n"},
+        Case{"OrderedListAlignsItsNumbers", "8. h\n9. i\n10. j\n   more\n", "   8. h\n   9. i\n  10. j more\n"},
         Case{"ListItemWrapsUnderItsText", "- one two three four five\n", "  • one two three\n    four five\n",
              wrapAt(20)},
         Case{"BlockQuote", "> quoted\n>\n> more\n", "{7}│ {@}quoted\n{7}│\n{7}│ {@}more\n"},
-        Case{"CodeBlockIndentedNotWrapped",
-             "```\nint x; // a comment longer than twenty\n\ty\n```\n",
+        Case{"CodeBlockIndentedNotWrapped", "```\nint x; // a comment longer than twenty\n\ty\n```\n",
              "    {A}int x; // a comment longer than twenty\n    {A}\ty\n", wrapAt(20)},
-        Case{"TableAlignments",
-             "| left | centre | right |\n|:--|:-:|--:|\n| 1 | 2 | 3 |\n",
+        Case{"TableAlignments", "| left | centre | right |\n|:--|:-:|--:|\n| 1 | 2 | 3 |\n",
              "┌──────┬────────┬───────┐\n"
              "│ {D}left{@} │ {D}centre{@} │ {D}right{@} │\n"
              "├──────┼────────┼───────┤\n"
              "│ 1    │   2    │     3 │\n"
              "└──────┴────────┴───────┘\n"},
-        Case{"TableNarrowsItsWidestColumnAndWraps",
-             "| k | v |\n|-|-|\n| a | one two three four five six |\n",
+        Case{"TableNarrowsItsWidestColumnAndWraps", "| k | v |\n|-|-|\n| a | one two three four five six |\n",
              "┌───┬──────────────┐\n"
              "│ {D}k{@} │ {D}v{@}            │\n"
              "├───┼──────────────┤\n"
@@ -151,10 +147,8 @@ TEST(Markdown, HeadingsBecomeTheIndexAndTheTitle) {
     line = line.substr(0, line.find('\n'));
     std::string plain;
     for (size_t i = 0; i < line.size(); i++) {
-      if (line[i] == '{')
-        i += 2;
-      else
-        plain += line[i];
+      if (line[i] == '{') i += 2;
+      else plain += line[i];
     }
     std::string want = e.title.substr(e.title.find_first_not_of(' '));
     EXPECT_EQ(plain.substr(0, want.size()), want) << line;
@@ -193,7 +187,8 @@ TEST(Markdown, ErrorsNameTheSourceLine) {
   } cases[] = {
       {"text\n\n```\nshort\n" + std::string(140, 'x') + "\n```\n",
        "line 5: code line is 144 cells wide with its indentation; at most 137 fit"},
-      {"para\n\n    " + std::string(134, 'y') + "\n", "line 3: code line is 138 cells wide with its indentation; at most 137 fit"},
+      {"para\n\n    " + std::string(134, 'y') + "\n",
+       "line 3: code line is 138 cells wide with its indentation; at most 137 fit"},
       {"a\n&#x20AC;\n", "line 1: character U+20AC (from a character reference) has no code page 437 form"},
       {"ok\nb\xC3(\n", "line 2, column 2: invalid UTF-8"},
       {"x\tthe \xE2\x97\x8B\n", "line 1, column 7: character U+25CB is not allowed in a document"},
@@ -216,7 +211,8 @@ TEST(Markdown, TableTooWideForTheViewerIsRefused) {
   }
   Converted r = convert("para\n\n" + head + "\n" + delim + "\n" + row + "\n");
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.err, "vrn-pkg: in.md: line 3: the table is 161 cells wide even with its columns narrowed; at most 137 fit\n");
+  EXPECT_EQ(r.err,
+            "vrn-pkg: in.md: line 3: the table is 161 cells wide even with its columns narrowed; at most 137 fit\n");
 }
 
 TEST(Markdown, HtmlIsShownAsTextWithAWarning) {
@@ -232,8 +228,8 @@ TEST(Markdown, HtmlIsShownAsTextWithAWarning) {
 // Every line fits the viewer's 137 cells and the wrap width, whatever the nesting.
 TEST(Markdown, LinesStayWithinTheWrapWidth) {
   std::string md;
-  for (int i = 0; i < 4; i++) md += std::string(size_t(2 * i), ' ') + "- item with some words to wrap around " +
-                                   std::string(90, 'z') + "\n";
+  for (int i = 0; i < 4; i++)
+    md += std::string(size_t(2 * i), ' ') + "- item with some words to wrap around " + std::string(90, 'z') + "\n";
   md += "\n> > quoted text that goes on and on, and on again, past the width of the page.\n";
   for (int wrap : {40, 78, 137}) {
     Converted r = convert(md, wrapAt(wrap));

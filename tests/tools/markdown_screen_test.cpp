@@ -64,13 +64,14 @@ TEST_F(MarkdownScreen, HeadingTableCodeAndColours) {
       "",
       "    code",
   };
-  for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
+  for (size_t i = 0; i < expected.size(); i++)
+    EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
   struct At {
     int x, y;
     uint8_t attr;
   } attrs[] = {{1, 2, kHeading}, {5, 3, kHeading}, {1, 5, kText},    {6, 5, kEmphasis}, {9, 5, kEmphasis},
-               {11, 5, kText},   {15, 5, kStrong}, {20, 5, kStrong},  {36, 5, kDim},     {3, 8, kStrong},
-               {3, 10, kText},   {1, 13, kDim},    {5, 15, kCode},    {8, 15, kCode}};
+               {11, 5, kText},   {15, 5, kStrong}, {20, 5, kStrong}, {36, 5, kDim},     {3, 8, kStrong},
+               {3, 10, kText},   {1, 13, kDim},    {5, 15, kCode},   {8, 15, kCode}};
   for (const At& a : attrs) EXPECT_EQ(screenAttrAt(a.x, a.y), a.attr) << "column " << a.x << " row " << a.y;
 }
 
@@ -95,9 +96,13 @@ TEST_F(MarkdownScreen, LongWordNestedListAndReplacedCharacter) {
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
   std::vector<std::string> expected = {
-      cp437("  • one"), "    " + std::string(16, 'w'), "    " + std::string(14, 'w'), cp437("      ∙ two ? end"),
+      cp437("  • one"),
+      "    " + std::string(16, 'w'),
+      "    " + std::string(14, 'w'),
+      cp437("      ∙ two ? end"),
   };
-  for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
+  for (size_t i = 0; i < expected.size(); i++)
+    EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
 }
 
 // Headings of README.md (levels 1 to 3, outside fenced code) as the index should list them.
@@ -143,8 +148,8 @@ TEST(MarkdownPkg, OptionsAndErrors) {
   std::string dir = testTempDir();
   std::string src = dir + "/opt.md", out = dir + "/opt.EXE";
   std::ofstream(src) << "# Heading\n\ntext\n";
-  std::string base = pkg() + " doc --viewer " + shellQuote(std::string(VRN_DIST_DIR) + "/vrn_doc.bare") +
-                     " --out " + shellQuote(out) + " ";
+  std::string base = pkg() + " doc --viewer " + shellQuote(std::string(VRN_DIST_DIR) + "/vrn_doc.bare") + " --out " +
+                     shellQuote(out) + " ";
   struct Bad {
     std::string args;
     int status;
@@ -180,7 +185,10 @@ TEST(MarkdownPkg, OptionsAndErrors) {
   EXPECT_NE(dump.find("title: Own\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("index: 0\tHeading\n"), std::string::npos) << dump;
   runShell(pkg() + " dump --text " + shellQuote(out), &text);
-  EXPECT_EQ(text, "#\xFF" "C@Heading\r\n#\xFF" "C@\xCD\xCD\xCD\xCD\xCD\xCD\xCD\r\n\r\ntext\r\n");
+  EXPECT_EQ(text,
+            "#\xFF"
+            "C@Heading\r\n#\xFF"
+            "C@\xCD\xCD\xCD\xCD\xCD\xCD\xCD\r\n\r\ntext\r\n");
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ namespace {
 RawLineScan scanInPieces(const std::vector<uint8_t>& text, size_t piece) {
   RawLineScan s;
   rawScanBegin(&s);
-  for (size_t i = 0; i < text.size(); i += piece)
-    rawScanFeed(&s, text.data() + i, std::min(piece, text.size() - i));
+  for (size_t i = 0; i < text.size(); i += piece) rawScanFeed(&s, text.data() + i, std::min(piece, text.size() - i));
   return s;
 }
 
@@ -61,7 +60,10 @@ TEST(RawLines, ShortLinesWithTabsAreMeasured) {
   } cases[] = {
       {"ok\r\n" + std::string(18, '\t') + "\r\n", 2, 144},
       {std::string(137, 'a') + "\r\n" + std::string(138, 'a') + "\r\nend", 2, 138},
-      {"a#\xFF" "AB" + std::string(136, 'b') + "\r\n", 0, 0},
+      {"a#\xFF"
+       "AB" +
+           std::string(136, 'b') + "\r\n",
+       0, 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> t(c.text.begin(), c.text.end());

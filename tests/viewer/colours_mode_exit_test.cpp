@@ -1,10 +1,9 @@
 // Colour keys with their wrap-arounds, the row-count switch, and the exit sequence.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "console/keys.h"
@@ -41,7 +40,8 @@ class ColourKeys : public ::testing::TestWithParam<ColourCase> {
 
 TEST_P(ColourKeys, ChangeTheTextColoursAndRedraw) {
   const ColourCase& c = GetParam();
-  static std::string doc = buildDocument("colours", numberedLines(30), {"--text-colors", "7,1", "--bar-colors", "14,3"});
+  static std::string doc =
+      buildDocument("colours", numberedLines(30), {"--text-colors", "7,1", "--bar-colors", "14,3"});
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   gViewer.textColor = int16_t(c.text);
@@ -61,27 +61,19 @@ const uint16_t kf = 0x2166, kF = 0x2146, kb = 0x3062, kB = 0x3042, ko = 0x186F, 
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ColourKeys,
-    ::testing::Values(ColourCase{"NextText", 7, 1, kf, 8, 1},
-                      ColourCase{"NextTextSkipsTheBackground", 7, 8, kf, 9, 8},
-                      ColourCase{"NextTextWrapsThenSkips", 15, 0, kf, 1, 0},
-                      ColourCase{"NextTextWraps", 15, 1, kf, 0, 1},
-                      ColourCase{"NextTextSkipsAndWraps", 14, 15, kf, 0, 15},
-                      ColourCase{"PreviousText", 7, 1, kF, 6, 1},
-                      ColourCase{"PreviousTextWraps", 0, 1, kF, 15, 1},
-                      ColourCase{"PreviousTextWrapsThenSkips", 0, 15, kF, 14, 15},
-                      ColourCase{"PreviousTextSkipsAndWraps", 1, 0, kF, 15, 0},
-                      ColourCase{"NextBack", 7, 1, kb, 7, 2},
-                      ColourCase{"NextBackWrapsThenSkips", 0, 7, kb, 0, 1},
-                      ColourCase{"NextBackSkipsAndWraps", 7, 6, kb, 7, 0},
-                      ColourCase{"NextBackFromAHeaderBackgroundAbove7", 5, 12, kb, 5, 0},
-                      ColourCase{"NextBackFromAbove7UnderText0", 0, 12, kb, 0, 1},
-                      ColourCase{"PreviousBack", 7, 2, kB, 7, 1},
-                      ColourCase{"PreviousBackWrapsThenSkips", 7, 0, kB, 7, 6},
-                      ColourCase{"PreviousBackWraps", 3, 0, kB, 3, 7},
-                      ColourCase{"PreviousBackCountsDownAbove7", 3, 12, kB, 3, 11},
-                      ColourCase{"PreviousBackSkipsDown", 11, 12, kB, 11, 10},
-                      ColourCase{"RestoreLower", 2, 5, ko, 7, 1},
-                      ColourCase{"RestoreUpper", 2, 5, kO, 7, 1}),
+    ::testing::Values(
+        ColourCase{"NextText", 7, 1, kf, 8, 1}, ColourCase{"NextTextSkipsTheBackground", 7, 8, kf, 9, 8},
+        ColourCase{"NextTextWrapsThenSkips", 15, 0, kf, 1, 0}, ColourCase{"NextTextWraps", 15, 1, kf, 0, 1},
+        ColourCase{"NextTextSkipsAndWraps", 14, 15, kf, 0, 15}, ColourCase{"PreviousText", 7, 1, kF, 6, 1},
+        ColourCase{"PreviousTextWraps", 0, 1, kF, 15, 1}, ColourCase{"PreviousTextWrapsThenSkips", 0, 15, kF, 14, 15},
+        ColourCase{"PreviousTextSkipsAndWraps", 1, 0, kF, 15, 0}, ColourCase{"NextBack", 7, 1, kb, 7, 2},
+        ColourCase{"NextBackWrapsThenSkips", 0, 7, kb, 0, 1}, ColourCase{"NextBackSkipsAndWraps", 7, 6, kb, 7, 0},
+        ColourCase{"NextBackFromAHeaderBackgroundAbove7", 5, 12, kb, 5, 0},
+        ColourCase{"NextBackFromAbove7UnderText0", 0, 12, kb, 0, 1}, ColourCase{"PreviousBack", 7, 2, kB, 7, 1},
+        ColourCase{"PreviousBackWrapsThenSkips", 7, 0, kB, 7, 6}, ColourCase{"PreviousBackWraps", 3, 0, kB, 3, 7},
+        ColourCase{"PreviousBackCountsDownAbove7", 3, 12, kB, 3, 11},
+        ColourCase{"PreviousBackSkipsDown", 11, 12, kB, 11, 10}, ColourCase{"RestoreLower", 2, 5, ko, 7, 1},
+        ColourCase{"RestoreUpper", 2, 5, kO, 7, 1}),
     CaseName());
 
 TEST(ColourKeysAfter, RestoreBringsBackEqualHeaderColoursToo) {
@@ -124,8 +116,7 @@ TEST_F(Mode, TwiceReturnsTo25RowsAtTheSameLine) {
   EXPECT_EQ(gViewer.indexSelected, 1);
   EXPECT_EQ(gViewer.indexCursorRow, 7);
   // The last page for 48 text rows.
-  EXPECT_EQ(gViewer.lastPageBreak + 2 - gViewer.textStart, 9 * 4 + 44 * 5)
-      << "start of line 54";
+  EXPECT_EQ(gViewer.lastPageBreak + 2 - gViewer.textStart, 9 * 4 + 44 * 5) << "start of line 54";
   pressKeys({kM});
   EXPECT_EQ(gViewer.tallMode, 0);
   EXPECT_EQ(gViewer.screenRows, 25);

@@ -2,12 +2,11 @@
 // builder's line limits: the viewer draws and moves without reading outside a buffer.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "console/keys.h"
@@ -28,8 +27,8 @@ namespace {
 
 struct FieldCase {
   const char* name;
-  int totalLines;  // header offset 20
-  int indexSize;   // 24
+  int totalLines;    // header offset 20
+  int indexSize;     // 24
   int languageSize;  // 28
 };
 // Cases are named in test output by their name, not as raw bytes.
@@ -51,9 +50,9 @@ std::string withFields(const std::string& from, const FieldCase& c) {
 }
 
 const std::vector<uint16_t> kEveryKey = {
-    KEY_DOWN, KEY_PGDN, KEY_END, KEY_DOWN, KEY_PGDN, KEY_UP, KEY_PGUP, KEY_HOME, KEY_UP, KEY_PGUP,
-    KEY_RIGHT, KEY_CTRL_RIGHT, KEY_LEFT, KEY_CTRL_LEFT, 0x2166, 0x2146, 0x3062, 0x3042, 0x186F,
-    0x326D, KEY_END, KEY_PGUP, KEY_PGUP, 0x326D, KEY_END, KEY_UP, KEY_PGDN, KEY_HOME, KEY_PGDN};
+    KEY_DOWN,  KEY_PGDN,       KEY_END,  KEY_DOWN,      KEY_PGDN, KEY_UP, KEY_PGUP, KEY_HOME, KEY_UP,  KEY_PGUP,
+    KEY_RIGHT, KEY_CTRL_RIGHT, KEY_LEFT, KEY_CTRL_LEFT, 0x2166,   0x2146, 0x3062,   0x3042,   0x186F,  0x326D,
+    KEY_END,   KEY_PGUP,       KEY_PGUP, 0x326D,        KEY_END,  KEY_UP, KEY_PGDN, KEY_HOME, KEY_PGDN};
 
 void pressEverything(void) {
   for (int round = 0; round < 3; round++) pressKeys(kEveryKey);
@@ -87,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"IndexMinusOne", 201, -1, 1226}, FieldCase{"IndexOdd", 201, 7, 1226},
                       FieldCase{"IndexMin", 201, INT_MIN, 1226}, FieldCase{"IndexMax", 201, INT_MAX, 1226},
                       FieldCase{"IndexPastTheEnd", 201, 1 << 30, 1226},
-                      FieldCase{"IndexBeforeTheFile", 201, -(1 << 30), 1226},
-                      FieldCase{"LanguageZero", 201, 0, 0}, FieldCase{"LanguageMinusOne", 201, 0, -1},
-                      FieldCase{"LanguageMin", 201, 0, INT_MIN}, FieldCase{"LanguageMax", 201, 0, INT_MAX},
+                      FieldCase{"IndexBeforeTheFile", 201, -(1 << 30), 1226}, FieldCase{"LanguageZero", 201, 0, 0},
+                      FieldCase{"LanguageMinusOne", 201, 0, -1}, FieldCase{"LanguageMin", 201, 0, INT_MIN},
+                      FieldCase{"LanguageMax", 201, 0, INT_MAX},
                       FieldCase{"BothMaxWrapAround", INT_MAX, INT_MAX, INT_MAX},
                       FieldCase{"TextStartAtTheLastByte", 201, 200 * 6, 1226}),
     CaseName());
@@ -125,7 +124,11 @@ std::string longLines(int lines, int width) {
 
 std::string codes(int n) {
   std::string s;
-  for (int i = 0; i < n; i++) s += std::string("#\xFF" "E1x\xFF#!\xFF\t", 10);
+  for (int i = 0; i < n; i++)
+    s += std::string(
+        "#\xFF"
+        "E1x\xFF#!\xFF\t",
+        10);
   return s;
 }
 
@@ -138,7 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"LinesOf5000Bytes", longLines(8, 5000), 50},
                       TextCase{"TabsAndCodesPastTheCells", codes(400) + "\r\n" + codes(3) + "\r\n", 25},
                       TextCase{"ZeroBytesEverywhere", std::string("a\0b\r\n\0\0\r\nc", 10) + longLines(60, 9), 25},
-                      TextCase{"CodeAtTheWindowEnd", std::string(3998, 'y') + "#\xFF" "E1" + longLines(40, 3),
+                      TextCase{"CodeAtTheWindowEnd",
+                               std::string(3998, 'y') +
+                                   "#\xFF"
+                                   "E1" +
+                                   longLines(40, 3),
                                25}),
     CaseName());
 

@@ -9,11 +9,11 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "screen_snapshot.h"
 #include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
-#include "screen_snapshot.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -89,8 +89,8 @@ TEST_P(HelpScreen, ShowsEveryRowAndPutsThePageBack) {
   EXPECT_EQ(shotChar(2, r), 0xC9);
   EXPECT_EQ(shotChar(79, r + 18), 0xBC);
   EXPECT_EQ(shotAttr(2, r), uint8_t(box << 4 | 15));
-  EXPECT_EQ(shotAttr(80, r + 1), page[size_t(((r) * 80 + 79) * 2 + 1)]);  // no shadow
-  EXPECT_EQ(shotRow(r + 2, 36, 45), "Help title");  // centred: from column (80 - 10) / 2 + 1
+  EXPECT_EQ(shotAttr(80, r + 1), page[size_t(((r)*80 + 79) * 2 + 1)]);  // no shadow
+  EXPECT_EQ(shotRow(r + 2, 36, 45), "Help title");                      // centred: from column (80 - 10) / 2 + 1
   EXPECT_EQ(shotAttr(36, r + 2), uint8_t(box << 4 | 7));
   EXPECT_EQ(shotRow(r + 16, 35, 45), "Help footer");
   for (int k = 0; k < 11; k++) {
@@ -118,13 +118,11 @@ TEST_P(HelpScreen, ShowsEveryRowAndPutsThePageBack) {
   EXPECT_EQ(readBiosKey(), KEY_DOWN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HelpScreen,
-                         ::testing::Values(HelpCase{"Plain25", 25, false, false, 4},
-                                           HelpCase{"Print25", 25, false, true, 4},
-                                           HelpCase{"FontAndPrint25", 25, true, true, 4},
-                                           HelpCase{"Font25", 25, true, false, 4},
-                                           HelpCase{"Rows43", 43, false, true, 13},
-                                           HelpCase{"Rows50", 50, false, false, 17}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelpScreen,
+    ::testing::Values(HelpCase{"Plain25", 25, false, false, 4}, HelpCase{"Print25", 25, false, true, 4},
+                      HelpCase{"FontAndPrint25", 25, true, true, 4}, HelpCase{"Font25", 25, true, false, 4},
+                      HelpCase{"Rows43", 43, false, true, 13}, HelpCase{"Rows50", 50, false, false, 17}),
+    CaseName());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "console/le.h"
 #include "console/screen.h"
 #include "docformat/doc_format.h"
+#include "screen_snapshot.h"
 #include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
@@ -23,7 +24,6 @@
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/index_reader.h"
-#include "screen_snapshot.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -56,7 +56,8 @@ std::string colouredTopics(int n) {
 std::string topicsDocument(int n, bool heading = false) {
   static std::map<std::pair<int, bool>, std::string> built;
   auto key = std::make_pair(n, heading);
-  if (!built.count(key)) built[key] = buildDocument("topics_" + std::to_string(n) + (heading ? "h" : ""), topics(n, heading));
+  if (!built.count(key))
+    built[key] = buildDocument("topics_" + std::to_string(n) + (heading ? "h" : ""), topics(n, heading));
   return built[key];
 }
 
@@ -117,8 +118,7 @@ TEST_P(MenuKeys, PlaceTheBarAndTheList) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuKeys,
     ::testing::Values(
-        MenuCase{"Opening", 30, 25, {}, 1, 7, 0},
-        MenuCase{"FiveEntriesEndStopsOnTheFifthRow", 5, 25, {E}, 5, 11, 0},
+        MenuCase{"Opening", 30, 25, {}, 1, 7, 0}, MenuCase{"FiveEntriesEndStopsOnTheFifthRow", 5, 25, {E}, 5, 11, 0},
         MenuCase{"FiveEntriesDownAtTheLastIsIgnored", 5, 25, {E, D}, 5, 11, 0},
         MenuCase{"FiveEntriesPageDownIsEnd", 5, 25, {PD}, 5, 11, 0},
         MenuCase{"UpAtTheFirstIsIgnored", 30, 25, {U}, 1, 7, 0},
@@ -126,10 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"PageDownKeepsTheBarOnItsRow", 30, 25, {PD}, 13, 7, 12},
         MenuCase{"SecondPageDownIsEnd", 30, 25, {PD, PD}, 30, 19, 17},
         MenuCase{"UpScrollsBackAtTheFirstRow", 30, 25, {E, U, U, U, U, U, U, U, U, U, U, U, U, U}, 17, 7, 16},
-        MenuCase{"PageUpPastTheTopIsHome", 30, 25,
-                 {D, D, D, D, D, D, D, D, D, D, D, D, D, D, U, U, U, U, U, U, U, U, U, U, PU}, 1, 7, 0},
-        MenuCase{"PageUpScrolledPastTheTopPullsTheBarUp", 30, 25,
-                 {D, D, D, D, D, D, D, D, D, D, D, D, D, D, PU}, 3, 9, 0},
+        MenuCase{"PageUpPastTheTopIsHome",
+                 30,
+                 25,
+                 {D, D, D, D, D, D, D, D, D, D, D, D, D, D, U, U, U, U, U, U, U, U, U, U, PU},
+                 1,
+                 7,
+                 0},
+        MenuCase{
+            "PageUpScrolledPastTheTopPullsTheBarUp", 30, 25, {D, D, D, D, D, D, D, D, D, D, D, D, D, D, PU}, 3, 9, 0},
         MenuCase{"HomeAfterEnd", 30, 25, {E, H}, 1, 7, 0},
         MenuCase{"OtherKeysAreIgnored", 30, 25, {D, keyOf('x'), KEY_LEFT, KEY_F1}, 2, 8, 0},
         MenuCase{"TwentyRowsListEight", 30, 20, {PD}, 8, 7, 7},
@@ -307,7 +312,7 @@ std::string patched(const std::string& from, const std::string& name, const std:
 struct HostileCase {
   const char* name;
   std::vector<Patch> patches;
-  int entriesAtMost;  // what the menu may list
+  int entriesAtMost;      // what the menu may list
   bool coloured = false;  // the base document has a colour code at the start of every heading
 };
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -349,8 +354,8 @@ TEST_P(HostileIndex, EndsCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileIndex,
     ::testing::Values(
-        HostileCase{"TargetsBeforeTheText", {{-1, 0, uint32_t(-2)}, {-1, 1, uint32_t(INT_MIN)}, {-1, 2, uint32_t(-54)}},
-                    40},
+        HostileCase{
+            "TargetsBeforeTheText", {{-1, 0, uint32_t(-2)}, {-1, 1, uint32_t(INT_MIN)}, {-1, 2, uint32_t(-54)}}, 40},
         HostileCase{"TargetsPastTheEnd", {{-1, 0, uint32_t(INT_MAX)}, {-1, 1, 1u << 30}, {-1, 2, 5000}}, 40},
         HostileCase{"TargetsIntoALine", {{-1, 0, 1}, {-1, 1, 3}, {-1, 2, 13}}, 40},
         HostileCase{"TargetsIntoAColourCode", {{-1, 0, 1}, {-1, 1, 2}, {-1, 2, 3}, {-1, 3, 27}}, 40, true},

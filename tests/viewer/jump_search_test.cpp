@@ -63,8 +63,7 @@ void expectWindowAtTop(void) {
 }
 
 // A copy of a built document with other header numbers, its header sum made right.
-std::string withFields(const std::string& from, const std::string& name, int32_t totalLines,
-                       int32_t indexSize = 0) {
+std::string withFields(const std::string& from, const std::string& name, int32_t totalLines, int32_t indexSize = 0) {
   std::ifstream in(from, std::ios::binary);
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   uint8_t* h = d.data() + sealedDocumentOffset(from);
@@ -113,19 +112,18 @@ TEST_P(Jump, LandsOnThePageOrStays) {
 
 const uint16_t kEsc = KEY_ESC, kEnter = KEY_ENTER;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Jump,
-    ::testing::Values(JumpCase{"OneGoesToTheStart", 25, {KEY_PGDN}, typed("1"), 1, "L1"},
-                      JumpCase{"ThreeIsLineFortySix", 25, {}, typed("3"), 46, "L46"},
-                      JumpCase{"FourIsTheLastPage", 25, {}, typed("4"), 69, "L69"},
-                      JumpCase{"FiveIsPastTheEnd", 25, {KEY_PGDN}, typed("5"), 23, "L23"},
-                      JumpCase{"ZeroDoesNothing", 25, {KEY_PGDN}, typed("0"), 23, "L23"},
-                      JumpCase{"EmptyDoesNothing", 25, {KEY_PGDN}, {kEnter}, 23, "L23"},
-                      JumpCase{"EscAfterDigits", 25, {KEY_PGDN}, {keyOf('2'), kEsc}, 23, "L23"},
-                      JumpCase{"LettersAreIgnored", 25, {}, typed("x2 "), 23, "L23"},
-                      JumpCase{"SixDigitsAtMost", 25, {}, typed("0000023"), 23, "L23"},
-                      JumpCase{"FiftyRowsPageTwo", 50, {}, typed("2"), 48, "L48"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, Jump,
+                         ::testing::Values(JumpCase{"OneGoesToTheStart", 25, {KEY_PGDN}, typed("1"), 1, "L1"},
+                                           JumpCase{"ThreeIsLineFortySix", 25, {}, typed("3"), 46, "L46"},
+                                           JumpCase{"FourIsTheLastPage", 25, {}, typed("4"), 69, "L69"},
+                                           JumpCase{"FiveIsPastTheEnd", 25, {KEY_PGDN}, typed("5"), 23, "L23"},
+                                           JumpCase{"ZeroDoesNothing", 25, {KEY_PGDN}, typed("0"), 23, "L23"},
+                                           JumpCase{"EmptyDoesNothing", 25, {KEY_PGDN}, {kEnter}, 23, "L23"},
+                                           JumpCase{"EscAfterDigits", 25, {KEY_PGDN}, {keyOf('2'), kEsc}, 23, "L23"},
+                                           JumpCase{"LettersAreIgnored", 25, {}, typed("x2 "), 23, "L23"},
+                                           JumpCase{"SixDigitsAtMost", 25, {}, typed("0000023"), 23, "L23"},
+                                           JumpCase{"FiftyRowsPageTwo", 50, {}, typed("2"), 48, "L48"}),
+                         CaseName());
 
 TEST(JumpScreen, PageCounterFollows) {
   std::string doc = buildDocument("jump_counter", numberedLines(99));
@@ -266,7 +264,11 @@ std::string searchText(void) {
     switch (i) {
       case 1: line = "Alpha first line"; break;
       case 12: line = "\tx tabword"; break;
-      case 14: line = std::string("#\xFF" "E1colour\xFF# shown"); break;
+      case 14:
+        line = std::string(
+            "#\xFF"
+            "E1colour\xFF# shown");
+        break;
       case 16: line = std::string("zeb!\xFFra"); break;
       case 20: line = "   left word"; break;
       case 40: line = "the Needle here"; break;
@@ -291,8 +293,8 @@ struct SearchCase {
   std::vector<Step> steps;
   int searchHit;
   int topLine;
-  const char* top;    // row 2 afterwards, or nullptr
-  int hitRow;         // screen row of the highlight (searchHit 1)
+  const char* top;  // row 2 afterwards, or nullptr
+  int hitRow;       // screen row of the highlight (searchHit 1)
   int matchColumn;
   const char* shown;  // the highlighted cells' characters
   int columnShift;
@@ -343,18 +345,37 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"TopLineOfTheLastPage", {}, S("toplast"), 1, 78, "Line 78", 3, 1, "toplast", 0},
         SearchCase{"FarRightShiftsTheView", {}, S("far"), 1, 49, nullptr, 3, 78, "far", 22},
         // Column 1 of a shifted view holds the shift marker.
-        SearchCase{"LeftOfTheShiftComesToColumnOne", kRight30, S("left"), 1, 19, nullptr, 3, 1, "\xAE" "eft", 3},
+        SearchCase{"LeftOfTheShiftComesToColumnOne", kRight30, S("left"), 1, 19, nullptr, 3, 1,
+                   "\xAE"
+                   "eft",
+                   3},
         SearchCase{"TabsCountEightCells", {}, S("tabword"), 1, 11, "Line 11", 3, 11, "tabword", 0},
         SearchCase{"CodesTakeNoCells", {}, S("shown"), 1, 13, "Line 13", 3, 8, "shown", 0},
         SearchCase{"HiddenMarkSplitsTheWord", {}, S("zebra"), -1, 1, "Alpha", 0, 0, nullptr, 0},
-        SearchCase{"ContinueGoesPastTheFoundLine", {}, {{'s', typed("dup")}, {'c', {}}}, 1, 69, "Line 69", 3, 1,
-                   "dup", 0},
+        SearchCase{
+            "ContinueGoesPastTheFoundLine", {}, {{'s', typed("dup")}, {'c', {}}}, 1, 69, "Line 69", 3, 1, "dup", 0},
         // The last C finds nothing: the view stays, and the highlight counts as shown.
-        SearchCase{"ContinueWithNothingFurther", {}, {{'s', typed("dup")}, {'c', {}}, {'c', {}}}, 1, 69, "Line 69",
-                   3, 1, "dup", 0},
+        SearchCase{"ContinueWithNothingFurther",
+                   {},
+                   {{'s', typed("dup")}, {'c', {}}, {'c', {}}},
+                   1,
+                   69,
+                   "Line 69",
+                   3,
+                   1,
+                   "dup",
+                   0},
         SearchCase{"ContinueBeforeAnySearch", {KEY_DOWN}, {{'c', {}}}, 0, 2, "Line 2", 0, 0, nullptr, 0},
-        SearchCase{"EscKeepsTheTextForContinue", {}, {{'s', {keyOf('D'), keyOf('u'), keyOf('p'), kEsc}}, {'c', {}}},
-                   1, 59, "Line 59", 3, 1, "dup", 0},
+        SearchCase{"EscKeepsTheTextForContinue",
+                   {},
+                   {{'s', {keyOf('D'), keyOf('u'), keyOf('p'), kEsc}}, {'c', {}}},
+                   1,
+                   59,
+                   "Line 59",
+                   3,
+                   1,
+                   "dup",
+                   0},
         SearchCase{"EmptyTextDoesNothing", {KEY_DOWN}, S(""), 0, 2, "Line 2", 0, 0, nullptr, 0}),
     CaseName());
 
@@ -435,8 +456,8 @@ TEST(SearchScan, FastAndPlainAgreeOnRandomTexts) {
   const Text texts[] = {{30000, 0}, {30000, 5000}, {30000, 400}, {600000, 3000}};
   int n = 0, hits = 0, queriesRun = 0;
   for (const Text& t : texts) {
-    std::string doc = buildDocument("scan_random_" + std::to_string(n++), randomText(rng, t.size, t.zeroOneIn),
-                                    {"--raw"});
+    std::string doc =
+        buildDocument("scan_random_" + std::to_string(n++), randomText(rng, t.size, t.zeroOneIn), {"--raw"});
     ASSERT_EQ(openDocument(doc, 25), 0);
     const int32_t start = gViewer.textStart, end = start + gViewer.textLength;
     int queries = t.size > 100000 ? 60 : 400;
@@ -485,16 +506,13 @@ TEST_P(SearchEdges, WindowBoundariesAndZeroBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SearchEdges,
-    ::testing::Values(EdgeCase{"AcrossAWindowBoundary", 3997, -1, 3997},
-                      EdgeCase{"LastBytesOfAWindow", 3994, -1, 3994},
+    ::testing::Values(EdgeCase{"AcrossAWindowBoundary", 3997, -1, 3997}, EdgeCase{"LastBytesOfAWindow", 3994, -1, 3994},
                       EdgeCase{"FirstBytesOfAWindow", 4000, -1, 4000},
-                      EdgeCase{"AcrossTheReadBlock", 255997, -1, 255997},
-                      EdgeCase{"AtTheTextEnd", 299994, -1, 299994},
+                      EdgeCase{"AcrossTheReadBlock", 255997, -1, 255997}, EdgeCase{"AtTheTextEnd", 299994, -1, 299994},
                       EdgeCase{"ZeroEarlierInTheWindowHidesIt", 3997, 3000, -1},
                       EdgeCase{"ZeroInThePreviousWindowDoesNot", 4100, 3000, 4100},
                       EdgeCase{"ZeroInTheNextWindowDoesNot", 3997, 4010, 3997},
-                      EdgeCase{"ZeroInsideTheMatch", 3997, 4001, -1},
-                      EdgeCase{"ZeroJustBefore", 8000, 7999, 8000},
+                      EdgeCase{"ZeroInsideTheMatch", 3997, 4001, -1}, EdgeCase{"ZeroJustBefore", 8000, 7999, 8000},
                       EdgeCase{"ZeroAcrossTheReadBlock", 256100, 255990, 256100}),
     CaseName());
 

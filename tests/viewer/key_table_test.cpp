@@ -1,4 +1,6 @@
 // The key table: which keys have a row, and which header flags switch a row off.
+#include "viewer/key_table.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -6,7 +8,6 @@
 #include "console/constants.h"
 #include "console/keys.h"
 #include "tests/support/case_name.h"
-#include "viewer/key_table.h"
 
 namespace {
 
@@ -34,10 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BindingCase{"LowerMWithoutFont", keyOf('m'), DOC_PRINT, true},
                       BindingCase{"UpperMWithFont", keyOf('M'), DOC_FONT, false},
                       BindingCase{"SearchUnderAnyFlags", keyOf('S'), 0xFF, true},
-                      BindingCase{"ContinueLower", keyOf('c'), 0, true},
-                      BindingCase{"IndexUpper", keyOf('I'), 0, true},
-                      BindingCase{"JumpLower", keyOf('j'), 0, true},
-                      BindingCase{"HelpF1", KEY_F1, 0, true},
+                      BindingCase{"ContinueLower", keyOf('c'), 0, true}, BindingCase{"IndexUpper", keyOf('I'), 0, true},
+                      BindingCase{"JumpLower", keyOf('j'), 0, true}, BindingCase{"HelpF1", KEY_F1, 0, true},
                       BindingCase{"EscWithFont", KEY_ESC, DOC_FONT, true},
                       BindingCase{"EnterHasNoRow", KEY_ENTER, 0, false},
                       BindingCase{"LetterXHasNoRow", keyOf('x'), 0xFF, false},

@@ -1,9 +1,10 @@
 // Line, page and sideways movement: where the top lands, its line number, and which
 // keys redraw.
+#include "viewer/screen/movement.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 
 #include "console/keys.h"
@@ -11,7 +12,6 @@
 #include "tests/support/case_name.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
-#include "viewer/screen/movement.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer_fixture.h"
@@ -52,29 +52,24 @@ const uint16_t D = KEY_DOWN, U = KEY_UP, PD = KEY_PGDN, PU = KEY_PGUP, H = KEY_H
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Movement,
-    ::testing::Values(MoveCase{"Start", 25, {}, "L1", 1},
-                      MoveCase{"Down", 25, {D}, "L2", 2},
-                      MoveCase{"DownDownDownUp", 25, {D, D, D, U}, "L3", 3},
-                      MoveCase{"UpOnTheFirstPage", 25, {U}, "L1", 1},
-                      MoveCase{"UpAfterDownToLineTwo", 25, {D, U}, "L1", 1},
-                      MoveCase{"PageDownMovesTwentyTwo", 25, {PD}, "L23", 23},
-                      MoveCase{"PageDownPageUpReturns", 25, {PD, PD, PU}, "L23", 23},
-                      MoveCase{"PageUpToTheStart", 25, {PD, PU}, "L1", 1},
-                      MoveCase{"PageUpOnTheFirstPage", 25, {D, PU}, "L1", 1},
-                      MoveCase{"EndShowsTheLastPage", 25, {E}, "L79", 79},
-                      MoveCase{"DownOnTheLastPageDoesNothing", 25, {E, D}, "L79", 79},
-                      MoveCase{"PageDownOnTheLastPageKeepsIt", 25, {E, PD}, "L79", 79},
-                      MoveCase{"PageDownClampsToTheLastPage", 25, {PD, PD, PD, PD}, "L79", 79},
-                      MoveCase{"PageDownsBeforeTheClamp", 25, {PD, PD, PD}, "L67", 67},
-                      MoveCase{"UpFromTheLastPage", 25, {E, U}, "L78", 78},
-                      MoveCase{"PageUpFromTheLastPage", 25, {E, PU}, "L57", 57},
-                      MoveCase{"HomeFromTheEnd", 25, {E, H}, "L1", 1},
-                      MoveCase{"DownToTheLastPageThenOnce", 25, std::vector<uint16_t>(79, D), "L79", 79},
-                      MoveCase{"FiftyRowsPageDown", 50, {PD}, "L48", 48},
-                      MoveCase{"FiftyRowsEnd", 50, {E}, "L54", 54},
-                      MoveCase{"FiftyRowsEndPageUp", 50, {E, PU}, "L7", 7},
-                      MoveCase{"FiftyRowsEndPageUpPageUp", 50, {E, PU, PU}, "L1", 1},
-                      MoveCase{"TwentyFourRowsEnd", 24, {E}, "L80", 80}),
+    ::testing::Values(
+        MoveCase{"Start", 25, {}, "L1", 1}, MoveCase{"Down", 25, {D}, "L2", 2},
+        MoveCase{"DownDownDownUp", 25, {D, D, D, U}, "L3", 3}, MoveCase{"UpOnTheFirstPage", 25, {U}, "L1", 1},
+        MoveCase{"UpAfterDownToLineTwo", 25, {D, U}, "L1", 1}, MoveCase{"PageDownMovesTwentyTwo", 25, {PD}, "L23", 23},
+        MoveCase{"PageDownPageUpReturns", 25, {PD, PD, PU}, "L23", 23},
+        MoveCase{"PageUpToTheStart", 25, {PD, PU}, "L1", 1}, MoveCase{"PageUpOnTheFirstPage", 25, {D, PU}, "L1", 1},
+        MoveCase{"EndShowsTheLastPage", 25, {E}, "L79", 79},
+        MoveCase{"DownOnTheLastPageDoesNothing", 25, {E, D}, "L79", 79},
+        MoveCase{"PageDownOnTheLastPageKeepsIt", 25, {E, PD}, "L79", 79},
+        MoveCase{"PageDownClampsToTheLastPage", 25, {PD, PD, PD, PD}, "L79", 79},
+        MoveCase{"PageDownsBeforeTheClamp", 25, {PD, PD, PD}, "L67", 67},
+        MoveCase{"UpFromTheLastPage", 25, {E, U}, "L78", 78}, MoveCase{"PageUpFromTheLastPage", 25, {E, PU}, "L57", 57},
+        MoveCase{"HomeFromTheEnd", 25, {E, H}, "L1", 1},
+        MoveCase{"DownToTheLastPageThenOnce", 25, std::vector<uint16_t>(79, D), "L79", 79},
+        MoveCase{"FiftyRowsPageDown", 50, {PD}, "L48", 48}, MoveCase{"FiftyRowsEnd", 50, {E}, "L54", 54},
+        MoveCase{"FiftyRowsEndPageUp", 50, {E, PU}, "L7", 7},
+        MoveCase{"FiftyRowsEndPageUpPageUp", 50, {E, PU, PU}, "L1", 1},
+        MoveCase{"TwentyFourRowsEnd", 24, {E}, "L80", 80}),
     CaseName());
 
 class Moves : public ::testing::Test {

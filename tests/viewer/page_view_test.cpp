@@ -1,13 +1,13 @@
 // The page as drawn: glyphs, inline codes, tabs, shift markers, blank rows, counter.
+#include "viewer/screen/page_view.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 
 #include "console/screen.h"
 #include "tests/support/case_name.h"
-#include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer_fixture.h"
 
@@ -50,8 +50,8 @@ TEST_P(LineLayout, DrawsRowTwo) {
   const LineCase& c = GetParam();
   std::vector<std::string> options = kColours;
   if (c.raw) options.push_back("--raw");
-  std::string doc = buildDocument(std::string("line_") + c.name,
-                                  c.source + (c.raw ? "\r\nnext\r\n" : "\nnext\n"), options);
+  std::string doc =
+      buildDocument(std::string("line_") + c.name, c.source + (c.raw ? "\r\nnext\r\n" : "\nnext\n"), options);
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   gViewer.columnShift = int16_t(c.shift);
@@ -80,30 +80,53 @@ INSTANTIATE_TEST_SUITE_P(
                  "{#E1}\tx",
                  0,
                  {{1, ' ', 0x1E}, {8, ' ', 0x1E}, {9, 'x', 0x1E}, {10, ' ', kText}}},
-        LineCase{"ColourChangeAndReset",
-                 "a{#E1}b{#}c",
+        LineCase{"ColourChangeAndReset", "a{#E1}b{#}c", 0, {{1, 'a', kText}, {2, 'b', 0x1E}, {3, 'c', kText}}},
+        LineCase{"LowerCaseHexDigit",
+                 "#\xFF"
+                 "c2x",
                  0,
-                 {{1, 'a', kText}, {2, 'b', 0x1E}, {3, 'c', kText}}},
-        LineCase{"LowerCaseHexDigit", "#\xFF" "c2x", 0, {{1, 'x', 0x2C}}, true},
-        LineCase{"NineNineSetsForegroundOnly", "#\xFF" "99x", 0, {{1, 'x', 0x19}}, true},
-        LineCase{"UnknownLettersChangeNothingButAreConsumed", "#\xFF" "z9x", 0, {{1, 'x', kText}}, true},
-        LineCase{"HighBackgroundDigitIsIgnored", "#\xFF" "E8x", 0, {{1, 'x', 0x1E}}, true},
-        LineCase{"LoneCodeBytesAreCharacters", "#x\xFFy!", 0,
-                 {{1, '#', kText}, {2, 'x', kText}, {3, 0xFF, kText}, {4, 'y', kText}, {5, '!', kText}}, true},
+                 {{1, 'x', 0x2C}},
+                 true},
+        LineCase{"NineNineSetsForegroundOnly",
+                 "#\xFF"
+                 "99x",
+                 0,
+                 {{1, 'x', 0x19}},
+                 true},
+        LineCase{"UnknownLettersChangeNothingButAreConsumed",
+                 "#\xFF"
+                 "z9x",
+                 0,
+                 {{1, 'x', kText}},
+                 true},
+        LineCase{"HighBackgroundDigitIsIgnored",
+                 "#\xFF"
+                 "E8x",
+                 0,
+                 {{1, 'x', 0x1E}},
+                 true},
+        LineCase{"LoneCodeBytesAreCharacters",
+                 "#x\xFFy!",
+                 0,
+                 {{1, '#', kText}, {2, 'x', kText}, {3, 0xFF, kText}, {4, 'y', kText}, {5, '!', kText}},
+                 true},
         LineCase{"AtSignsRestoreTheTextColours", "{#E2}a{#@@}b", 0, {{1, 'a', 0x2E}, {2, 'b', kText}}},
         LineCase{"AtSignForegroundOnly", "{#E2}a{#@0}b", 0, {{1, 'a', 0x2E}, {2, 'b', 0x07}}},
         LineCase{"HiddenMarkTakesNoCell", "a{!}b", 0, {{1, 'a', kText}, {2, 'b', kText}, {3, ' ', kText}}},
-        LineCase{"GraphicGlyphsAreCells", "\xE2\x95\x94\xE2\x95\x90\xE2\x98\xBA", 0,
+        LineCase{"GraphicGlyphsAreCells",
+                 "\xE2\x95\x94\xE2\x95\x90\xE2\x98\xBA",
+                 0,
                  {{1, 0xC9, kText}, {2, 0xCD, kText}, {3, 0x01, kText}}},
         LineCase{"EightyCellsNoMarker", repeatDigits(80), 0, {{79, '8', kText}, {80, '9', kText}}},
         LineCase{"EightyOneCellsRightMarker", repeatDigits(81), 0, {{79, '8', kText}, {80, 0xAF, kMarker}}},
-        LineCase{"ShiftOneShortLine", "abcdef", 1, {{1, 0xAE, kMarker}, {2, 'c', kText}, {5, 'f', kText},
-                                                    {6, ' ', kText}}},
+        LineCase{
+            "ShiftOneShortLine", "abcdef", 1, {{1, 0xAE, kMarker}, {2, 'c', kText}, {5, 'f', kText}, {6, ' ', kText}}},
         LineCase{"ShiftOneEmptyLine", "", 1, {{1, 0xAE, kMarker}, {2, ' ', kText}}},
-        LineCase{"Shift56OnA137CellLine", repeatDigits(137), 56,
+        LineCase{"Shift56OnA137CellLine",
+                 repeatDigits(137),
+                 56,
                  {{1, 0xAE, kMarker}, {2, '7', kText}, {79, '4', kText}, {80, 0xAF, kMarker}}},
-        LineCase{"Shift56ShowsCell136OfA137CellLine", repeatDigits(136), 56,
-                 {{79, '4', kText}, {80, '5', kText}}},
+        LineCase{"Shift56ShowsCell136OfA137CellLine", repeatDigits(136), 56, {{79, '4', kText}, {80, '5', kText}}},
         LineCase{"ShiftedColourCode", "{#E1}abc", 1, {{1, 0xAE, kMarker}, {2, 'c', 0x1E}, {3, ' ', kText}}}),
     CaseName());
 
@@ -149,7 +172,10 @@ TEST_F(Page, ColourCodeCutByTheEndOfTheTextStillEndsTheLine) {
 
 // The same with one colour letter of the code left: three bytes before the end.
 TEST_F(Page, ColourCodeCutAfterItsFirstLetterStillEndsTheLine) {
-  std::string doc = buildDocument("cut_code3", "ab\r\ncd#\xFF" "E", {"--raw"});
+  std::string doc = buildDocument("cut_code3",
+                                  "ab\r\ncd#\xFF"
+                                  "E",
+                                  {"--raw"});
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
@@ -189,7 +215,8 @@ TEST_F(Page, TextFillingAllRowsButTheLastLeavesItBlank) {
 }
 
 TEST_F(Page, BarsShowTitleAndKeyLabels) {
-  std::string doc = buildDocument("bars", "text\n", {"--text-colors", "7,1", "--bar-colors", "14,3", "--title", "Ten chars!"});
+  std::string doc =
+      buildDocument("bars", "text\n", {"--text-colors", "7,1", "--bar-colors", "14,3", "--title", "Ten chars!"});
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   EXPECT_EQ(screenRow(1, 36, 45), "Ten chars!");
@@ -230,12 +257,10 @@ TEST_P(PageCounter, IsRightAlignedToColumn79) {
 
 // The counter reads "<pageLabel> n <pageOfLabel> m"; the test documents use the built-in
 // English texts.
-INSTANTIATE_TEST_SUITE_P(Table, PageCounter,
-                         ::testing::Values(CounterCase{99, 25, 1, "Page 1 of 4"},
-                                           CounterCase{99, 25, 22, "Page 1 of 4"},
-                                           CounterCase{99, 25, 23, "Page 2 of 4"},
-                                           CounterCase{99, 50, 1, "Page 1 of 2"},
-                                           CounterCase{2, 25, -19, "Page 1 of 1"},
-                                           CounterCase{9999, 25, 9977, "Page 434 of 434"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageCounter,
+    ::testing::Values(CounterCase{99, 25, 1, "Page 1 of 4"}, CounterCase{99, 25, 22, "Page 1 of 4"},
+                      CounterCase{99, 25, 23, "Page 2 of 4"}, CounterCase{99, 50, 1, "Page 1 of 2"},
+                      CounterCase{2, 25, -19, "Page 1 of 1"}, CounterCase{9999, 25, 9977, "Page 434 of 434"}));
 
 }  // namespace

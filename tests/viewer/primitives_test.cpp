@@ -1,9 +1,8 @@
 // Window primitives on the headless screen: cells and attributes as drawn.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "console/keys.h"
@@ -136,18 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"FullBufferIgnoresTyping", "abcde", 5, 0, {kA, KEY_ENTER}, 0, "abcde"},
         EditCase{"FullBufferBackspaceWorks", "abcde", 5, 0, {KEY_BACKSPACE, KEY_ENTER}, 0, "abcd"},
         EditCase{"FullBufferDeleteAtHome", "abcde", 5, 0, {KEY_HOME, KEY_DELETE, KEY_ENTER}, 0, "bcde"},
-        EditCase{"BackspaceAtFirstCharacterDoesNothing", "abc", 5, 0, {KEY_HOME, KEY_BACKSPACE, KEY_ENTER}, 0,
-                 "abc"},
+        EditCase{"BackspaceAtFirstCharacterDoesNothing", "abc", 5, 0, {KEY_HOME, KEY_BACKSPACE, KEY_ENTER}, 0, "abc"},
         EditCase{"DeleteAtTheEndDoesNothing", "abc", 5, 0, {KEY_DELETE, KEY_ENTER}, 0, "abc"},
-        EditCase{"BackspaceInsideRemovesTheCharacterBefore", "abcd", 9, 0,
-                 {KEY_LEFT, KEY_LEFT, KEY_BACKSPACE, KEY_ENTER}, 0, "acd"},
+        EditCase{"BackspaceInsideRemovesTheCharacterBefore",
+                 "abcd",
+                 9,
+                 0,
+                 {KEY_LEFT, KEY_LEFT, KEY_BACKSPACE, KEY_ENTER},
+                 0,
+                 "acd"},
         EditCase{"InsertInsideShiftsTheRest", "ad", 9, 0, {KEY_LEFT, kB, KEY_ENTER}, 0, "abd"},
-        EditCase{"RightStopsAtTheEnd", "ab", 9, 0, {KEY_HOME, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, kA, KEY_ENTER}, 0,
-                 "aba"},
+        EditCase{
+            "RightStopsAtTheEnd", "ab", 9, 0, {KEY_HOME, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, kA, KEY_ENTER}, 0, "aba"},
         EditCase{"LeftStopsAtTheStart", "ab", 9, 0, {KEY_LEFT, KEY_LEFT, KEY_LEFT, kB, KEY_ENTER}, 0, "bab"},
         EditCase{"EndThenType", "ab", 9, 0, {KEY_HOME, KEY_END, k1, KEY_ENTER}, 0, "ab1"},
-        EditCase{"DigitsModeIgnoresLettersBlanksPunctuation", "", 6, 1, {kA, k1, kSpace, kDot, k2, KEY_ENTER}, 0,
-                 "12"},
+        EditCase{"DigitsModeIgnoresLettersBlanksPunctuation", "", 6, 1, {kA, k1, kSpace, kDot, k2, KEY_ENTER}, 0, "12"},
         EditCase{"DigitsModeEmptyEnter", "", 6, 1, {KEY_ENTER}, 0, ""},
         EditCase{"ExtendedKeysAreNotCharacters", "", 6, 0, {KEY_F1, KEY_UP, kA, KEY_ENTER}, 0, "a"}),
     CaseName());

@@ -3,11 +3,11 @@
 // bottom row and the notice box show.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
-#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -246,8 +246,8 @@ class Spooler {
   std::string server(void) const { return "127.0.0.1:" + std::to_string(port_); }
   // A client command against this spooler only.
   int client(const std::string& command, std::string* out = nullptr) {
-    return runShell("env CUPS_SERVER=" + server() + " HOME=" + shellQuote(dir_) + " LC_ALL=C PATH=\"$PATH:/usr/sbin:/sbin\" " +
-                        command,
+    return runShell("env CUPS_SERVER=" + server() + " HOME=" + shellQuote(dir_) +
+                        " LC_ALL=C PATH=\"$PATH:/usr/sbin:/sbin\" " + command,
                     out);
   }
   std::string errorLog(void) { return readFile(dir_ + "/log/error_log"); }
@@ -285,7 +285,8 @@ TEST_F(PrintTerminal, AltPAndCtrlPReachThePrinterThroughTheSpooler) {
   std::string why = spooler.start();
   VRN_REQUIRE(why.empty(), why);
   std::string out;
-  ASSERT_EQ(spooler.client("lpadmin -p VRNQ -E -v socket://127.0.0.1:" + std::to_string(printer.port()) + " -m raw", &out), 0)
+  ASSERT_EQ(
+      spooler.client("lpadmin -p VRNQ -E -v socket://127.0.0.1:" + std::to_string(printer.port()) + " -m raw", &out), 0)
       << out;
 
   Session s(testTempDir(), "CUPS_SERVER=" + spooler.server());

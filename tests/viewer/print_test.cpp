@@ -1,5 +1,7 @@
 // Alt+P and Ctrl+P on the headless screen, printing to files: the exact bytes of every
 // range, markup at a step's end, the ports' order, and the screen as it was afterwards.
+#include "viewer/commands/print.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "tests/support/case_name.h"
-#include "viewer/commands/print.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer_fixture.h"
@@ -115,7 +116,8 @@ TEST_P(Ranges, PrintExactlyTheirLines) {
 // 100 lines and the empty line after the last line end: 101 lines, 4 pages of 23 rows.
 INSTANTIATE_TEST_SUITE_P(
     Table, Ranges,
-    ::testing::Values(RangeCase{"FirstPageIsLines1To22WithoutItsLineEnd", 100, 25, "1\n1\ny", storedLines(1, 22, false)},
+    ::testing::Values(RangeCase{"FirstPageIsLines1To22WithoutItsLineEnd", 100, 25, "1\n1\ny",
+                                storedLines(1, 22, false)},
                       RangeCase{"SecondPageStartsWithLine23", 100, 25, "2\n2\ny", storedLines(23, 45, false)},
                       RangeCase{"ToTheLastPageRunsToTheEnd", 100, 25, "3\n4\ny", storedLines(46, 100, true)},
                       RangeCase{"LastPageAlone", 100, 25, "4\n4\ny", storedLines(69, 100, true)},
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Refused,
                                            RefusedCase{"EmptySecondField", KEY_CTRL_P, typed("1\n\ny")},
                                            RefusedCase{"EscInFirstField", KEY_CTRL_P, with(typed("1"), KEY_ESC)},
                                            RefusedCase{"EscInSecondField", KEY_CTRL_P, with(typed("1\n2"), KEY_ESC)},
-                                           RefusedCase{"EscAtReadyAfterRange", KEY_CTRL_P, with(typed("1\n1\n"), KEY_ESC)},
+                                           RefusedCase{"EscAtReadyAfterRange", KEY_CTRL_P,
+                                                       with(typed("1\n1\n"), KEY_ESC)},
                                            RefusedCase{"EscAtReadyWholeText", KEY_ALT_P, {KEY_ESC}}),
                          CaseName());
 
@@ -227,16 +230,28 @@ TEST_P(StepEnds, SkipMarkupWholeAndPrintEachByteOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StepEnds,
-    ::testing::Values(
-        StepCase{"ColourTwoBeforeStepEnd", 9000, 3998, "#\xFF" "E1Z", 3998, 4},
-        StepCase{"ColourAtLastByteOfStep", 9000, 3999, "#\xFF" "E1Z", 3999, 4},
-        StepCase{"ResetAcrossSecondStep", 9000, 7999, "\xFF#Z", 7999, 2},
-        StepCase{"HiddenMarkAcrossStep", 9000, 3999, "!\xFFZ", 3999, 2},
-        StepCase{"TwoSequencesInARowAcrossStep", 9000, 3996, "#\xFF" "E1\xFF#" "!\xFFZ", 3996, 8},
-        // The last step of a text of whole steps has no look-ahead: the code is cut off.
-        StepCase{"ColourCutByTheEndOfText", 8000, 7998, "#\xFF", 7998, 2},
-        StepCase{"LoneHashAtTheEndIsText", 8000, 7999, "#", 0, 0},
-        StepCase{"RemainderShorterThanLookAhead", 8004, 7999, "#\xFF" "E1Z", 7999, 4}),
+    ::testing::Values(StepCase{"ColourTwoBeforeStepEnd", 9000, 3998,
+                               "#\xFF"
+                               "E1Z",
+                               3998, 4},
+                      StepCase{"ColourAtLastByteOfStep", 9000, 3999,
+                               "#\xFF"
+                               "E1Z",
+                               3999, 4},
+                      StepCase{"ResetAcrossSecondStep", 9000, 7999, "\xFF#Z", 7999, 2},
+                      StepCase{"HiddenMarkAcrossStep", 9000, 3999, "!\xFFZ", 3999, 2},
+                      StepCase{"TwoSequencesInARowAcrossStep", 9000, 3996,
+                               "#\xFF"
+                               "E1\xFF#"
+                               "!\xFFZ",
+                               3996, 8},
+                      // The last step of a text of whole steps has no look-ahead: the code is cut off.
+                      StepCase{"ColourCutByTheEndOfText", 8000, 7998, "#\xFF", 7998, 2},
+                      StepCase{"LoneHashAtTheEndIsText", 8000, 7999, "#", 0, 0},
+                      StepCase{"RemainderShorterThanLookAhead", 8004, 7999,
+                               "#\xFF"
+                               "E1Z",
+                               7999, 4}),
     CaseName());
 
 TEST_F(Printing, RangeWhoseLineEndBeforeFirstLineSpansAStep) {
@@ -246,7 +261,9 @@ TEST_F(Printing, RangeWhoseLineEndBeforeFirstLineSpansAStep) {
   for (int i = 1; i <= 46; i++) text += std::string(83, char('a' + i % 26)) + "\r\n";
   text += std::string(89, 'z');
   ASSERT_EQ(text.size(), 3999u);
-  text += "\r\n#\xFF" "E1\xFF#FIRST\r\n";
+  text +=
+      "\r\n#\xFF"
+      "E1\xFF#FIRST\r\n";
   for (int i = 49; i <= 200; i++) text += "line " + std::to_string(i) + "\r\n";
   std::string doc = buildDocument("SPAN", text, {"--print", "--raw"});
   std::string out = target("span");
@@ -301,18 +318,18 @@ TEST_P(Ports, FirstReadyPortTakesTheJob) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Ports,
-    ::testing::Values(PortCase{"Lpt1Missing", nullptr, "@", "", 1},
-                      PortCase{"Lpt1InAMissingFolder", "/nonexistent-folder/out.prn", "@", "", 1},
-                      PortCase{"Lpt1AFolder", "/tmp", "", "@", 2},
-                      PortCase{"Lpt1CommandNotFound", "|no-such-print-command-here", "@", "", 1},
-                      PortCase{"Lpt1BeforeLpt2", "@", "/nonexistent-folder/x", "", 0},
-                      PortCase{"NoneReady", nullptr, "", "/nonexistent-folder/x", -1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, Ports,
+                         ::testing::Values(PortCase{"Lpt1Missing", nullptr, "@", "", 1},
+                                           PortCase{"Lpt1InAMissingFolder", "/nonexistent-folder/out.prn", "@", "", 1},
+                                           PortCase{"Lpt1AFolder", "/tmp", "", "@", 2},
+                                           PortCase{"Lpt1CommandNotFound", "|no-such-print-command-here", "@", "", 1},
+                                           PortCase{"Lpt1BeforeLpt2", "@", "/nonexistent-folder/x", "", 0},
+                                           PortCase{"NoneReady", nullptr, "", "/nonexistent-folder/x", -1}),
+                         CaseName());
 
 TEST_F(Printing, CommandTargetGetsUtf8WithLineEndsAsStored) {
-  std::string doc = buildDocument("UTF", "{#E1}Frame{#} \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA\n\tcaf\xC3\xA9", {"--print"});
+  std::string doc = buildDocument(
+      "UTF", "{#E1}Frame{#} \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA\n\tcaf\xC3\xA9", {"--print"});
   std::string out = target("utf8");
   setenv("LPT1", ("|cat > " + shellQuote(out)).c_str(), 1);
   print(doc, 25, KEY_ALT_P, typed("y"));

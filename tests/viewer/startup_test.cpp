@@ -1,12 +1,13 @@
 // Start-up: the password, the notice, the measured text, and every failure message
 // with its exit status, from the sealed viewer itself where the program must end.
-#include <gtest/gtest.h>
+#include "viewer/startup.h"
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "console/keys.h"
@@ -16,7 +17,6 @@
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/startup.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 #include "viewer_fixture.h"
@@ -117,21 +117,19 @@ const std::string k50 = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Password,
-    ::testing::Values(PasswordCase{"Right", "open sesame", typed("open sesame") + std::vector<uint16_t>{KEY_ENTER}, 0},
-                      PasswordCase{"Wrong", "open sesame", typed("open sesamE") + std::vector<uint16_t>{KEY_ENTER}, 1},
-                      PasswordCase{"EscChecksWhatWasTyped", "qzx7", typed("qzx7") + std::vector<uint16_t>{KEY_ESC}, 0},
-                      PasswordCase{"EscWithNothingTyped", "qzx7", {KEY_ESC}, 1},
-                      PasswordCase{"BackspaceCorrects", "qzx7",
-                                   typed("qzxq") + std::vector<uint16_t>{KEY_BACKSPACE} + typed("7") +
-                                       std::vector<uint16_t>{KEY_ENTER},
-                                   0},
-                      PasswordCase{"ArrowsAddNothing", "qzx7",
-                                   typed("qz") + std::vector<uint16_t>{KEY_LEFT, KEY_F1} + typed("x7") +
-                                       std::vector<uint16_t>{KEY_ENTER},
-                                   0},
-                      PasswordCase{"FiftyOneTypedFiftyKept", k50, typed(k50 + "Z") + std::vector<uint16_t>{KEY_ENTER}, 0},
-                      PasswordCase{"FortyNineIsNotFifty", k50, typed(k50.substr(0, 49)) + std::vector<uint16_t>{KEY_ENTER},
-                                   1}),
+    ::testing::Values(
+        PasswordCase{"Right", "open sesame", typed("open sesame") + std::vector<uint16_t>{KEY_ENTER}, 0},
+        PasswordCase{"Wrong", "open sesame", typed("open sesamE") + std::vector<uint16_t>{KEY_ENTER}, 1},
+        PasswordCase{"EscChecksWhatWasTyped", "qzx7", typed("qzx7") + std::vector<uint16_t>{KEY_ESC}, 0},
+        PasswordCase{"EscWithNothingTyped", "qzx7", {KEY_ESC}, 1},
+        PasswordCase{
+            "BackspaceCorrects", "qzx7",
+            typed("qzxq") + std::vector<uint16_t>{KEY_BACKSPACE} + typed("7") + std::vector<uint16_t>{KEY_ENTER}, 0},
+        PasswordCase{
+            "ArrowsAddNothing", "qzx7",
+            typed("qz") + std::vector<uint16_t>{KEY_LEFT, KEY_F1} + typed("x7") + std::vector<uint16_t>{KEY_ENTER}, 0},
+        PasswordCase{"FiftyOneTypedFiftyKept", k50, typed(k50 + "Z") + std::vector<uint16_t>{KEY_ENTER}, 0},
+        PasswordCase{"FortyNineIsNotFifty", k50, typed(k50.substr(0, 49)) + std::vector<uint16_t>{KEY_ENTER}, 1}),
     CaseName());
 
 TEST_F(Startup, PasswordFieldEchoesAsterisksInYellowAfterThePrompt) {
@@ -156,8 +154,8 @@ TEST_P(Notice, BoxIsCentredOnRowsElevenToThirteenAndClearedAfterAKey) {
   int length = GetParam();
   std::string text(size_t(length), 'N');
   std::string lang = writeText("notice" + std::to_string(length) + ".lng", "startNotice=" + text + "\n");
-  std::string doc = buildDocument("notice" + std::to_string(length), numberedLines(30),
-                                  {"--notice", "--language", lang});
+  std::string doc =
+      buildDocument("notice" + std::to_string(length), numberedLines(30), {"--notice", "--language", lang});
   ASSERT_FALSE(doc.empty());
   std::vector<uint16_t> keys = {0x1E61, KEY_DOWN};
   ASSERT_EQ(openDocument(doc, 25, keys), 0);

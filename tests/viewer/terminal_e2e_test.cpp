@@ -1,10 +1,8 @@
 // The sealed viewer in a real terminal (tmux): what the user sees, and the terminal
 // left exactly as it was, after Esc and after a signal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <ostream>
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -83,8 +82,8 @@ class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
     VRN_REQUIRE(haveTmux(), "tmux is not installed");
-    static std::string built = buildDocument("SAMPLE", sampleSource(),
-                                             {"--title", "Sample", "--text-colors", "7,1", "--bar-colors", "14,3"});
+    static std::string built =
+        buildDocument("SAMPLE", sampleSource(), {"--title", "Sample", "--text-colors", "7,1", "--bar-colors", "14,3"});
     doc = built;
     ASSERT_FALSE(doc.empty());
   }
@@ -129,7 +128,7 @@ TEST_F(Terminal, FirstPageMovementColourAndEscLeaveTheTerminalAsItWas) {
 
 struct SignalCase {
   const char* name;
-  int signal;       // sent with kill(2), or 0 for Ctrl+C typed
+  int signal;          // sent with kill(2), or 0 for Ctrl+C typed
   const char* status;  // what the shell prints after it; "" when the shell drops the rest of the line
 };
 // Cases are named in test output by their name, not as raw bytes.
@@ -171,8 +170,7 @@ TEST_P(Signals, RestoreTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Signals,
                          ::testing::Values(SignalCase{"Term", SIGTERM, "status=143"},
-                                           SignalCase{"Hup", SIGHUP, "status=129"},
-                                           SignalCase{"CtrlC", 0, ""}),
+                                           SignalCase{"Hup", SIGHUP, "status=129"}, SignalCase{"CtrlC", 0, ""}),
                          CaseName());
 
 TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
@@ -477,7 +475,7 @@ TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
   EXPECT_NE(t.line(18).find("ESC        -"), std::string::npos) << t.screen();
   EXPECT_NE(t.line(8).find("F1         -"), std::string::npos) << t.screen();
   EXPECT_NE(t.line(17).find("ALT+P      -"), std::string::npos) << t.screen();  // the manual allows printing
-  t.keys("Escape");  // closes the help, not the viewer
+  t.keys("Escape");                                                             // closes the help, not the viewer
   for (int i = 0; i < 100 && t.screen() != page; i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(t.screen(), page);
   t.keys("Down");

@@ -1,4 +1,3 @@
-#include "tests/support/temp_dir.h"
 #include "viewer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "console/screen.h"
 #include "console/seal.h"
 #include "docformat/byte_scan.h"
+#include "tests/support/temp_dir.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"

@@ -1,5 +1,7 @@
 // A window below 80 x 20 while the viewer runs: the request line over the kept screen,
 // only Esc taken, and the screen as it was once the window is large enough again.
+#include "viewer/screen/window_size.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,11 +10,10 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "screen_snapshot.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer/screen/window_size.h"
-#include "screen_snapshot.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -76,8 +77,11 @@ struct FilterCase {
 };
 
 TEST_F(SmallWindow, TakesOnlyEscBelowTheMinimum) {
-  const FilterCase cases[] = {{"Down", KEY_DOWN, false}, {"F1", KEY_F1, false}, {"I", keyOf('I'), false},
-                              {"Enter", KEY_ENTER, false}, {"Esc", KEY_ESC, true}};
+  const FilterCase cases[] = {{"Down", KEY_DOWN, false},
+                              {"F1", KEY_F1, false},
+                              {"I", keyOf('I'), false},
+                              {"Enter", KEY_ENTER, false},
+                              {"Esc", KEY_ESC, true}};
   for (const FilterCase& c : cases) EXPECT_TRUE(takeKeyForWindow(c.key)) << c.name << " with a large window";
   EXPECT_FALSE(leaveRequested());
   fitWindow(70, 25);

@@ -19,9 +19,9 @@ constexpr const char* kKeyLabels[22] = {
     "M          -", "S          -", "C          -", "I          -", "J          -", "O          -",
     "F, SHIFT+F -", "B, SHIFT+B -", "ALT+P      -", "CTRL+P     -",
 };
-constexpr int kLeftKeys = 11;        // DOWN to ESC
-constexpr int kModeKey = 12;         // M
-constexpr int kFirstPrintKey = 20;   // ALT+P, then CTRL+P
+constexpr int kLeftKeys = 11;       // DOWN to ESC
+constexpr int kModeKey = 12;        // M
+constexpr int kFirstPrintKey = 20;  // ALT+P, then CTRL+P
 
 void putKey(int k, int labelColumn, int row, int box) {
   putTextAt(labelColumn, row, kKeyLabels[k], 14, box);

@@ -94,9 +94,7 @@ void showIndexMenu(void) {
     // out again under it and the positions reset, so the menu is gone.
     if (v.screenRows != rows) return;
     switch (v.lastKey) {
-      case KEY_ESC:
-        screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
-        return;
+      case KEY_ESC: screenPutRect(1, 1, kScreenCols, rows, v.screenSave); return;
       case KEY_ENTER:
         if (goToSelected() != 0) continue;
         screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
@@ -127,14 +125,9 @@ void showIndexMenu(void) {
         v.indexFirst += step;
         if (v.indexSelected > count - step) selectLast(count);
         break;
-      case KEY_HOME:
-        resetIndexPosition();
-        break;
-      case KEY_END:
-        selectLast(count);
-        break;
-      default:
-        continue;
+      case KEY_HOME: resetIndexPosition(); break;
+      case KEY_END: selectLast(count); break;
+      default: continue;
     }
     drawList(box);
   }

@@ -111,7 +111,8 @@ void runPrintJob(bool range, int32_t first, int32_t last) {
   uint8_t* w = v.scanBuffer;
   TextReader reader;
   if (textReaderOpen(&reader, v.textStart) != 0) return;
-  int32_t have = textReaderRead(&reader, w, length < kPrintStep + kPrintLookAhead ? length : kPrintStep + kPrintLookAhead);
+  int32_t have =
+      textReaderRead(&reader, w, length < kPrintStep + kPrintLookAhead ? length : kPrintStep + kPrintLookAhead);
   int32_t stepStart = 0;  // text position of w[0]
   int32_t begin = 0;      // where this step's work begins: past what the last step skipped
   int32_t line = 1;

@@ -10,8 +10,8 @@
 #include "viewer/store/language.h"
 
 void formatExitBanner(char* out, size_t cap) {
-  snprintf(out, cap, "Brevio %d.%d (%.2d.%.2d.%.2d) - %s", kViewerVersionMajor, kViewerVersionMinor,
-           kViewerReleaseDay, kViewerReleaseMonth, kViewerReleaseYear, kAuthorText);
+  snprintf(out, cap, "Brevio %d.%d (%.2d.%.2d.%.2d) - %s", kViewerVersionMajor, kViewerVersionMinor, kViewerReleaseDay,
+           kViewerReleaseMonth, kViewerReleaseYear, kAuthorText);
 }
 
 void exitViewer(void) {

@@ -73,12 +73,8 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
       case KEY_RIGHT:
         if (cursor < length) cursor++;
         break;
-      case KEY_HOME:
-        cursor = 0;
-        break;
-      case KEY_END:
-        cursor = length;
-        break;
+      case KEY_HOME: cursor = 0; break;
+      case KEY_END: cursor = length; break;
       default: {
         uint8_t c = uint8_t(key & 0xFF);
         bool accepted = mode == 1 ? (c >= '0' && c <= '9') : (c >= 0x20 && c <= 0x7E);

@@ -1,7 +1,6 @@
 #include "viewer/screen/viewer_state.h"
 
 #include "viewer/screen/colours.h"
-
 #include "viewer/store/doc_reader.h"
 
 ViewerState gViewer;

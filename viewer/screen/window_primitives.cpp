@@ -15,8 +15,7 @@ uint8_t rectBuffer[8000];
 
 // Keeps a rectangle on the 80 x 50 video memory; false when nothing of it is left.
 bool clipRect(int* left, int* top, int* right, int* bottom) {
-  if (*left > *right || *top > *bottom || *left > kScreenCols || *right < 1 || *top > kScreenMaxRows ||
-      *bottom < 1)
+  if (*left > *right || *top > *bottom || *left > kScreenCols || *right < 1 || *top > kScreenMaxRows || *bottom < 1)
     return false;
   *left = std::clamp(*left, 1, kScreenCols);
   *right = std::clamp(*right, 1, kScreenCols);

@@ -90,20 +90,12 @@ int main(int argc, char** argv) {
         screenSetTextMode(screenRows() > 25 ? 0 : 1);
         drawAll();
         break;
-      case 'c':
-        putAt(40, 3, 0x4E, "Z");
-        break;
-      case 'b':
-        screenBeep();
-        break;
+      case 'c': putAt(40, 3, 0x4E, "Z"); break;
+      case 'b': screenBeep(); break;
       case 's':
-      case 'S':
-        moveRows((k & 0xFF) == 's', keys);
-        break;
-      case 'x':
-        abort();
-      default:
-        break;
+      case 'S': moveRows((k & 0xFF) == 's', keys); break;
+      case 'x': abort();
+      default: break;
     }
     putAt(1, screenRows(), 0x70, line);
   }

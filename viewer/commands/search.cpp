@@ -109,8 +109,9 @@ namespace {
 // start within the line limit.
 int32_t lineStartOf(int32_t hit, int32_t from) {
   ViewerState& v = gViewer;
-  int32_t windowStart = int32_t(from + int64_t(hit - from) / kPageWindow * kPageWindow);
-  int32_t n = hit - windowStart;
+  // 64-bit: a damaged header can put the search's start far below the hit.
+  int32_t windowStart = int32_t(from + (int64_t(hit) - from) / kPageWindow * kPageWindow);
+  int32_t n = int32_t(int64_t(hit) - windowStart);
   memset(block, 0, size_t(n) + 1);
   readTextAt(windowStart, n, block);
   int32_t c = n - 1;

@@ -49,8 +49,9 @@ class Tmux : public TmuxSession {
     if (waitFor(text)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << screen();
   }
-  // The viewer started, and its first screen holds text.
+  // The session up, the viewer started, and its first screen holding text.
   ::testing::AssertionResult opens(const std::string& exe, const std::string& text) {
+    if (!ok()) return ::testing::AssertionFailure() << "no tmux session";
     startViewer(exe);
     return shows(text);
   }
@@ -118,7 +119,6 @@ class Terminal : public ::testing::Test {
 
 TEST_F(Terminal, FirstPageMovementColourAndEscLeaveTheTerminalAsItWas) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
   EXPECT_NE(t.line(1).find("Sample"), std::string::npos);
@@ -160,7 +160,6 @@ class Signals : public Terminal, public ::testing::WithParamInterface<SignalCase
 TEST_P(Signals, RestoreTheTerminal) {
   const SignalCase& c = GetParam();
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   if (c.signal) {
     pid_t pid = t.viewerPid();
@@ -222,7 +221,6 @@ TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
 
 TEST_F(Terminal, ResizeRedrawsThePage) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
@@ -241,7 +239,6 @@ TEST_F(Terminal, ResizeRedrawsThePage) {
 // bar and counter included, from the same top line.
 TEST_F(Terminal, ShrinkingTheTerminalLaysThePageOutAgain) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
@@ -256,7 +253,6 @@ TEST_F(Terminal, ShrinkingTheTerminalLaysThePageOutAgain) {
 
 TEST_F(Terminal, TwentyFourRowsGiveTwentyTwoTextRows) {
   Tmux t(80, 24);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of"));
   EXPECT_EQ(t.line(23), "Line 21 of the sample");
   EXPECT_EQ(t.line(24).rfind("ESC - ", 0), 0u);
@@ -267,7 +263,6 @@ TEST_F(Terminal, TwentyFourRowsGiveTwentyTwoTextRows) {
 
 TEST_F(Terminal, TwentyRowsIsEnough) {
   Tmux t(80, 20);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of"));
   EXPECT_EQ(t.line(19), "Line 17 of the sample");
   EXPECT_EQ(t.line(20).rfind("ESC - ", 0), 0u);
@@ -278,7 +273,6 @@ TEST_F(Terminal, TwentyRowsIsEnough) {
 
 TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
   Tmux t(80, 50);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 2"));
   EXPECT_EQ(t.line(49), "Line 47 of the sample");
   EXPECT_EQ(t.line(50).rfind("ESC - ", 0), 0u);
@@ -298,7 +292,6 @@ const char kHighlight[] = "\x1b[93m\x1b[46m";
 
 TEST_F(Terminal, JumpAsksOnTheStatusRowAndGoesToThePage) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("j");
   ASSERT_TRUE(t.waitForRow(25, "Go to page:")) << t.screen();
@@ -315,7 +308,6 @@ TEST_F(Terminal, JumpAsksOnTheStatusRowAndGoesToThePage) {
 
 TEST_F(Terminal, SearchFindsTheTextInAnyCaseAndHighlightsIt) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("s");
   ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
@@ -330,7 +322,6 @@ TEST_F(Terminal, SearchFindsTheTextInAnyCaseAndHighlightsIt) {
 
 TEST_F(Terminal, ContinueFindsTheNextOccurrenceAndSaysWhenThereIsNone) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("s");
   ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
@@ -359,7 +350,6 @@ TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
   std::string manual = std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE";
   if (access(manual.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << manual;
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens(shellQuote(manual), "Page 1 of"));
   t.keys("End");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -370,7 +360,6 @@ TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
 
 TEST_F(Terminal, TooNarrowIsToldBeforeAnythingIsDrawn) {
   Tmux t(79, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "status=1"));
   EXPECT_NE(t.screen().find("too small: 79 columns and 25 rows"), std::string::npos) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
@@ -386,7 +375,6 @@ TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {
   std::string locked = buildDocument("LOCKED", "Locked text\n", {"--password-file", pw});
   ASSERT_FALSE(locked.empty());
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./LOCKED.EXE", "Password"));
   t.type("letmein");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -408,7 +396,6 @@ TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
   std::string locked = buildDocument("LOCKED2", "Locked text\n", {"--password-file", pw});
   ASSERT_FALSE(locked.empty());
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./LOCKED2.EXE", "Password"));
   t.type("guess");
   t.keys("Enter");
@@ -428,7 +415,6 @@ std::string shippedManual(void) { return std::string(VRN_DIST_DIR) + "/VRN_DOC.E
 TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
   if (access(shippedManual().c_str(), X_OK) != 0) GTEST_SKIP() << "no manual";
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens(shellQuote(shippedManual()), "Page 1 of"));
   t.keys("I");
   ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();  // the frame's corner
@@ -454,7 +440,6 @@ TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
 TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
   if (access(shippedManual().c_str(), X_OK) != 0) GTEST_SKIP() << "no manual";
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens(shellQuote(shippedManual()), "Page 1 of"));
   t.keys("NPage");
   ASSERT_TRUE(t.waitFor("Page 2 of")) << t.screen();
@@ -478,7 +463,6 @@ TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
 // at its size the page is as it was, and Esc in the small window leaves cleanly.
 TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("NPage");
   ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
@@ -513,7 +497,6 @@ TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
 // key loop's (Down moves at once).
 TEST_F(Terminal, ResizeEndsTheJumpPromptAndTheHelp) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("j");
   ASSERT_TRUE(t.waitForRow(25, "Go to page:")) << t.screen();

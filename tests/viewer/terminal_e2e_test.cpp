@@ -39,10 +39,10 @@ class Tmux : public TmuxSession {
     std::string out;
     return runShell("cd " + shellQuote(dir_) + " && cmp b.t a.t", &out) == 0;
   }
-  // Until the settings saved after the viewer match those from before (up to 5 s).
+  // Until the settings saved after the viewer match those from before (100 tries, 50 ms apart).
   bool settingsRestoredSoon() {
-    return pollUntil([&] { return settingsRestored(); }, std::chrono::milliseconds(5000),
-                     std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return settingsRestored();
   }
   // waitFor, with the screen in the message when the text never comes.
   ::testing::AssertionResult shows(const std::string& text) {

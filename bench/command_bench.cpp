@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sealed_doc.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/seal.h"
@@ -22,18 +23,6 @@
 #include "viewer/store/language.h"
 
 namespace {
-
-uint32_t sealedOffset(const char* path) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<uint8_t> head(4 << 20);
-  f.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-  head.resize(size_t(f.gcount()));
-  int64_t at = findSealRecord(head.data(), head.size());
-  if (at < 0) return 0;
-  uint32_t v;
-  memcpy(&v, head.data() + at + 16, 4);
-  return v;
-}
 
 double now(void) {
   timespec t;

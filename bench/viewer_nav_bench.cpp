@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bench/sealed_doc.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/seal.h"
@@ -29,19 +30,6 @@ namespace {
 const char* docPath(void) {
   const char* p = getenv("VRN_BENCH_DOC");
   return p ? p : "";
-}
-
-uint32_t sealedOffset(const char* path) {
-  // Only the head of the file holds the program image and its record.
-  std::ifstream f(path, std::ios::binary);
-  std::vector<uint8_t> head(4 << 20);
-  f.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-  head.resize(size_t(f.gcount()));
-  int64_t at = findSealRecord(head.data(), head.size());
-  if (at < 0) return 0;
-  uint32_t v;
-  memcpy(&v, head.data() + at + 16, 4);
-  return v;
 }
 
 uint32_t gOffset = 0;

@@ -13,6 +13,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/seal.h"
+#include "fuzz/fuzz_document.h"
 #include "viewer/commands/jump.h"
 #include "viewer/commands/search.h"
 #include "viewer/key_table.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kPrefix = 64;  // stands in for the viewer image
-int gFd = -1;
 std::vector<uint16_t> gKeys;
 
 void typeKeys(const std::string& text) {
@@ -43,7 +42,6 @@ void checkBuffers(void) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (gFd < 0 && (gFd = memfd_create("commands_fuzz", 0)) < 0) abort();
   // Byte 0 picks the rows, bytes 1 and 2 the search text's length and where it is
   // taken from in the block; the rest is the block.
   if (size < 3) return 0;
@@ -51,15 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t textLen = 1 + data[1] % 8;
   const uint8_t* block = data + 3;
   size_t blockSize = size - 3;
-  if (ftruncate(gFd, 0) != 0) abort();
-  static const uint8_t zeros[kPrefix] = {};
-  if (pwrite(gFd, zeros, kPrefix, 0) != ssize_t(kPrefix)) abort();
-  if (blockSize && pwrite(gFd, block, blockSize, kPrefix) != ssize_t(blockSize)) abort();
-
-  memset(&gViewer, 0, sizeof gViewer);
-  snprintf(gDocument.path, sizeof gDocument.path, "/proc/self/fd/%d", gFd);
-  gSealRecord.documentOffset = kPrefix;
-  gDocument.documentOffset = kPrefix;
+  loadFuzzDocument("commands_fuzz", block, blockSize);
   readDocumentHeader();
   loadLanguageData();
   locateText();

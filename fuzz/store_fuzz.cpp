@@ -10,39 +10,18 @@
 #include "console/le.h"
 #include "console/seal.h"
 #include "docformat/byte_scan.h"
+#include "fuzz/fuzz_document.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 #include "viewer/store/wrap32.h"
 
-namespace {
-
-constexpr uint32_t kPrefix = 64;  // stands in for the viewer image
-int gFd = -1;
-
-void setUp(void) {
-  if (gFd >= 0) return;
-  gFd = memfd_create("store_fuzz", 0);
-  if (gFd < 0) abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  setUp();
   // Byte 0 picks the screen rows (anything, also nonsense); the rest is the block.
   int16_t rows = size > 0 ? int16_t(int8_t(data[0])) : 25;
   const uint8_t* block = size > 0 ? data + 1 : data;
   size_t blockSize = size > 0 ? size - 1 : 0;
-  if (ftruncate(gFd, 0) != 0) abort();
-  static const uint8_t zeros[kPrefix] = {};
-  if (pwrite(gFd, zeros, kPrefix, 0) != ssize_t(kPrefix)) abort();
-  if (blockSize && pwrite(gFd, block, blockSize, kPrefix) != ssize_t(blockSize)) abort();
-
-  memset(&gViewer, 0, sizeof gViewer);
-  snprintf(gDocument.path, sizeof gDocument.path, "/proc/self/fd/%d", gFd);
-  gSealRecord.documentOffset = kPrefix;
-  gDocument.documentOffset = kPrefix;
+  int fd = loadFuzzDocument("store_fuzz", block, blockSize);
 
   readDocumentHeader();
   // The loader's verdict and the decoding of whatever the block holds.
@@ -60,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The index records, at most a few thousand, wherever indexSize and the flags put them.
   int64_t indexAt =
-      int64_t(kPrefix) + kDocHeaderSize + gDocHeader.languageSize + ((gDocHeader.flags & DOC_FONT) ? kFontSize : 0);
+      int64_t(kFuzzPrefix) + kDocHeaderSize + gDocHeader.languageSize + ((gDocHeader.flags & DOC_FONT) ? kFontSize : 0);
   int32_t entries = gDocHeader.indexSize / kIndexEntrySize;
   for (int32_t i = 0; i < entries && i < 2000; i++) {
     uint8_t e[kIndexEntrySize] = {};
     int64_t at = indexAt + int64_t(i) * kIndexEntrySize;
-    if (at < 0 || pread(gFd, e, sizeof e, at) <= 0) break;
+    if (at < 0 || pread(fd, e, sizeof e, at) <= 0) break;
     decodeIndexTitle(e, gViewer.indexTitle);
     int32_t target = int32_t(readLe32(e + kIndexTitleSize));
     int32_t top = target == -1 ? gViewer.textStart : int32_t(uint32_t(gViewer.textStart) + uint32_t(target));

@@ -253,6 +253,16 @@ BlockedRun startBlocked(const std::vector<std::string>& args, const std::string&
   return {pid, out[0], in[1]};
 }
 
+// Reads the run's output to its end into *out, then waits for it: its wait status.
+int finishBlocked(const BlockedRun& r, std::string* out) {
+  char buf[4096];
+  for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out->append(buf, size_t(n));
+  int ws = 0;
+  waitpid(r.pid, &ws, 0);
+  close(r.out);
+  return ws;
+}
+
 // The size of the file that process `pid` is writing in `dir` under no name yet, or -1
 // when it has none open there.
 off_t unnamedOutputSize(pid_t pid, const std::string& dir) {
@@ -312,11 +322,7 @@ TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
     ASSERT_TRUE(waitUntilStuck(r.pid, dir.path)) << c.command;
     writeFile(dir / c.appears, "theirs");
     std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    int ws = 0;
-    waitpid(r.pid, &ws, 0);
-    close(r.out);
+    int ws = finishBlocked(r, &out);
     EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1) << c.command;
     EXPECT_EQ(out.substr(out.size() - strlen(c.message)), c.message) << out.substr(out.size() - 60);
     EXPECT_EQ(readFile(dir / c.appears), "theirs");
@@ -334,11 +340,7 @@ TEST(VrnFaults, AnInputThatShrinksDuringEIsAReadError) {
   ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
   ASSERT_EQ(truncate((dir / "BIG.BIN").c_str(), 250 * 60000 + 7), 0);
   std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  int ws = 0;
-  waitpid(r.pid, &ws, 0);
-  close(r.out);
+  int ws = finishBlocked(r, &out);
   EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1);
   const std::string message = "\n\nRead error on file BIG.BIN: file changed while it was read\n";
   ASSERT_GE(out.size(), message.size());
@@ -424,10 +426,8 @@ TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
     EXPECT_EQ(entriesIn(dir.path), 2) << c.command;
     kill(r.pid, sig);
     kill(r.pid, SIGCONT);
-    while (read(r.out, buf, sizeof buf) > 0) {
-    }
-    waitpid(r.pid, &ws, 0);
-    close(r.out);
+    std::string rest;
+    ws = finishBlocked(r, &rest);
     EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig) << c.command;
     EXPECT_EQ(entriesIn(dir.path), 2) << c.command;  // SOURCE.BIN and KEPT.VRN only
   }

@@ -128,6 +128,16 @@ void drawReady(void) {
   screenPutText("READY");
 }
 
+// The terminal screen with READY on it, until Esc is read.
+int readyUntilEsc(void) {
+  if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+  drawReady();
+  while (readBiosKey() != KEY_ESC) {
+  }
+  screenClose();
+  return 0;
+}
+
 Step typeAfter(const char* waitFor, const char* bytes) {
   std::string b = bytes;
   return {waitFor, [b](int master, pid_t) { (void)!write(master, b.data(), b.size()); }};
@@ -255,15 +265,7 @@ TEST(TerminalBackend, KeysFromTheTerminal) {
 }
 
 TEST(TerminalBackend, ResizeRedrawsTheWholeScreen) {
-  PtyResult r = runInPty(80, 25,
-                         [] {
-                           if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
-                           drawReady();
-                           while (readBiosKey() != KEY_ESC) {
-                           }
-                           screenClose();
-                           return 0;
-                         },
+  PtyResult r = runInPty(80, 25, readyUntilEsc,
                          {{"READY",
                            [](int master, pid_t) {
                              winsize ws = {};
@@ -321,15 +323,7 @@ TEST(TerminalBackend, ExitWithoutCloseRestoresTheTerminal) {
 TEST(TerminalBackend, SuspendLeavesAndResumeRedraws) {
   // The child's process group has no shell to stop it, so the stop passes at once and
   // the whole leave, come back and redraw shows here; a real Ctrl+Z is tried in tmux.
-  PtyResult r = runInPty(80, 25,
-                         [] {
-                           if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
-                           drawReady();
-                           while (readBiosKey() != KEY_ESC) {
-                           }
-                           screenClose();
-                           return 0;
-                         },
+  PtyResult r = runInPty(80, 25, readyUntilEsc,
                          {{"READY", [](int, pid_t child) { kill(child, SIGTSTP); }}, typeAfter("READY", "\x1b")});
   EXPECT_EQ(exitCode(r), 0);
   size_t ready = r.out.find("READY");

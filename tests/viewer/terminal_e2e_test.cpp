@@ -39,6 +39,33 @@ class Tmux : public TmuxSession {
     std::string out;
     return runShell("cd " + shellQuote(dir_) + " && cmp b.t a.t", &out) == 0;
   }
+  // Until the settings saved after the viewer match those from before (100 tries, 50 ms apart).
+  bool settingsRestoredSoon() {
+    for (int i = 0; i < 100 && !settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return settingsRestored();
+  }
+  // waitFor, with the screen in the message when the text never comes.
+  ::testing::AssertionResult shows(const std::string& text) {
+    if (waitFor(text)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << screen();
+  }
+  // The session up, the viewer started, and its first screen holding text.
+  ::testing::AssertionResult opens(const std::string& exe, const std::string& text) {
+    if (!ok()) return ::testing::AssertionFailure() << "no tmux session";
+    startViewer(exe);
+    return shows(text);
+  }
+  // Esc, and the shell says the viewer ended with status 0.
+  ::testing::AssertionResult leave() {
+    keys("Escape");
+    return shows("status=0");
+  }
+  // The terminal as the viewer found it: the main screen, the cursor shown, the settings as before.
+  void expectRestored() {
+    EXPECT_EQ(format("#{alternate_on}"), "0");
+    EXPECT_EQ(format("#{cursor_flag}"), "1");
+    EXPECT_TRUE(settingsRestoredSoon());
+  }
   // The shell's child: the viewer it started.
   pid_t viewerPid() {
     pid_t shell = pid_t(atoi(format("#{pane_pid}").c_str()));
@@ -92,9 +119,7 @@ class Terminal : public ::testing::Test {
 
 TEST_F(Terminal, FirstPageMovementColourAndEscLeaveTheTerminalAsItWas) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
   EXPECT_NE(t.line(1).find("Sample"), std::string::npos);
   EXPECT_EQ(t.line(2), "Welcome \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA end");
@@ -114,16 +139,12 @@ TEST_F(Terminal, FirstPageMovementColourAndEscLeaveTheTerminalAsItWas) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_NE(t.line(2, true).find("\x1b[90m"), std::string::npos) << t.line(2, true);
 
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
-  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  ASSERT_TRUE(t.leave());
   // The banner stands right below the command line, then the shell carries on.
   EXPECT_EQ(t.line(1).rfind("$ rm -f a.t", 0), 0u) << t.screen();
   EXPECT_EQ(t.line(2), "Brevio 2.2 (15.02.99) - Varkelon Project");
   EXPECT_EQ(t.line(3), "status=0");
-  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
-  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(t.settingsRestored());
+  t.expectRestored();
 }
 
 struct SignalCase {
@@ -139,9 +160,7 @@ class Signals : public Terminal, public ::testing::WithParamInterface<SignalCase
 TEST_P(Signals, RestoreTheTerminal) {
   const SignalCase& c = GetParam();
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   if (c.signal) {
     pid_t pid = t.viewerPid();
     ASSERT_GT(pid, 0);
@@ -162,10 +181,7 @@ TEST_P(Signals, RestoreTheTerminal) {
     t.keys("Enter");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  EXPECT_EQ(t.format("#{alternate_on}"), "0");
-  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
-  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(t.settingsRestored());
+  t.expectRestored();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Signals,
@@ -182,8 +198,7 @@ TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   t.type("PS1='$ '");
   t.keys("Enter");
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("NPage");
   ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
   t.keys("C-z");
@@ -201,15 +216,12 @@ TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   t.type("stty -g >a.t");
   t.keys("Enter");
-  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 TEST_F(Terminal, ResizeRedrawsThePage) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
   t.run("resize-window -x 100 -y 40");
@@ -220,17 +232,14 @@ TEST_F(Terminal, ResizeRedrawsThePage) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(t.line(2), "Line 1 of the sample");
   EXPECT_EQ(t.line(24), "Line 23 of the sample");
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
 }
 
 // A terminal made shorter than the page gets the page laid out for its rows, status
 // bar and counter included, from the same top line.
 TEST_F(Terminal, ShrinkingTheTerminalLaysThePageOutAgain) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
   t.run("resize-window -x 80 -y 21");
@@ -239,41 +248,32 @@ TEST_F(Terminal, ShrinkingTheTerminalLaysThePageOutAgain) {
   EXPECT_EQ(t.line(20), "Line 19 of the sample");
   t.keys("NPage");
   ASSERT_TRUE(t.waitForRow(2, "Line 19 of")) << t.screen();
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
 }
 
 TEST_F(Terminal, TwentyFourRowsGiveTwentyTwoTextRows) {
   Tmux t(80, 24);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of"));
   EXPECT_EQ(t.line(23), "Line 21 of the sample");
   EXPECT_EQ(t.line(24).rfind("ESC - ", 0), 0u);
   t.keys("End");
   ASSERT_TRUE(t.waitForRow(22, "Line 120")) << t.screen();
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0"));
+  ASSERT_TRUE(t.leave());
 }
 
 TEST_F(Terminal, TwentyRowsIsEnough) {
   Tmux t(80, 20);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of"));
   EXPECT_EQ(t.line(19), "Line 17 of the sample");
   EXPECT_EQ(t.line(20).rfind("ESC - ", 0), 0u);
   t.keys("NPage");
   ASSERT_TRUE(t.waitForRow(2, "Line 17 of")) << t.screen();  // the last row comes to the top
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0"));
+  ASSERT_TRUE(t.leave());
 }
 
 TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
   Tmux t(80, 50);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 2")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 2"));
   EXPECT_EQ(t.line(49), "Line 47 of the sample");
   EXPECT_EQ(t.line(50).rfind("ESC - ", 0), 0u);
   t.keys("m");  // the first switch keeps 50 rows
@@ -284,8 +284,7 @@ TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
   EXPECT_EQ(t.line(24), "Line 22 of the sample");
   EXPECT_EQ(t.line(30), "");
   EXPECT_EQ(t.line(50), "");
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0"));
+  ASSERT_TRUE(t.leave());
 }
 
 // The bar colours of SAMPLE (14 on 3) as the terminal shows the highlight.
@@ -293,9 +292,7 @@ const char kHighlight[] = "\x1b[93m\x1b[46m";
 
 TEST_F(Terminal, JumpAsksOnTheStatusRowAndGoesToThePage) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("j");
   ASSERT_TRUE(t.waitForRow(25, "Go to page:")) << t.screen();
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
@@ -306,15 +303,12 @@ TEST_F(Terminal, JumpAsksOnTheStatusRowAndGoesToThePage) {
   EXPECT_EQ(t.line(2), "Line 45 of the sample");
   EXPECT_EQ(t.line(25).rfind("ESC - ", 0), 0u) << t.line(25);
   EXPECT_EQ(t.format("#{cursor_flag}"), "0");
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
 }
 
 TEST_F(Terminal, SearchFindsTheTextInAnyCaseAndHighlightsIt) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("s");
   ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
   t.type("LINE 50 OF");
@@ -323,15 +317,12 @@ TEST_F(Terminal, SearchFindsTheTextInAnyCaseAndHighlightsIt) {
   EXPECT_EQ(t.line(2), "Line 49 of the sample");
   EXPECT_EQ(t.line(3, true).find(std::string(kHighlight) + "Line 50 of\x1b["), 0u) << t.line(3, true);
   EXPECT_EQ(t.line(25).rfind("ESC - ", 0), 0u) << t.line(25);
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
 }
 
 TEST_F(Terminal, ContinueFindsTheNextOccurrenceAndSaysWhenThereIsNone) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("s");
   ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
   t.type("of the sample");
@@ -352,30 +343,24 @@ TEST_F(Terminal, ContinueFindsTheNextOccurrenceAndSaysWhenThereIsNone) {
   t.keys("x");
   ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
   EXPECT_EQ(t.line(2), "Line 49 of the sample");
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
 }
 
 TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
   std::string manual = std::string(VRN_DIST_DIR) + "/VRN_DOC.EXE";
   if (access(manual.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << manual;
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer(shellQuote(manual));
-  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  ASSERT_TRUE(t.opens(shellQuote(manual), "Page 1 of"));
   t.keys("End");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
   EXPECT_NE(t.screen().find("Brevio 2.2 (15.02.99)"), std::string::npos) << t.screen();
   EXPECT_TRUE(t.settingsRestored());
 }
 
 TEST_F(Terminal, TooNarrowIsToldBeforeAnythingIsDrawn) {
   Tmux t(79, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("status=1")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "status=1"));
   EXPECT_NE(t.screen().find("too small: 79 columns and 25 rows"), std::string::npos) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_TRUE(t.settingsRestored());
@@ -390,9 +375,7 @@ TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {
   std::string locked = buildDocument("LOCKED", "Locked text\n", {"--password-file", pw});
   ASSERT_FALSE(locked.empty());
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./LOCKED.EXE");
-  ASSERT_TRUE(t.waitFor("Password")) << t.screen();
+  ASSERT_TRUE(t.opens("./LOCKED.EXE", "Password"));
   t.type("letmein");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::string prompt = t.screen();
@@ -400,8 +383,7 @@ TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {
   EXPECT_EQ(prompt.find("letmein"), std::string::npos) << prompt;
   t.keys("Enter");
   ASSERT_TRUE(t.waitFor("Locked text")) << t.screen();
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
   EXPECT_TRUE(t.settingsRestored());
 }
 
@@ -414,9 +396,7 @@ TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
   std::string locked = buildDocument("LOCKED2", "Locked text\n", {"--password-file", pw});
   ASSERT_FALSE(locked.empty());
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./LOCKED2.EXE");
-  ASSERT_TRUE(t.waitFor("Password")) << t.screen();
+  ASSERT_TRUE(t.opens("./LOCKED2.EXE", "Password"));
   t.type("guess");
   t.keys("Enter");
   ASSERT_TRUE(t.waitFor("status=1")) << t.screen();
@@ -435,9 +415,7 @@ std::string shippedManual(void) { return std::string(VRN_DIST_DIR) + "/VRN_DOC.E
 TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
   if (access(shippedManual().c_str(), X_OK) != 0) GTEST_SKIP() << "no manual";
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer(shellQuote(shippedManual()));
-  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  ASSERT_TRUE(t.opens(shellQuote(shippedManual()), "Page 1 of"));
   t.keys("I");
   ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();  // the frame's corner
   EXPECT_NE(t.line(7).find(" The Varkelon manual "), std::string::npos) << t.screen();
@@ -455,17 +433,14 @@ TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
   t.keys("End Enter");
   // The last chapter is longer than a page, so its heading comes to the top.
   ASSERT_TRUE(t.waitForRow(2, "11  CHANGES")) << t.screen();
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
   EXPECT_TRUE(t.settingsRestored());
 }
 
 TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
   if (access(shippedManual().c_str(), X_OK) != 0) GTEST_SKIP() << "no manual";
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer(shellQuote(shippedManual()));
-  ASSERT_TRUE(t.waitFor("Page 1 of")) << t.screen();
+  ASSERT_TRUE(t.opens(shellQuote(shippedManual()), "Page 1 of"));
   t.keys("NPage");
   ASSERT_TRUE(t.waitFor("Page 2 of")) << t.screen();
   std::string page = t.screen();
@@ -480,8 +455,7 @@ TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
   EXPECT_EQ(t.screen(), page);
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
   EXPECT_TRUE(t.settingsRestored());
 }
 
@@ -489,9 +463,7 @@ TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
 // at its size the page is as it was, and Esc in the small window leaves cleanly.
 TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("NPage");
   ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
   std::string page = t.screen();
@@ -515,13 +487,9 @@ TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
 
   t.run("resize-window -x 50 -y 22");
   ASSERT_TRUE(t.waitFor("Please make the window")) << t.screen();
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
-  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  ASSERT_TRUE(t.leave());
   EXPECT_NE(t.screen().find("Brevio 2.2"), std::string::npos) << t.screen();
-  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
-  for (int i = 0; i < 100 && !t.settingsRestored(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(t.settingsRestored());
+  t.expectRestored();
 }
 
 // The window loses rows while J asks for a page, then while F1 shows the help: each
@@ -529,9 +497,7 @@ TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
 // key loop's (Down moves at once).
 TEST_F(Terminal, ResizeEndsTheJumpPromptAndTheHelp) {
   Tmux t(80, 25);
-  ASSERT_TRUE(t.ok());
-  t.startViewer("./SAMPLE.EXE");
-  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("j");
   ASSERT_TRUE(t.waitForRow(25, "Go to page:")) << t.screen();
   t.run("resize-window -x 80 -y 22");
@@ -551,8 +517,7 @@ TEST_F(Terminal, ResizeEndsTheJumpPromptAndTheHelp) {
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(2, "Line 2 of")) << t.screen();
   EXPECT_EQ(t.screen().find("ESC        -"), std::string::npos) << t.screen();
-  t.keys("Escape");
-  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  ASSERT_TRUE(t.leave());
 }
 
 }  // namespace

@@ -46,8 +46,10 @@ bool danglingLink(const char* path) {
 }
 
 // Argument k (1-3) in code page 437, as long as it was typed: the messages name all
-// of it. The program ends soon after, so the copy is never freed; without memory for
-// it the argument is cut to a path's length.
+// of it. The copies live for the whole run (every way out is an exit), held here so
+// they stay reachable; without memory for one the argument is cut to a path's length.
+char* gKeptArguments[3];
+
 char* cp437Argument(const char* arg, int k) {
   static char cut[3][PATH_MAX];
   size_t size = strlen(arg) + 1;
@@ -56,6 +58,7 @@ char* cp437Argument(const char* arg, int k) {
     text = cut[k - 1];
     size = sizeof cut[k - 1];
   }
+  gKeptArguments[k - 1] = text;
   nameToCp437(arg, text, size);
   return text;
 }

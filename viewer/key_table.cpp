@@ -106,14 +106,15 @@ KeyResult keyContinueSearch(void) {
   }
   v.savedTop = v.topOffset;
   runSearch(false);
-  if (v.searchHit == -1 && v.continueMoved == 1) {
+  // Laid out anew while "not found" waited (the layout's drawing cleared searchHit):
+  // ended as Esc ends it, from the restored top.
+  const bool relaidOut = v.lastKey == KEY_NONE;
+  if ((v.searchHit == -1 || relaidOut) && v.continueMoved == 1) {
     v.topOffset = v.continueTop;
     v.topLine = sub32(v.topLine, 2);
     v.searchHit = 1;
     loadPageWindow();
-    // Laid out anew while the message waited: the page from the restored top, as
-    // after Esc, and not below the new last page.
-    if (v.lastKey == KEY_NONE) {
+    if (relaidOut) {
       if (v.topOffset > v.lastPageBreak) moveEnd();
       drawPage();
       v.searchHit = 1;

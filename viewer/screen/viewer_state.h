@@ -59,3 +59,11 @@ void resetIndexPosition(void);
 // The start-up measurement for the current screenRows: textLength, lastPageBreak,
 // secondLineOffset (pageWindow and lineCells are used to read).
 void fillFirstWindow(void);
+// What holds after every drawPage, asserted where assertions are on (the sanitizer
+// suite): terminated buffers, the geometry and colours in range, the index position a
+// row of its list, the top within the text.
+#ifdef NDEBUG
+inline void checkViewerState(void) {}
+#else
+void checkViewerState(void);
+#endif

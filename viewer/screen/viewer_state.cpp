@@ -1,6 +1,7 @@
 #include "viewer/screen/viewer_state.h"
 
 #include <cassert>
+#include <initializer_list>
 
 #include "console/screen.h"
 #include "viewer/screen/colours.h"

@@ -4,7 +4,7 @@
 //
 // Contract: after every drawPage, pageWindow holds the descrambled text that begins at
 // topOffset (zero behind what was read). Down, Page Down and the continued search scan
-// it instead of reading again; checkPageWindow asserts it in debug builds. Whatever uses
+// it instead of reading again; checkPageWindow asserts it where assertions are on. Whatever uses
 // pageWindow as a scratch buffer (Page Up, the start-up measurement) draws or re-reads
 // before the next key.
 #pragma once

@@ -109,17 +109,16 @@ TEST_P(LongLines, TheTopAndItsLineStayExact) {
 
 const uint16_t D = KEY_DOWN, U = KEY_UP, PD = KEY_PGDN, PU = KEY_PGUP;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LongLines,
-    ::testing::Values(LongCase{"UpOverALongLine", 1000, {D, D, D, U}, 3},
-                      LongCase{"UpToTheFirstLine", 1000, {D, D, U, U}, 1},
-                      LongCase{"UpOverAShortLineAfterLongOnes", 1000, {D, U}, 1},
-                      LongCase{"DownOverALineLongerThanTheWindow", 5000, {D, D}, 3},
-                      LongCase{"PageDownOverLongLines", 300, {PD}, 23},
-                      LongCase{"PageDownAndBack", 300, {PD, PD, PU}, 23},
-                      LongCase{"PageUpToTheStart", 300, {PD, PU}, 1},
-                      LongCase{"PageUpOverLinesLongerThanTheWindow", 5000, {PD, PD, PU, U}, 22},
-                      LongCase{"ShortLinesStayAsTheyWere", 20, {PD, PD, U, PU}, 22}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, LongLines,
+                         ::testing::Values(LongCase{"UpOverALongLine", 1000, {D, D, D, U}, 3},
+                                           LongCase{"UpToTheFirstLine", 1000, {D, D, U, U}, 1},
+                                           LongCase{"UpOverAShortLineAfterLongOnes", 1000, {D, U}, 1},
+                                           LongCase{"DownOverALineLongerThanTheWindow", 5000, {D, D}, 3},
+                                           LongCase{"PageDownOverLongLines", 300, {PD}, 23},
+                                           LongCase{"PageDownAndBack", 300, {PD, PD, PU}, 23},
+                                           LongCase{"PageUpToTheStart", 300, {PD, PU}, 1},
+                                           LongCase{"PageUpOverLinesLongerThanTheWindow", 5000, {PD, PD, PU, U}, 22},
+                                           LongCase{"ShortLinesStayAsTheyWere", 20, {PD, PD, U, PU}, 22}),
+                         CaseName());
 
 }  // namespace

@@ -83,17 +83,16 @@ TEST_P(Aliases, DoWhatTheirDocumentKeyDoes) {
   EXPECT_EQ(screenRow(2, 1, int(want.size())), want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Aliases,
-    ::testing::Values(AliasCase{"LowerQQuits", {}, keyOf('q'), {}, 0},
-                      AliasCase{"UpperQQuits", {KEY_DOWN}, keyOf('Q'), {}, 0},
-                      AliasCase{"SpacePagesDown", {}, keyOf(' '), {}, 23},
-                      AliasCase{"SpaceStopsAtTheLastPage", {KEY_END}, keyOf(' '), {}, 79},
-                      AliasCase{"SlashSearches", {}, keyOf('/'), typed("L50\n"), 49},
-                      AliasCase{"NBeforeAnySearchDoesNothing", {KEY_DOWN}, keyOf('n'), {}, 2},
-                      AliasCase{"GGoesToTheEnd", {}, keyOf('G'), {}, 79},
-                      AliasCase{"LowerGGoesHome", {KEY_END}, keyOf('g'), {}, 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, Aliases,
+                         ::testing::Values(AliasCase{"LowerQQuits", {}, keyOf('q'), {}, 0},
+                                           AliasCase{"UpperQQuits", {KEY_DOWN}, keyOf('Q'), {}, 0},
+                                           AliasCase{"SpacePagesDown", {}, keyOf(' '), {}, 23},
+                                           AliasCase{"SpaceStopsAtTheLastPage", {KEY_END}, keyOf(' '), {}, 79},
+                                           AliasCase{"SlashSearches", {}, keyOf('/'), typed("L50\n"), 49},
+                                           AliasCase{"NBeforeAnySearchDoesNothing", {KEY_DOWN}, keyOf('n'), {}, 2},
+                                           AliasCase{"GGoesToTheEnd", {}, keyOf('G'), {}, 79},
+                                           AliasCase{"LowerGGoesHome", {KEY_END}, keyOf('g'), {}, 1}),
+                         CaseName());
 
 TEST_F(ReaderKeys, NContinuesTheSearchAsC) {
   press(keyOf('s'), typed("L5\n"));
@@ -249,16 +248,16 @@ TEST_P(SearchField, OffersThePreviousTextSelected) {
 
 const uint16_t kBs = KEY_BACKSPACE, kL = KEY_LEFT, kR = KEY_RIGHT;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SearchField,
-    ::testing::Values(FieldCase{"TypingReplacesIt", typed("L7\n"), "l7", 6},
-                      FieldCase{"EnterTakesIt", typed("\n"), "l20", 19},
-                      FieldCase{"BackspaceEditsIt", join2({kBs}, typed("9\n")), "l29", 28},
-                      FieldCase{"LeftKeepsIt", join2({kL}, typed("7\n")), "l270", 1},
-                      FieldCase{"HomeKeepsIt", join2({KEY_HOME, KEY_DELETE}, typed("L\n")), "l20", 19},
-                      FieldCase{"RightAtTheEndKeepsIt", join2({kR}, typed("0\n")), "l200", 1},
-                      FieldCase{"EscKeepsIt", {KEY_ESC}, "l20", 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, SearchField,
+                         ::testing::Values(FieldCase{"TypingReplacesIt", typed("L7\n"), "l7", 6},
+                                           FieldCase{"EnterTakesIt", typed("\n"), "l20", 19},
+                                           FieldCase{"BackspaceEditsIt", join2({kBs}, typed("9\n")), "l29", 28},
+                                           FieldCase{"LeftKeepsIt", join2({kL}, typed("7\n")), "l270", 1},
+                                           FieldCase{"HomeKeepsIt", join2({KEY_HOME, KEY_DELETE}, typed("L\n")), "l20",
+                                                     19},
+                                           FieldCase{"RightAtTheEndKeepsIt", join2({kR}, typed("0\n")), "l200", 1},
+                                           FieldCase{"EscKeepsIt", {KEY_ESC}, "l20", 1}),
+                         CaseName());
 
 // Shown reversed while selected; the characters typed later in the field's colours.
 TEST_F(ReaderKeys, TheSelectedTextShowsInTheFieldsColoursReversed) {

@@ -47,12 +47,15 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VRN_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "password-based file encryptor, self-contained document viewer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "casual file scrambler, self-contained document viewer")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Varkelon is a small package of three console programs: vrn encrypts one file
 under a password into an archive and restores it; vrn_doc is a full-screen
 reader that carries its document scrambled inside its own executable (the
 package ships its manual this way); vrn_auth tells whether each of the three
 programs is present and unmodified. vrn-pkg, the publisher's tool, builds
-viewers for other documents.")
+viewers for other documents.
+.
+VRN's cipher is a 1990s additive cipher without authentication: it keeps out
+a casual reader, not an attacker; for secrets use age or gpg.")
 set(CPACK_STRIP_FILES OFF)
 include(CPack)

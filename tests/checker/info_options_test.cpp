@@ -28,8 +28,8 @@ TEST(InfoOptions, VersionAndHelpOfEachProgram) {
   TempDir work;
   for (const Program& p : kPrograms) {
     RunResult v = runIn(work.path, {kDist + "/" + p.file, "--version"});
-    EXPECT_EQ(v.out, std::string(p.file) + " " + p.version + " (Varkelon " VRN_VERSION_TEXT ", " VRN_RELEASE_DATE_TEXT
-                                                             ")\n");
+    EXPECT_EQ(v.out,
+              std::string(p.file) + " " + p.version + " (Varkelon " VRN_VERSION_TEXT ", " VRN_RELEASE_DATE_TEXT ")\n");
     EXPECT_EQ(v.status, 0) << p.file;
     EXPECT_EQ(v.err, "") << p.file;
     RunResult h = runIn(work.path, {kDist + "/" + p.file, "--help"});

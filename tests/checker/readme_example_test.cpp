@@ -104,8 +104,8 @@ TEST(ReadmeExample, RunsAsWritten) {
     script += "echo '@@step@@'\n{ " + steps[k].command + "\n} <'" + keyFile + "' 2>&1\n";
   }
   writeFile(scratch / "example.sh", script);
-  RunResult r = runIn(clone, {"/usr/bin/env", "HOME=" + home, "LC_ALL=C.UTF-8", "/bin/bash", scratch / "example.sh"},
-                      true);
+  RunResult r =
+      runIn(clone, {"/usr/bin/env", "HOME=" + home, "LC_ALL=C.UTF-8", "/bin/bash", scratch / "example.sh"}, true);
   ASSERT_EQ(r.status, 0) << r.out;
 
   std::vector<std::string> parts;
@@ -119,8 +119,9 @@ TEST(ReadmeExample, RunsAsWritten) {
     std::vector<std::string> shown = steps[k].shown, got = screenLines(parts[k]);
     trimBlankEnds(&shown);
     trimBlankEnds(&got);
-    EXPECT_TRUE(matches(shown, 0, got, 0))
-        << "$ " << steps[k].command << "\nthe README shows:\n" << joined(shown) << "the program wrote:\n" << joined(got);
+    EXPECT_TRUE(matches(shown, 0, got, 0)) << "$ " << steps[k].command << "\nthe README shows:\n"
+                                           << joined(shown) << "the program wrote:\n"
+                                           << joined(got);
   }
   // The user's files stay out of the build folder.
   EXPECT_EQ(listDir(std::string(VRN_BUILD_DIR) + "/dist"), distBefore);

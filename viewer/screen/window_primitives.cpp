@@ -96,11 +96,11 @@ void drawFrameBox(int left, int top, int right, int bottom, int frameForeground,
 
 void bottomAlert(void) {
   int rows = gViewer.screenRows;
-  screenGetRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+  screenGetRect(1, rows, kScreenCols, rows, gScratch.screenSave);
   fillArea(1, rows, kScreenCols, rows, ' ', gViewer.barBackColor, gViewer.barBackColor);
   putTextAt(1, rows, gLanguage.printerErrorMessage, gViewer.barTextColor, gViewer.barBackColor);
   beep();
   // A new layout has drawn the bars again: the saved row is stale.
   if (readBiosKey() == KEY_NONE) return;
-  screenPutRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+  screenPutRect(1, rows, kScreenCols, rows, gScratch.screenSave);
 }

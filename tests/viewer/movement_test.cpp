@@ -186,16 +186,12 @@ TEST_F(Moves, LineCountingAgreesWithTheLinesMoved) {
   EXPECT_EQ(gViewer.topLine, 1);
 }
 
-TEST_F(Moves, MoveTopToLineStartFindsTheLineAndTheColumn) {
+TEST_F(Moves, LineStartBeforeFindsTheLineAndLeavesTheStateAlone) {
   open("line_start", "alpha\nbravo charlie\ndelta\n");
-  gViewer.topOffset = gViewer.textStart + 13;  // the 'c' of charlie
-  gViewer.matchColumn = 0;
-  moveTopToLineStart();
-  EXPECT_EQ(gViewer.topOffset, gViewer.textStart + 7);
-  EXPECT_EQ(gViewer.matchColumn, 6);
-  gViewer.topOffset = gViewer.textStart + 3;  // inside the first line
-  moveTopToLineStart();
+  EXPECT_EQ(lineStartBefore(gViewer.textStart + 13), gViewer.textStart + 7);  // the 'c' of charlie
+  EXPECT_EQ(lineStartBefore(gViewer.textStart + 3), gViewer.textStart);       // inside the first line
   EXPECT_EQ(gViewer.topOffset, gViewer.textStart);
+  EXPECT_EQ(gViewer.topLine, 1);
 }
 
 }  // namespace

@@ -97,8 +97,7 @@ int32_t lineStartOf(int32_t hit, int32_t from) {
   int32_t n = int32_t(int64_t(hit) - windowStart);
   memset(block, 0, size_t(n) + 1);
   readTextAt(windowStart, n, block);
-  int32_t c = n - 1;
-  while (c >= 0 && block[c] != kCR) c--;
+  int32_t c = nthLineEndBack(block, n, 1);
   if (c >= 0) return add32(windowStart, c + 2);
   if (windowStart == from) return from;
   return lineStartBefore(windowStart);

@@ -1,4 +1,4 @@
-// Line, page and sideways movement, and the move to a line start.
+// Line, page and sideways movement, and the look-back for a line start.
 #include "viewer/screen/movement.h"
 
 #include "viewer/screen/line_count.h"
@@ -147,11 +147,4 @@ int shiftFullLeft(void) {
 int32_t lineStartBefore(int32_t offset) {
   int32_t cr = lastLineEndBefore(offset);
   return cr <= gViewer.textStart ? gViewer.textStart : add32(cr, 2);
-}
-
-void moveTopToLineStart(void) {
-  ViewerState& v = gViewer;
-  int32_t start = lineStartBefore(v.topOffset);
-  v.matchColumn = int16_t(v.matchColumn + sub32(v.topOffset, start));
-  v.topOffset = start;
 }

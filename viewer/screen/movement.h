@@ -1,4 +1,4 @@
-// Line, page and sideways movement through the text, and the move to a line start.
+// Line, page and sideways movement through the text, and the look-back for a line start.
 #pragma once
 #include <cstdint>
 
@@ -14,13 +14,12 @@ int shiftLeft(void);
 int shiftFullRight(void);
 int shiftFullLeft(void);
 
-// The look-back for a line start, on the state's textStart and nothing else of it:
-// lastLineEndBefore is the offset of the last CR among the kLineLimit bytes before
-// `offset` (read into lineCells), or offset - kLineLimit - 1 when they hold none.
+// The look-back for a line start (Up, and the search placing a match), reading only
+// textStart of the state and writing none of it: lastLineEndBefore is the offset of the
+// last CR among the kLineLimit bytes before `offset` (read into lineCells), or
+// offset - kLineLimit - 1 when they hold none.
 int32_t lastLineEndBefore(int32_t offset);
 // Start of the line that holds the byte before `offset` as that look-back finds it:
 // 2 past the CR, textStart when the CR lies at or before textStart, and
 // offset - kLineLimit + 1 for a line longer than the look-back.
 int32_t lineStartBefore(int32_t offset);
-// topOffset = lineStartBefore(topOffset); matchColumn grows by the distance moved.
-void moveTopToLineStart(void);

@@ -51,6 +51,9 @@ int moveLineDown(void) {
   }
   v.topOffset = add32(v.topOffset, i + 2);
   v.topLine = add32(v.topLine, 1);
+  // A line longer than the window can end beyond the last page's top (which the
+  // measurement then puts inside it): the last page, as Page Down leaves it.
+  if (v.topOffset > add32(v.lastPageBreak, 2)) toLastPage();
   return 1;
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // Rectangle of at most 80 x 50 cells, built whole and written in one copy.
-uint8_t rectBuffer[8000];
+uint8_t rectBuffer[kScreenCols * kScreenMaxRows * 2];
 
 // Keeps a rectangle on the 80 x 50 video memory; false when nothing of it is left.
 bool clipRect(int* left, int* top, int* right, int* bottom) {

@@ -13,12 +13,12 @@ ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
 endif
 # One line per purpose, so additions do not collide.
 DEB_PACKAGES := cmake g++ make pkg-config libgtest-dev libbenchmark-dev tmux
-DEB_PACKAGES += libcmark-gfm-dev libcmark-gfm-extensions-dev
+DEB_PACKAGES += libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev libgumbo-dev
 DEB_PACKAGES += cups cups-client cups-bsd
 # The sanitizer and fuzz builds, make format, the manual pages' check and make package.
 DEB_PACKAGES += clang libclang-rt-dev clang-format mandoc man-db dpkg-dev lintian
 
-.PHONY: all deps configure build test run install clean fuzz sanitize fuzz-smoke format format-check package
+.PHONY: all deps configure build test run install clean fuzz sanitize fuzz-smoke format format-check package corpus
 
 all: build
 
@@ -75,6 +75,14 @@ fuzz-smoke: fuzz
 	@start=$$(date +%s); \
 	bash fuzz/smoke.sh $(BUILD)-fuzz $(FUZZ_SECONDS); rc=$$?; \
 	echo "fuzz-smoke: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+# Every Markdown file under /usr/share/doc built with plain vrn-pkg doc --markdown, each
+# stored line checked against the viewer's limits. These packages ship real Markdown
+# documentation, so that a fresh machine has files to try.
+CORPUS_PACKAGES := pandoc-data python3-pip bats iso-codes libxmlsec1-dev
+corpus: build
+	@$(MAKE) --no-print-directory deps DEB_PACKAGES="$(CORPUS_PACKAGES)"
+	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS)
 
 # build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the links
 # in /usr/bin, the manual pages.

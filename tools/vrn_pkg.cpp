@@ -9,7 +9,7 @@
 static void usage(void) {
   fprintf(stderr,
           "usage: vrn-pkg doc --out FILE [options] SOURCE   build a sealed VRN_DOC.EXE (doc --help)\n"
-          "       vrn-pkg dump [--text | --font | --language] FILE\n"
+          "       vrn-pkg dump [--text [--utf8] | --font | --language] FILE\n"
           "                                                show what a VRN_DOC.EXE holds\n"
           "       vrn-pkg auth DIR                         write DIR/VRN_AUTH.EXE for a package\n"
           "       vrn-pkg seal --out FILE PROGRAM          seal a program\n");

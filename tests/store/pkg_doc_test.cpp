@@ -648,16 +648,20 @@ TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
                             "#\xFF"
                             "E1" +
                             "b" + "\xFF#" + "!\xFF";
-  std::string hidden;  // 3998 bytes that take no cells
-  for (int i = 0; i < 1999; i++) hidden += "!\xFF";
+  std::string hidden;  // 268 bytes that take no cells
+  for (int i = 0; i < 134; i++) hidden += "!\xFF";
   const Case cases[] = {
-      {"short\r\n" + ok137 + "\r\n" + hidden + "x\r\nend", {}},
-      {"short\r\n" + hidden + "xy\r\n", {"line 2 is 4000 bytes long"}},
+      {"short\r\n" + ok137 + "\r\n" + hidden + "\r\nend", {}},
+      {"short\r\n" + hidden + "x\r\n",
+       {":2: warning: the line is 271 bytes long with its CR LF (Up moves back across at most 270)"}},
       {"one\r\n" + std::string(138, 'w') + "\r\n" + std::string(300000, 'l') + "\r\n" + std::string(200, 'v'),
-       {"line 2 is 138 cells wide: the viewer shows the first 137",
-        "line 3 is 300000 bytes long: the viewer cannot move down past a line of 4000 bytes or more"}},
-      {std::string(4000, '\t') + "\r\n", {"line 1 is 32000 cells wide", "line 1 is 4000 bytes long"}},
-      {"a\r\nb\r\n" + std::string(140, 'z'), {"line 3 is 140 cells wide"}},  // the last line, without CR
+       {":2: warning: the line is 138 cells wide (the viewer shows 137)\n",
+        ":3: warning: the line is 300000 cells wide (the viewer shows 137), 300002 bytes long with its CR LF",
+        ":4: warning: the line is 200 cells wide (the viewer shows 137)\n",
+        ": 3 lines over the viewer's limits; stored as they are (--strict refuses them)\n"}},
+      {std::string(4000, '\t') + "\r\n",
+       {":1: warning: the line is 32000 cells wide (the viewer shows 137), 4002 bytes long"}},
+      {"a\r\nb\r\n" + std::string(140, 'z'), {":3: warning: the line is 140 cells wide"}},  // the last line, without CR
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -666,8 +670,14 @@ TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
     EXPECT_EQ(r.status, 0) << r.err;
     if (c.warnings.empty()) EXPECT_EQ(r.err, "");
     for (const std::string& w : c.warnings)
-      EXPECT_NE(r.err.find("warning: " + (dir / "raw.txt") + ": " + w), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("vrn-pkg: " + (dir / "raw.txt") + w), std::string::npos) << r.err;
     EXPECT_EQ(runPkg({"dump", "--text", dir / "DOC.EXE"}).out, c.text);
+    // --strict refuses a text with any such line and writes nothing.
+    r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "S.EXE", "--raw", "--strict", dir / "raw.txt"});
+    EXPECT_EQ(r.status, c.warnings.empty() ? 0 : 1) << r.err;
+    EXPECT_EQ(fileExists(dir / "S.EXE"), c.warnings.empty());
+    if (!c.warnings.empty())
+      EXPECT_NE(r.err.find("refused under --strict; nothing written\n"), std::string::npos) << r.err;
   }
 }
 

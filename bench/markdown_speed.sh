@@ -1,8 +1,9 @@
 #!/bin/sh
 # vrn-pkg doc --markdown on 1, 10 and 100 MiB of real Markdown (the files under
 # /usr/share/doc, concatenated over and over), its wall time and peak memory beside
-# pandoc -f gfm -t plain on the same file where pandoc is installed and finishes within
-# PANDOC_LIMIT seconds (default 600).
+# pandoc -f gfm -t plain on the same file where pandoc is installed, for sizes up to
+# PANDOC_MAX_MIB (default 10: pandoc needs about 190 times the input in memory, so 100 MiB
+# would take some 18 GiB of a shared machine) and within PANDOC_LIMIT seconds (600).
 # usage: bench/markdown_speed.sh [BUILD_DIR [SIZES_MIB...]]   (default build, 1 10 100)
 set -eu
 build=${1:-build}
@@ -11,6 +12,7 @@ sizes=${*:-1 10 100}
 pkg=$build/dist/vrn-pkg
 viewer=$build/dist/vrn_doc.bare
 limit=${PANDOC_LIMIT:-600}
+pandocMax=${PANDOC_MAX_MIB:-10}
 [ -x "$pkg" ] || { echo "build first: $pkg is missing" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs GNU time (Debian package time)" >&2; exit 1; }
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vrn_md_speed.XXXXXX")
@@ -41,7 +43,9 @@ for mib in $sizes; do
   truncate -s "${mib}M" "$dir/doc.md"
   echo "$mib MiB of Markdown:"
   measure "vrn-pkg doc --markdown" "$pkg" doc --viewer "$viewer" --markdown --out "$dir/out.exe" "$dir/doc.md"
-  if command -v pandoc >/dev/null 2>&1; then
+  if [ "$mib" -gt "$pandocMax" ]; then
+    printf '  %-28s not run (above PANDOC_MAX_MIB=%s)\n' "pandoc -f gfm -t plain" "$pandocMax"
+  elif command -v pandoc >/dev/null 2>&1; then
     measure "pandoc -f gfm -t plain" timeout "$limit" pandoc -f gfm -t plain -o "$dir/out.txt" "$dir/doc.md"
   fi
 done

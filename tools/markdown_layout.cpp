@@ -172,7 +172,8 @@ void appendUtf8(Md* m, const char* s, size_t n, int colour, bool keepBlanks, int
         r = 0xFFFD;
         u = 1;
       }
-      if (r < 0x80 || r == 0xA0 || (hasCp437Form(r) && !joinsItsWord(r))) break;
+      bool plain = (r >= 0x20 && r < 0x7F) || r == '\t' || r == '\n' || r == '\r';
+      if (plain || r == 0xA0 || (hasCp437Form(r) && !joinsItsWord(r))) break;
       if (!hasCp437Form(r)) needsForm = true;
       run.push_back(r);
       i += size_t(u);

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,33 @@ constexpr uint8_t kBullets[2] = {0x07, 0xF9};  // •, ∙ by list depth
 constexpr uint8_t kQuoteBar = 0xB3;            // │
 constexpr uint8_t kRuleThin = 0xC4;            // ─
 
+// The length of a front matter block at the start: a line "---", lines of which the
+// first is "key: value", and a closing "---" or "..." within 200 lines. 0 when none.
+size_t frontMatterEnd(const uint8_t* p, size_t n) {
+  auto lineAt = [&](size_t at, size_t* next) {
+    size_t e = at;
+    while (e < n && p[e] != '\n') e++;
+    *next = e < n ? e + 1 : n;
+    size_t len = e - at;
+    if (len > 0 && p[e - 1] == '\r') len--;
+    return std::string(reinterpret_cast<const char*>(p + at), len);
+  };
+  size_t at = 0, next = 0;
+  if (lineAt(at, &next) != "---") return 0;
+  at = next;
+  std::string first = lineAt(at, &next);
+  size_t colon = first.find(':');
+  if (colon == std::string::npos || colon == 0) return 0;
+  for (size_t k = 0; k < colon; k++)
+    if (!isalnum(uint8_t(first[k])) && first[k] != '_' && first[k] != '-') return 0;
+  for (int lines = 0; lines < 200 && at < n; lines++) {
+    std::string l = lineAt(at, &next);
+    if (l == "---" || l == "...") return next;
+    at = next;
+  }
+  return 0;
+}
+
 // The source as cmark reads it: invalid UTF-8 and zero bytes as U+FFFD, letters and
 // their combining accents composed; where each character that needs a form first
 // stands is kept for the warnings.
@@ -32,6 +60,15 @@ std::string cleanSource(Md* m, const uint8_t* src, size_t n) {
   int line = 1, column = 1;
   bool marks = false;
   static const char kReplacement[] = "\xEF\xBF\xBD";
+  // A YAML front matter block (site generators' metadata) is no text of the document:
+  // its lines stay as empty lines, so that line numbers hold.
+  size_t matter = frontMatterEnd(src + i, n - i);
+  for (size_t k = 0; k < matter; k++)
+    if (src[i + k] == '\n') {
+      clean.push_back('\n');
+      line++;
+    }
+  i += matter;
   while (i < n) {
     uint8_t c = src[i];
     if (c >= 0x20 && c < 0x7F) {

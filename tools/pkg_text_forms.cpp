@@ -246,6 +246,7 @@ void cp437FormOfRun(const uint32_t* cps, size_t n, std::string* out) {
     std::lock_guard<std::mutex> g(l.lock);
     auto it = l.cache.find(piece);
     if (it == l.cache.end()) {
+      if (l.cache.size() > 100000) l.cache.clear();  // a text of very many distinct words
       bool changed = false;
       std::string f = latinForm(piece, &changed);
       it = l.cache.emplace(piece, f).first;

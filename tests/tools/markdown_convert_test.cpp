@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
              "Text{7}[1]{@}.\n\n{7}────────────────────\n{7}[1] {@}The note.\n"},
         Case{"Strikethrough", "~~old~~ new\n", "{7}old {@}new\n"},
         Case{"BareAddressIsText", "see www.x.org and https://y.org/z now\n", "see www.x.org and https://y.org/z now\n"},
+        Case{"FrontMatterIsNoText", "---\ntitle: T\nlayout: x\n---\n\nBody\n", "Body\n"},
+        Case{"ThematicBreakFirstIsKept", "---\n\nBody\n", "{7}────────────────────\n\nBody\n", wrapAt(20)},
         Case{"LinkToOwnAnchorShowsItsText", "[Install](#installation) it\n", "Install it\n"}));
 
 TEST(Markdown, EveryHeadingIsInTheIndexIndentedByLevel) {

@@ -87,8 +87,8 @@ void writeLine(Md* m, const Atoms& all, bool blank) {
     }
     m->text->push_back(a.ch);
   }
-  m->text->push_back(13);
-  m->text->push_back(10);
+  m->text->push_back(kCR);
+  m->text->push_back(kLF);
   m->lastBlank = blank;
 }
 

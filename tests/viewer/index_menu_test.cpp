@@ -297,12 +297,12 @@ std::string patched(const std::string& from, const std::string& name, const std:
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   uint32_t off = sealedDocumentOffset(from);
   uint8_t* block = d.data() + off;
-  int64_t indexStart = kDocHeaderSize + int32_t(readLe32(block + 28));
+  int64_t indexStart = kDocHeaderSize + int32_t(readLe32(block + docHeaderAt::languageSize));
   for (const Patch& p : patches) {
-    int64_t at = p.at >= 0 ? p.at : indexStart + int64_t(p.record) * kIndexEntrySize + kIndexTitleSize;
+    int64_t at = p.at >= 0 ? p.at : indexStart + int64_t(p.record) * kIndexEntrySize + kIndexOffsetAt;
     writeLe32(block + at, p.value);
   }
-  writeLe32(block + 3, computeDocumentHeaderSum(block));
+  writeLe32(block + docHeaderAt::headerSum, computeDocumentHeaderSum(block));
   std::string path = testTempDir() + "/hostile_" + name + ".EXE";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
@@ -359,12 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TargetsPastTheEnd", {{-1, 0, uint32_t(INT_MAX)}, {-1, 1, 1u << 30}, {-1, 2, 5000}}, 40},
         HostileCase{"TargetsIntoALine", {{-1, 0, 1}, {-1, 1, 3}, {-1, 2, 13}}, 40},
         HostileCase{"TargetsIntoAColourCode", {{-1, 0, 1}, {-1, 1, 2}, {-1, 2, 3}, {-1, 3, 27}}, 40, true},
-        HostileCase{"IndexSizeNotAMultiple", {{24, 0, 40 * 54 - 7}}, 39},
-        HostileCase{"IndexSizeHuge", {{24, 0, uint32_t(INT_MAX)}}, 40 + 1000},
-        HostileCase{"IndexSizeNegative", {{24, 0, uint32_t(-54)}}, 0},
-        HostileCase{"IndexSizeMin", {{24, 0, uint32_t(INT_MIN)}}, 0},
-        HostileCase{"TotalLinesWrong", {{20, 0, uint32_t(INT_MAX)}}, 40},
-        HostileCase{"TotalLinesNegative", {{20, 0, uint32_t(INT_MIN)}}, 40}),
+        HostileCase{"IndexSizeNotAMultiple", {{docHeaderAt::indexSize, 0, 40 * 54 - 7}}, 39},
+        HostileCase{"IndexSizeHuge", {{docHeaderAt::indexSize, 0, uint32_t(INT_MAX)}}, 40 + 1000},
+        HostileCase{"IndexSizeNegative", {{docHeaderAt::indexSize, 0, uint32_t(-54)}}, 0},
+        HostileCase{"IndexSizeMin", {{docHeaderAt::indexSize, 0, uint32_t(INT_MIN)}}, 0},
+        HostileCase{"TotalLinesWrong", {{docHeaderAt::totalLines, 0, uint32_t(INT_MAX)}}, 40},
+        HostileCase{"TotalLinesNegative", {{docHeaderAt::totalLines, 0, uint32_t(INT_MIN)}}, 40}),
     CaseName());
 
 // Where Enter puts the top for targets no builder writes: before the text at the text
@@ -392,6 +392,31 @@ TEST_F(IndexMenu, TargetsOutsideTheTextAreClamped) {
     pressKeys({kI});
     EXPECT_EQ(gViewer.topOffset, want[i] == -1 ? middle : want[i]) << "entry " << i;
     EXPECT_EQ(gViewer.topLine, want[i] == start ? 1 : want[i] == lastTop ? 121 - 22 : 23) << "entry " << i;
+  }
+}
+
+// A target on the LF just after the last page's break lies beyond the break: the top
+// of the last page, never a page that starts with an empty row. The CR before it and
+// the last page's own top stay where they are.
+TEST_F(IndexMenu, ATargetOnTheLastBreaksLfGoesToTheLastPage) {
+  std::string base = topicsDocument(40);
+  ASSERT_FALSE(base.empty());
+  ASSERT_EQ(openDocument(base, 25), 0);
+  const int32_t breakAt = gViewer.lastPageBreak - gViewer.textStart;
+  closeDocument();
+  std::string doc = patched(base, "last_lf", {{-1, 0, uint32_t(breakAt + 1)}, {-1, 1, uint32_t(breakAt + 2)}});
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  for (int entry = 0; entry < 2; entry++) {
+    std::vector<uint16_t> keys = {H};
+    keys.insert(keys.end(), size_t(entry), D);
+    keys.push_back(KEY_ENTER);
+    pressKeys({KEY_HOME});
+    queueKeys(keys);
+    pressKeys({kI});
+    EXPECT_EQ(gViewer.topOffset, gViewer.lastPageBreak + 2) << "entry " << entry;
+    EXPECT_EQ(gViewer.topLine, 121 - 22) << "entry " << entry;
+    EXPECT_EQ(screenRow(2, 1, 12), "more of T33 ") << "entry " << entry;
   }
 }
 

@@ -286,8 +286,7 @@ void walkChildren(Walk* w, const GumboNode* n, int depth) {
 
 }  // namespace
 
-void renderHtmlBlock(Md* m, const char* html, size_t n, int line, int depth) {
-  (void)depth;
+void renderHtmlBlock(Md* m, const char* html, size_t n, int line) {
   GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html, n);
   if (!out) return;
   Atoms text;

@@ -93,12 +93,11 @@ void writeLine(Md* m, const Atoms& all, bool blank) {
 }
 
 // The containers' prefix for the next line, cut to leave text its room.
-Atoms currentPrefix(Md* m, bool blank, bool consume, bool* cut) {
+Atoms currentPrefix(const Md* m, bool blank, bool* cut) {
   Atoms p;
-  for (Level& l : m->levels) {
+  for (const Level& l : m->levels) {
     const Atoms& a = l.firstPending && !blank ? l.first : l.rest;
     p.insert(p.end(), a.begin(), a.end());
-    if (consume && !blank) l.firstPending = false;
   }
   *cut = false;
   while (!p.empty() && (cellsOf(p) > kMaxPrefixCells || bytesOf(p) > kMaxPrefixBytes)) {
@@ -208,13 +207,15 @@ int contentWidth(const Md* m) {
 
 int contentBytes(const Md* m) {
   bool cut = false;
-  Atoms p = currentPrefix(const_cast<Md*>(m), false, false, &cut);
+  Atoms p = currentPrefix(m, false, &cut);
   return kMaxLineBytes - 2 - bytesOf(p) - kColourCodeBytes;
 }
 
 void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKind kind, int foldCells) {
   bool cut = false;
-  Atoms first = currentPrefix(m, blank, true, &cut);
+  Atoms first = currentPrefix(m, blank, &cut);
+  if (!blank)
+    for (Level& l : m->levels) l.firstPending = false;
   if (cut) noteChange(m, CHANGE_NESTING, sourceLine, 0, "indentation cut to leave the text room");
   size_t firstCells = size_t(cellsOf(first));
   Atoms all = first;
@@ -229,7 +230,7 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
   // Folded: the first piece after the first prefix, the others after the containers'
   // prefix and a continuation mark.
   noteChange(m, kind, sourceLine, 0, "");
-  Atoms rest = currentPrefix(m, true, false, &cut);
+  Atoms rest = currentPrefix(m, true, &cut);
   rest.insert(rest.end(), {Atom{' ', kTextColour, ATOM_CHAR}, Atom{' ', kTextColour, ATOM_CHAR},
                            Atom{kArrow, int8_t(m->style->dimColour), ATOM_CHAR},
                            Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR}});

@@ -128,7 +128,7 @@ void emitCodeLines(Md* m, const char* code, int line);
 
 // HTML read with the HTML5 parser: a block laid out as the blocks a browser shows, and
 // one inline tag (a cmark inline HTML node) as what it means to the text around it.
-void renderHtmlBlock(Md* m, const char* html, size_t n, int line, int depth);
+void renderHtmlBlock(Md* m, const char* html, size_t n, int line);
 struct HtmlTag {
   std::string name;  // lower case; empty for a comment or anything that is no tag
   bool closing = false;

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "console/block_writer.h"
-#include "console/cp437.h"
 #include "console/file_sum.h"
 #include "console/le.h"
 #include "console/seal.h"
@@ -22,6 +21,7 @@
 #include "docformat/byte_scan.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_text_forms.h"
 
 namespace {
 
@@ -209,6 +209,7 @@ int markdownStyle(const DocOptions& o, uint8_t textColors, MarkdownStyle* st) {
   return 0;
 }
 
+// A title or note as typed: every character in code page 437, at most 50 of them.
 int headerText(const char* option, const char* text, char* field51) {
   std::string cp, what;
   int col = 0;
@@ -225,30 +226,37 @@ int headerText(const char* option, const char* text, char* field51) {
   return 0;
 }
 
-// A document without headings is titled by its file name, without folder or extension,
-// cut to the title's 50 characters.
+// A title taken from the document (its file name): a character the code page lacks
+// takes its closest form with a warning (an error under --strict); cut with "..." to
+// 50 characters.
+int derivedTitle(const char* source, const std::string& text, char* field51, bool strict) {
+  int column = 0;
+  uint32_t first = 0;
+  std::string cp = utf8ToCp437Forms(text.data(), text.size(), &column, &first);
+  if (column > 0) {
+    std::string form;
+    cp437FormOf(first, &form);
+    pkgError("%s: the title from its name, column %d: %s: character U+%04X written as \"%s\"", source, column,
+             strict ? "error" : "warning", unsigned(first), cp437ToUtf8String(form.data(), form.size()).c_str());
+    if (strict) return -1;
+  }
+  if (cp.size() > size_t(kDocTextFieldSize)) {
+    cp.resize(size_t(kDocTextFieldSize) - 3);
+    cp += "...";
+  }
+  memset(field51, 0, kDocTextFieldSize + 1);
+  memcpy(field51, cp.data(), cp.size());
+  return 0;
+}
+
+// A document without headings is titled by its file name, without folder or extension.
 std::string fileTitle(const char* path) {
   std::string name = path;
   size_t slash = name.find_last_of('/');
   if (slash != std::string::npos) name.erase(0, slash + 1);
   size_t dot = name.find('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
-  std::string cp, what, out;
-  // Character by character, so that one the code page lacks costs that character alone.
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
-  for (size_t i = 0; i < name.size() && cp.size() < size_t(kDocTextFieldSize);) {
-    uint32_t c;
-    int used = decodeUtf8(p + i, name.size() - i, &c);
-    if (used <= 0) used = 1;
-    int col = 0;
-    std::string one;
-    if (utf8LineToCp437(name.data() + i, size_t(used), &one, &col, &what) == 0) {
-      cp += one;
-      out.append(name, i, size_t(used));
-    }
-    i += size_t(used);
-  }
-  return out;
+  return name;
 }
 
 // The viewer image as it must precede the block: a bare viewer, or the image part of a
@@ -428,9 +436,13 @@ int buildDocument(const DocOptions& o) {
     if (o.markdown) {
       std::string firstHeading;
       if (convertMarkdown(o.source, src.data(), src.size(), style, &text, &index, &firstHeading) != 0) return 1;
-      std::string utf8 = cp437ToUtf8String(firstHeading.data(), firstHeading.size());
-      if (!o.title && firstHeading.empty()) utf8 = fileTitle(o.source);
-      if (!o.title && headerText("--title", utf8.c_str(), h.title) != 0) return 1;
+      if (!o.title && !firstHeading.empty()) {
+        // Already in code page 437 and cut to fit.
+        memset(h.title, 0, kDocTextFieldSize + 1);
+        memcpy(h.title, firstHeading.data(), firstHeading.size());
+      } else if (!o.title && derivedTitle(o.source, fileTitle(o.source), h.title, o.strict) != 0) {
+        return 1;
+      }
     } else if (convertMarkup(o.source, src.data(), src.size(), &text, &index) != 0) {
       return 1;
     }

@@ -430,7 +430,7 @@ void renderBlock(Md* m, cmark_node* node, int depth) {
     case CMARK_NODE_CODE_BLOCK: return renderCodeBlock(m, node);
     case CMARK_NODE_HTML_BLOCK: {
       const char* lit = cmark_node_get_literal(node);
-      return renderHtmlBlock(m, lit ? lit : "", lit ? strlen(lit) : 0, line, depth);
+      return renderHtmlBlock(m, lit ? lit : "", lit ? strlen(lit) : 0, line);
     }
     case CMARK_NODE_THEMATIC_BREAK: {
       Atoms rule(size_t(contentWidth(m)), Atom{kRuleThin, int8_t(m->style->dimColour), ATOM_CHAR});

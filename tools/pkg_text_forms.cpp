@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -113,24 +112,25 @@ bool invisible(uint32_t cp) {
          (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
 }
 
-// The ICU transliterator, opened once (opening it parses its rules: tens of ms).
+// The ICU transliterator, opened at the first use (opening it parses its rules: tens
+// of ms), and the forms found so far; vrn-pkg converts on one thread.
 struct Latin {
-  std::once_flag once;
+  bool opened = false;
   UTransliterator* trans = nullptr;
   std::unordered_map<std::u32string, std::string> cache;  // run -> code page 437
-  std::mutex lock;
 };
 
 Latin& latin(void) {
   static Latin l;
-  std::call_once(l.once, [] {
+  if (!l.opened) {
+    l.opened = true;
     static const char id[] = "Any-Latin; Latin-ASCII";
     UChar uid[sizeof id];
     u_charsToUChars(id, uid, int32_t(sizeof id));
     UErrorCode err = U_ZERO_ERROR;
     l.trans = utrans_openU(uid, -1, UTRANS_FORWARD, nullptr, 0, nullptr, &err);
     if (U_FAILURE(err)) l.trans = nullptr;
-  });
+  }
   return l;
 }
 
@@ -218,7 +218,6 @@ FormKind cp437FormOf(uint32_t cp, std::string* out) {
   std::string latinText;
   {
     Latin& l = latin();
-    std::lock_guard<std::mutex> g(l.lock);
     std::u32string key(1, char32_t(cp));
     auto it = l.cache.find(key);
     if (it == l.cache.end()) {
@@ -243,7 +242,6 @@ void cp437FormOfRun(const uint32_t* cps, size_t n, std::string* out) {
   auto flush = [&] {
     if (piece.empty()) return;
     Latin& l = latin();
-    std::lock_guard<std::mutex> g(l.lock);
     auto it = l.cache.find(piece);
     if (it == l.cache.end()) {
       if (l.cache.size() > 100000) l.cache.clear();  // a text of very many distinct words
@@ -285,4 +283,39 @@ std::string composeUtf8(const std::string& s) {
   if (U_FAILURE(err)) return s;
   r.resize(size_t(rLen));
   return r;
+}
+
+std::string utf8ToCp437Forms(const char* s, size_t n, int* firstColumn, uint32_t* firstCp) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  std::string out;
+  std::vector<uint32_t> run;
+  *firstColumn = 0;
+  *firstCp = 0;
+  int column = 0;
+  auto flush = [&] {
+    if (!run.empty()) cp437FormOfRun(run.data(), run.size(), &out);
+    run.clear();
+  };
+  for (size_t i = 0; i < n;) {
+    uint32_t cp;
+    int used = decodeUtf8(p + i, n - i, &cp);
+    if (used <= 0) {
+      cp = 0xFFFD;
+      used = 1;
+    }
+    column++;
+    i += size_t(used);
+    if (!hasCp437Form(cp) && *firstColumn == 0) {
+      *firstColumn = column;
+      *firstCp = cp;
+    }
+    if (hasCp437Form(cp) && !joinsItsWord(cp)) {
+      flush();
+      out.push_back(char(unicodeToCp437(cp)));
+    } else {
+      run.push_back(cp);
+    }
+  }
+  flush();
+  return out;
 }

@@ -36,3 +36,8 @@ bool joinsItsWord(uint32_t cp);
 // NFC, so that a letter and its combining accent become the one character the code
 // page may have. UTF-8 in and out; the input is valid UTF-8.
 std::string composeUtf8(const std::string& s);
+
+// A line of UTF-8 (a title) in code page 437, each character the code page lacks in its
+// closest form. *firstColumn is the 1-based position of the first such character (0 when
+// there was none) and *firstCp that character.
+std::string utf8ToCp437Forms(const char* s, size_t n, int* firstColumn, uint32_t* firstCp);

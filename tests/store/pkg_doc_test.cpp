@@ -197,6 +197,30 @@ TEST(PkgDoc, IndexEntriesLeadToTheirLine) {
   EXPECT_EQ(dumpText(doc).substr(13), "four");
 }
 
+// Up finds a line start 270 bytes back at most: colour codes count 4 bytes, CR LF 2.
+TEST(PkgDoc, LineByteLimit) {
+  std::string colours;
+  for (int i = 0; i < 66; i++) colours += "{#E@}w";  // 66 cells in 330 source bytes, 330 stored
+  struct Case {
+    std::string line;
+    std::string error;  // "" when it builds
+  } cases[] = {
+      {colours.substr(0, 6 * 44) + std::string(48, 'w'), ""},  // 220 + 48 bytes and CR LF: 270
+      {colours.substr(0, 6 * 44) + std::string(49, 'w'),
+       "s.txt: line 2: line is 271 bytes long with its colour codes and CR LF; at most 270 fit"},
+      {colours, "s.txt: line 2: line is 332 bytes long with its colour codes and CR LF; at most 270 fit"},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / "s.txt", "short\n" + c.line + "\n");
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", dir / "s.txt"});
+    EXPECT_EQ(r.status, c.error.empty() ? 0 : 1) << c.line << r.err;
+    if (!c.error.empty()) {
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST(PkgDoc, LineWidthLimit) {
   struct Case {
     std::string line;
@@ -668,7 +692,9 @@ TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
     writeFile(dir / "raw.txt", c.text);
     RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "DOC.EXE", "--raw", dir / "raw.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
-    if (c.warnings.empty()) EXPECT_EQ(r.err, "");
+    if (c.warnings.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
     for (const std::string& w : c.warnings)
       EXPECT_NE(r.err.find("vrn-pkg: " + (dir / "raw.txt") + w), std::string::npos) << r.err;
     EXPECT_EQ(runPkg({"dump", "--text", dir / "DOC.EXE"}).out, c.text);
@@ -676,8 +702,9 @@ TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
     r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "S.EXE", "--raw", "--strict", dir / "raw.txt"});
     EXPECT_EQ(r.status, c.warnings.empty() ? 0 : 1) << r.err;
     EXPECT_EQ(fileExists(dir / "S.EXE"), c.warnings.empty());
-    if (!c.warnings.empty())
+    if (!c.warnings.empty()) {
       EXPECT_NE(r.err.find("refused under --strict; nothing written\n"), std::string::npos) << r.err;
+    }
   }
 }
 

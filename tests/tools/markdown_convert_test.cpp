@@ -238,6 +238,35 @@ TEST(Markdown, WarningsNameEachKindOfChangeOnce) {
   EXPECT_EQ(r.err, "");
 }
 
+// The other kinds, each named where it first happens.
+TEST(Markdown, EachKindOfChangeHasItsWarning) {
+  std::string wide = "|", delim = "|";
+  for (int i = 0; i < 40; i++) {
+    wide += " h |";
+    delim += "-|";
+  }
+  struct Case {
+    std::string markdown;
+    std::string warning;
+  } cases[] = {
+      {"x\n\n" + wide + "\n" + delim + "\n",
+       "in.md:3: warning: a table wider than the wrap width: its rows folded onto lines that begin with \"→\" (3 in "
+       "all)\n"},
+      {"a " + std::string(90, 'w') + "\n", "in.md:1: warning: a word wider than its line broken across lines\n"},
+      {std::string(70, '>') + " deep\n",
+       "in.md:1: warning: lists and quotes nested too deep for the line: indentation cut"},
+      {"zero\xE2\x80\x8Bwidth\n", "in.md:1:5: warning: an invisible character left out: U+200B left out\n"},
+      {"## Þór\n",
+       "in.md:1:4: warning: letters code page 437 lacks in Latin letters: \"Þ\" (U+00DE) written as \"TH\"\n"},
+  };
+  for (const Case& c : cases) {
+    Converted r = convert(c.markdown);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("vrn-pkg: " + c.warning), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(convert("## Þór\n").index[0].title, "TH\xA2r") << "ó is the code page's own";
+}
+
 // Cells and bytes of each stored line, as the viewer counts them.
 struct LineSize {
   int cells, bytes;

@@ -17,9 +17,7 @@ struct SignalBlock {
   sigset_t old;
   SignalBlock() {
     sigset_t block;
-    sigemptyset(&block);
-    const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    for (int s : fatal) sigaddset(&block, s);
+    termFatalSignalSet(&block);
     sigprocmask(SIG_BLOCK, &block, &old);
   }
   ~SignalBlock() {

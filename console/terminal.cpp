@@ -97,7 +97,40 @@ void onRedrawSignal(int sig) {
 
 void atExitRestore(void) { runRestorers(); }
 
+// Every signal whose default action ends the process, but KILL and STOP (which cannot
+// be caught) and XFSZ (ignored: past a file size limit a write fails and is reported).
+// The crash signals are raised by the program itself and are caught whatever their
+// disposition was at start.
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+const int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGIO,   SIGSTKFLT, SIGPWR};
+
+bool isCrashSignal(int sig) {
+  for (int s : kCrashSignals)
+    if (s == sig) return true;
+  return false;
+}
+
 }  // namespace
+
+int termFatalSignals(int* out, int cap) {
+  int n = 0;
+  auto add = [&](int sig) {
+    if (n < cap) out[n] = sig;
+    n++;
+  };
+  for (int s : kEndingSignals) add(s);
+  for (int s : kCrashSignals) add(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; s++) add(s);
+  return n;
+}
+
+void termFatalSignalSet(sigset_t* set) {
+  sigemptyset(set);
+  int list[kMaxFatalSignals];
+  int n = termFatalSignals(list, kMaxFatalSignals);
+  for (int i = 0; i < n && i < kMaxFatalSignals; i++) sigaddset(set, list[i]);
+}
 
 bool stdinIsTty(void) { return isatty(STDIN_FILENO) == 1; }
 bool stdoutIsTty(void) { return isatty(STDOUT_FILENO) == 1; }
@@ -157,11 +190,19 @@ void termInstallHandlers(void) {
   atexit(atExitRestore);
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
-  sigemptyset(&sa.sa_mask);
+  // A second fatal signal waits until the first has put everything back.
+  termFatalSignalSet(&sa.sa_mask);
   sa.sa_handler = onFatalSignal;
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
-  const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-  for (int s : fatal) sigaction(s, &sa, nullptr);
+  int fatal[kMaxFatalSignals];
+  int count = termFatalSignals(fatal, kMaxFatalSignals);
+  for (int i = 0; i < count && i < kMaxFatalSignals; i++) {
+    struct sigaction was;
+    // A signal ignored at start stays ignored (nohup, a shell's background job).
+    if (!isCrashSignal(fatal[i]) && sigaction(fatal[i], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(fatal[i], &sa, nullptr);
+  }
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = onSuspend;
   sigaction(SIGTSTP, &sa, nullptr);
   // Past a file size limit a write fails (EFBIG) and is reported like a full disk,

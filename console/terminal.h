@@ -13,9 +13,9 @@ int termEnterRaw(void);
 // async-signal-safe.
 void termRestore(void);
 
-// Restorers run in reverse order of registration at exit() and on SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT (then the signal's default action ends the process). They must be
-// async-signal-safe: write(2), tcsetattr, unlink and the like.
+// Restorers run in reverse order of registration at exit() and on every fatal signal
+// (then the signal's default action ends the process, so the exit status tells it).
+// They must be async-signal-safe: write(2), tcsetattr, unlink, kill and the like.
 void termAddRestorer(void (*fn)(void));
 void termRemoveRestorer(void (*fn)(void));
 
@@ -29,9 +29,19 @@ extern volatile sig_atomic_t gTermRedrawPending;
 // True once, after a resume or resize, then false until the next one.
 bool termTakeRedraw(void);
 
-// Installs the signal handlers (once). Called by keysOpen and by the screen set-up.
-// Besides SIGINT, SIGTERM, SIGHUP and SIGQUIT the crash signals (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGABRT) run the restorers too, then take their default action.
+// The fatal signals: every one whose default action ends the process, except KILL and
+// STOP (which cannot be caught) and XFSZ (ignored, see termInstallHandlers). The
+// real-time signals are among them. Gives the count; at most cap are stored.
+inline constexpr int kMaxFatalSignals = 64;
+int termFatalSignals(int* out, int cap);
+// The same as a set, for code that must not be interrupted by them (blocked around a
+// change of what is to be removed at exit).
+void termFatalSignalSet(sigset_t* set);
+
+// Installs the signal handlers (once); every program calls it first. Each fatal signal
+// runs the restorers and the pending removal, then takes its default action; one that
+// was ignored at start stays ignored (nohup), but a crash signal is always caught.
+// SIGPIPE is among them for a program that does not ignore it itself.
 void termInstallHandlers(void);
 
 // Read end of a pipe that SIGCONT and SIGWINCH write a byte to, so a key reader that

@@ -280,8 +280,11 @@ TEST(TerminalBackend, ResizeRedrawsTheWholeScreen) {
   EXPECT_NE(r.out.find("READY", first + 1), std::string::npos) << "drawn again after the resize";
 }
 
+// Every signal whose default action ends the process, but KILL (which cannot be caught).
 TEST(TerminalBackend, SignalsRestoreTheTerminal) {
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+  const int signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,      SIGVTALRM,
+                         SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGPIPE, SIGIO,    SIGPWR,       SIGSTKFLT,
+                         SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (int sig : signals) {
     PtyResult r = runInPty(80, 25,
                            [] {
@@ -294,6 +297,26 @@ TEST(TerminalBackend, SignalsRestoreTheTerminal) {
     EXPECT_TRUE(endsWith(r.out, kLeave)) << strsignal(sig);
     EXPECT_TRUE(sameTermios(r.before, r.after)) << strsignal(sig);
   }
+}
+
+// A signal that was ignored at start (nohup, a background job of a script) stays
+// ignored: it neither ends the program nor takes the screen away.
+TEST(TerminalBackend, SignalIgnoredAtStartStaysIgnored) {
+  PtyResult r = runInPty(80, 25,
+                         [] {
+                           signal(SIGHUP, SIG_IGN);
+                           signal(SIGUSR1, SIG_IGN);
+                           return readyUntilEsc();
+                         },
+                         {{"READY", [](int master, pid_t child) {
+                             kill(child, SIGHUP);
+                             kill(child, SIGUSR1);
+                             usleep(100000);
+                             (void)!write(master, "\x1b", 1);
+                           }}});
+  EXPECT_EQ(exitCode(r), 0);
+  EXPECT_TRUE(endsWith(r.out, kLeave));
+  EXPECT_TRUE(sameTermios(r.before, r.after));
 }
 
 TEST(TerminalBackend, CrashRestoresTheTerminal) {

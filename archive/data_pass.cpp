@@ -87,7 +87,7 @@ int progressPercent(int32_t dataLength, int64_t position) {
 }
 
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,
-                           const ProgressSpot* progress) {
+                           const ProgressSpot* progress, int64_t inputHolds) {
   Pass p;
   p.direction = direction;
   p.state = state;
@@ -107,6 +107,9 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   blockWriterStart(&writer, output, gRing, kSlotBytes, kRingSlots);
   DataPassResult result = DATA_PASS_OK;
   int readErr = 0;
+  // An end of the input before this many bytes means it changed while it was read.
+  int64_t mustRead = inputHolds < 0 || inputHolds > dataLength ? dataLength : inputHolds;
+  int64_t readSoFar = 0;
 
   for (int32_t b = 0; b < p.fullBlocks && result == DATA_PASS_OK;) {
     uint8_t* slot = blockWriterTake(&writer);
@@ -115,12 +118,13 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
     int blocks = p.fullBlocks - b < kBatchBlocks ? int(p.fullBlocks - b) : kBatchBlocks;
     long want = long(blocks) * kBlockSize;
     long got = readSome(input, slot, want, &readErr);
+    readSoFar += got;
     // A block counts only when whole, as when each was read by itself.
     int usable = blocks;
     if (readErr != 0) {
       usable = int(got / kBlockSize);
       result = DATA_PASS_READ_FAILED;
-    } else if (got < want && direction == DATA_ENCRYPT) {
+    } else if (got < want && readSoFar < mustRead) {
       usable = int(got / kBlockSize);
       result = DATA_PASS_INPUT_CHANGED;
     } else if (got < want) {
@@ -142,9 +146,10 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
       int words = (tail + 3) / 4;
       memset(slot + size_t(words - 1) * 4, 0, 4);
       long got = readSome(input, slot, tail, &readErr);
+      readSoFar += got;
       if (readErr != 0) {
         result = DATA_PASS_READ_FAILED;
-      } else if (got < tail && direction == DATA_ENCRYPT) {
+      } else if (got < tail && readSoFar < mustRead) {
         result = DATA_PASS_INPUT_CHANGED;
       } else {
         if (got < tail) memset(slot + got, 0, size_t(tail - got));

@@ -34,8 +34,13 @@ int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
   int fd = dosCreateNew(name, ownerOnly ? 0600 : 0666, file);
   if (fd < 0) return -1;
   if (file->temp[0]) termSetPendingRemoval(file->temp);
-  // Exactly owner-only, whatever the umask leaves.
+  // Exactly owner-only, whatever the umask leaves. A file system without modes (FAT
+  // through FUSE answers ENOSYS) keeps its own, and the caller warns.
   if (ownerOnly && fchmod(fd, 0600) != 0) {
+    if (errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP) {
+      file->modeRefused = true;
+      return fd;
+    }
     int saved = errno;
     discardOutputFile(file);
     errno = saved;

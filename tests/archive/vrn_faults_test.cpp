@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "archive/archive_format.h"
 #include "vrn_test_support.h"
 
 namespace {
@@ -31,7 +32,8 @@ int entriesIn(const std::string& dir) {
 }
 
 TEST(VrnFaults, UnusableStoredNamesAreRefusedBeforeThePassword) {
-  for (const char* name : {"", ".", "..", "A/..", "DIR/", "C:\\X\\", "BAD\x01NAME", "ESC\x1b[2J", "DEL\x7f"}) {
+  for (const char* name : {"", ".", "..", "A/..", "DIR/", "C:\\X\\", "BAD\x01NAME", "ESC\x1b[2J", "DEL\x7f", " ",
+                           "            ", " . ", ".   "}) {
     TempDir dir;
     CraftedArchive a;
     a.storedName = name;
@@ -42,6 +44,53 @@ TEST(VrnFaults, UnusableStoredNamesAreRefusedBeforeThePassword) {
     EXPECT_EQ(d.status, 1);
     EXPECT_EQ(entriesIn(dir.path), 1) << name;
   }
+}
+
+// Blanks that pad the name part or the extension are no part of the name: neither on
+// disk nor in the messages and the info table.
+TEST(VrnFaults, PaddedStoredNamesRestoreWithoutTheirBlanks) {
+  const struct {
+    const char* stored;
+    const char* restored;
+  } cases[] = {{"EVIL.TXT   ", "EVIL.TXT"}, {"EVIL    .TXT", "EVIL.TXT"}, {"A B .C  ", "A B.C"}, {"NOEXT   ", "NOEXT"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    CraftedArchive a;
+    a.storedName = c.stored;
+    a.data = "padded";
+    writeFile(dir / "A.VRN", craftArchive(a));
+    RunResult i = runVrn({"I", "A.VRN"}, {.cwd = dir.path});
+    EXPECT_NE(i.out.find(std::string("\n") + c.restored + std::string(16 - strlen(c.restored), ' ') + "6"),
+              std::string::npos)
+        << i.out;
+    RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n"});
+    EXPECT_EQ(d.status, 0) << c.stored;
+    EXPECT_EQ(readFile(dir / c.restored), "padded") << c.stored;
+    EXPECT_EQ(entriesIn(dir.path), 2) << c.stored;
+    writeFile(dir / "A.VRN", craftArchive(a));
+    d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n"});
+    EXPECT_NE(d.out.find(std::string("\nFile ") + c.restored + " already exist !\n"), std::string::npos) << d.out;
+  }
+}
+
+// A long name with a blank at the cut: the archive and the stored name without it.
+TEST(VrnFaults, NameCutAtABlankLosesTheBlank) {
+  TempDir dir;
+  writeFile(dir / "rapport final.markdown", "# report\n");
+  RunResult e = runVrn({"E", "rapport final.markdown"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
+  EXPECT_EQ(e.status, 0);
+  EXPECT_NE(e.out.find("Creating archive RAPPORT.VRN.\n"), std::string::npos) << e.out;
+  ASSERT_TRUE(fileExists(dir / "RAPPORT.VRN"));
+  ArchiveHeader h;
+  std::string archive = readFile(dir / "RAPPORT.VRN");
+  decodeArchiveHeader(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), &h);
+  uint8_t raw[12];
+  memcpy(raw, h.storedName, 12);
+  unscrambleName(raw);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), 12), std::string("RAPPORT.MAR\0", 12));
+  RunResult d = runVrn({"D", "RAPPORT.VRN"}, {.cwd = dir.path, .input = "secret\n"});
+  EXPECT_EQ(d.status, 0);
+  EXPECT_EQ(readFile(dir / "RAPPORT.MAR"), "# report\n");
 }
 
 TEST(VrnFaults, StoredPathsRestoreOnlyTheirLastComponentHere) {
@@ -343,6 +392,25 @@ TEST(VrnFaults, AnInputThatShrinksDuringEIsAReadError) {
   int ws = finishBlocked(r, &out);
   EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1);
   const std::string message = "\n\nRead error on file BIG.BIN: file changed while it was read\n";
+  ASSERT_GE(out.size(), message.size());
+  EXPECT_EQ(out.substr(out.size() - message.size()), message);
+  EXPECT_EQ(entriesIn(dir.path), 1);
+}
+
+// The same for D: an archive cut while it is read is no damaged archive to keep a
+// restored file of (the zeros in place of its rest would be taken for data).
+TEST(VrnFaults, AnArchiveThatShrinksDuringDIsAReadError) {
+  TempDir dir;
+  writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 12));
+  ASSERT_EQ(runVrn({"E", "BIG.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
+  ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
+  BlockedRun r = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n");
+  ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
+  ASSERT_EQ(truncate((dir / "BIG.VRN").c_str(), 250 * 60000 + 7), 0);
+  std::string out;
+  int ws = finishBlocked(r, &out);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1);
+  const std::string message = "\n\nRead error on file BIG.VRN: file changed while it was read\n";
   ASSERT_GE(out.size(), message.size());
   EXPECT_EQ(out.substr(out.size() - message.size()), message);
   EXPECT_EQ(entriesIn(dir.path), 1);

@@ -36,7 +36,6 @@ struct Pass {
   int32_t fullBlocks;
   int64_t position;  // the input's read position after the last block read
   const ProgressSpot* progress;
-  bool skipUnchanged;           // on a terminal an unchanged figure is not drawn again
   int shown;                    // the figure on screen
   int32_t shownBlocks;          // blocks whose progress is out
   int percent[kPendingBlocks];  // figure of block k at k % kPendingBlocks, from its read
@@ -54,7 +53,8 @@ void showProgress(Pass* p, int64_t bytesWritten) {
   if (done > p->fullBlocks) done = p->fullBlocks;
   for (; p->shownBlocks < done; p->shownBlocks++) {
     int percent = p->percent[p->shownBlocks % kPendingBlocks];
-    if (!p->progress || (p->skipUnchanged && percent == p->shown)) continue;
+    // A figure that is shown already is not printed again, on a terminal or elsewhere.
+    if (!p->progress || percent == p->shown) continue;
     conGotoXY(p->progress->x, p->progress->y);
     conPrintf("%d %%", percent);
     p->shown = percent;
@@ -97,18 +97,18 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   p.position = dosSeek(input, 0, SEEK_CUR);
   if (p.position < 0) p.position = 0;
   p.progress = progress;
-  p.skipUnchanged = stdoutIsTty();
   p.shown = 0;  // the caller's "0 %"
   p.shownBlocks = 0;
 
-  // Redirected, the figures go out in large pieces; a terminal sees each at once.
-  if (progress) conHoldOutput(true);
+  // Only a figure that changes is printed (at most some hundred), each at once, on a
+  // terminal or elsewhere.
   BlockWriter writer;
   blockWriterStart(&writer, output, gRing, kSlotBytes, kRingSlots);
   DataPassResult result = DATA_PASS_OK;
   int readErr = 0;
   // An end of the input before this many bytes means it changed while it was read.
-  int64_t mustRead = inputHolds < 0 || inputHolds > dataLength ? dataLength : inputHolds;
+  int64_t mustRead = inputHolds > dataLength ? dataLength : inputHolds;
+  if (inputHolds < 0) mustRead = direction == DATA_ENCRYPT ? dataLength : 0;
   int64_t readSoFar = 0;
 
   for (int32_t b = 0; b < p.fullBlocks && result == DATA_PASS_OK;) {
@@ -164,7 +164,6 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   int writeFailed = blockWriterFinish(&writer);
   int writeErr = errno;
   showProgress(&p, blockWriterWritten(&writer));
-  if (progress) conHoldOutput(false);
   if (writeFailed != 0) {
     errno = writeErr;
     return DATA_PASS_WRITE_FAILED;

@@ -24,7 +24,7 @@ int progressPercent(int32_t dataLength, int64_t position);
 
 // Reads from the input's current position (the decryptor has set it to 44), writes
 // exactly dataLength bytes. inputHolds is what the input held from there when it was
-// measured (-1: dataLength bytes). Past that, decrypting an archive cut short, the
+// measured (-1: dataLength bytes encrypting, unknown decrypting). Past that, decrypting an archive cut short, the
 // missing bytes read as zeros; an end before it means the input shrank while it was
 // read. With progress null nothing is printed.
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,

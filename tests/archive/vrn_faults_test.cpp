@@ -270,12 +270,37 @@ struct BlockedRun {
   int in;  // -1 once the keys are all sent
 };
 
+// What E or D of `file` in cwd (keys "secret") prints up to the progress figure of full
+// block `block`.
+std::string transcriptUntil(const std::string& command, const std::string& file, const std::string& cwd, int block) {
+  struct stat st;
+  EXPECT_EQ(stat((cwd + "/" + file).c_str(), &st), 0) << file;
+  if (command == "E") {
+    std::string archive = file.substr(0, file.find('.')) + ".VRN";
+    return bannerText() + "\nCreating archive " + archive + ".\n\nEnter password: " + masks(6) +
+           "\nReenter password: " + masks(6) + "\n\nEncrypting: 0 %" +
+           progressText("Encrypting", int32_t(st.st_size), 0, block);
+  }
+  return bannerText() + "\nProcessing archive " + file + ".\n\nEnter password: " + masks(6) + "\n\nDecrypting: 0 %" +
+         progressText("Decrypting", int32_t(st.st_size - 44), 44, block);
+}
+
+// A run whose output pipe has room for what it prints up to the figure of block
+// `stopAt` (0: room as a pipe of 4096 bytes has): there it waits on its output, in the
+// middle of its data pass, until the test reads. The room is made by filling the pipe
+// with '#' first; the run's output follows them.
 BlockedRun startBlocked(const std::vector<std::string>& args, const std::string& cwd, const std::string& keys,
-                        bool moreKeys = false) {
+                        bool moreKeys = false, int stopAt = 0) {
   int in[2], out[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
-  fcntl(out[1], F_SETPIPE_SZ, 4096);
+  EXPECT_EQ(fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+  if (stopAt > 0) {
+    size_t room = transcriptUntil(args[0], args[1], cwd, stopAt).size();
+    EXPECT_LT(room, 4096u);
+    std::string filler(4096 - room, '#');
+    EXPECT_EQ(write(out[1], filler.data(), filler.size()), ssize_t(filler.size()));
+  }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -367,7 +392,7 @@ TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
   };
   for (const Case& c : cases) {
     if (std::string(c.command) == "D") ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
-    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys);
+    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys, false, 150);
     ASSERT_TRUE(waitUntilStuck(r.pid, dir.path)) << c.command;
     writeFile(dir / c.appears, "theirs");
     std::string out;
@@ -385,7 +410,7 @@ TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
 TEST(VrnFaults, AnInputThatShrinksDuringEIsAReadError) {
   TempDir dir;
   writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 11));
-  BlockedRun r = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
+  BlockedRun r = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n", false, 150);
   ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
   ASSERT_EQ(truncate((dir / "BIG.BIN").c_str(), 250 * 60000 + 7), 0);
   std::string out;
@@ -404,7 +429,7 @@ TEST(VrnFaults, AnArchiveThatShrinksDuringDIsAReadError) {
   writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 12));
   ASSERT_EQ(runVrn({"E", "BIG.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
-  BlockedRun r = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n");
+  BlockedRun r = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n", false, 150);
   ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
   ASSERT_EQ(truncate((dir / "BIG.VRN").c_str(), 250 * 60000 + 7), 0);
   std::string out;
@@ -424,7 +449,7 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
   std::string data = randomBytes(40 * 1000 * 1000, 8);
   writeFile(dir / "BIG.BIN", data);
 
-  BlockedRun e = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
+  BlockedRun e = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n", false, 300);
   ASSERT_TRUE(waitUntilStuck(e.pid, dir.path));
   EXPECT_EQ(entriesIn(dir.path), 1);  // no name while it is written
   kill(e.pid, sig);
@@ -436,7 +461,7 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
 
   ASSERT_EQ(runVrn({"E", "BIG.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
-  BlockedRun d = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n");
+  BlockedRun d = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n", false, 300);
   ASSERT_TRUE(waitUntilStuck(d.pid, dir.path));
   EXPECT_EQ(entriesIn(dir.path), 1);
   kill(d.pid, sig);
@@ -458,13 +483,13 @@ int threadsOf(pid_t pid) {
   return n;
 }
 
-// A signal while the writer thread has blocks in hand: the run is stopped part way
-// (its progress read as it comes, so it never waits on its output), its writer thread
-// alive and the output short of its length; then terminated, it leaves nothing.
+// A signal while the writer thread is alive: the run is stopped part way (waiting on
+// its output at block 500), its writer thread alive and the output short of its
+// length; then terminated, it leaves nothing.
 TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
   int sig = GetParam();
   TempDir dir;
-  const long length = 1000L * 60000;  // its held progress stops it by some 730 blocks
+  const long length = 1000L * 60000;
   writeFile(dir / "BIG.BIN", randomBytes(size_t(length), 13));
   ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   ASSERT_EQ(rename((dir / "BIG.BIN").c_str(), (dir / "SOURCE.BIN").c_str()), 0);
@@ -474,15 +499,8 @@ TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
     const char* keys;
   };
   for (const Run& c : {Run{"E", "SOURCE.BIN", "secret\nsecret\n"}, Run{"D", "KEPT.VRN", "secret\n"}}) {
-    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys);
-    // The first piece of held progress comes after some 240 blocks.
-    std::string out;
-    char buf[4096];
-    while (out.size() < 2000) {
-      ssize_t n = read(r.out, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
+    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys, false, 500);
+    ASSERT_TRUE(waitUntilStuck(r.pid, dir.path)) << c.command;
     kill(r.pid, SIGSTOP);
     int ws = 0;
     ASSERT_EQ(waitpid(r.pid, &ws, WUNTRACED), r.pid);
@@ -502,9 +520,8 @@ TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
 }
 
 // kill -9 cannot be caught: the file must have no name until it is complete. The run
-// is killed at chosen points: waiting for the password, at "0 %", at "10 %" (read
-// from its output as it comes; with the 4096-byte pipe it can be at most some 240
-// blocks ahead, short of the end of 300), and stuck on the full pipe near 80 %.
+// is killed at chosen points: waiting for the password, and waiting on its output at
+// "0 %", at "10 %" and near 80 %.
 TEST(VrnFaults, KillNineLeavesNoNewName) {
   TempDir dir;
   writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 9));
@@ -515,45 +532,49 @@ TEST(VrnFaults, KillNineLeavesNoNewName) {
     const char* file;
     const char* keys;
     const char* seen;  // killed once the output holds this; "" once it is stuck
+    int stopAt;        // the block at whose figure it waits on its output (0: none)
   };
   const Point points[] = {
-      {"E", "SOURCE.BIN", "", "Enter password:"},
-      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 0 %"},
-      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 10 %"},
-      {"E", "SOURCE.BIN", "secret\nsecret\n", ""},
-      {"D", "KEPT.VRN", "", "Enter password:"},
-      {"D", "KEPT.VRN", "secret\n", "Decrypting: 0 %"},
-      {"D", "KEPT.VRN", "secret\n", "Decrypting: 10 %"},
-      {"D", "KEPT.VRN", "secret\n", ""},
+      {"E", "SOURCE.BIN", "", "Enter password:", 0},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 0 %", 1},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 10 %", 30},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", "", 240},
+      {"D", "KEPT.VRN", "", "Enter password:", 0},
+      {"D", "KEPT.VRN", "secret\n", "Decrypting: 0 %", 1},
+      {"D", "KEPT.VRN", "secret\n", "Decrypting: 10 %", 30},
+      {"D", "KEPT.VRN", "secret\n", "", 240},
   };
   for (const Point& p : points) {
     std::string at = std::string(p.command) + " at '" + p.seen + "'";
-    BlockedRun r = startBlocked({p.command, p.file}, dir.path, p.keys, !*p.keys);
-    if (*p.seen) {
-      std::string out;
-      char buf[256];
+    BlockedRun r = startBlocked({p.command, p.file}, dir.path, p.keys, !*p.keys, p.stopAt);
+    std::string out;
+    char buf[256];
+    if (p.stopAt == 0) {
       while (out.find(p.seen) == std::string::npos) {
         ssize_t n = read(r.out, buf, sizeof buf);
         if (n <= 0) break;
         out.append(buf, size_t(n));
       }
-      EXPECT_NE(out.find(p.seen), std::string::npos) << at;
     } else {
+      // Not read before the kill: a read would make room and let it go on.
       EXPECT_TRUE(waitUntilStuck(r.pid, dir.path)) << at;
-      EXPECT_GT(unnamedOutputSize(r.pid, dir.path), 200 * 60000) << at;
+      if (!*p.seen) EXPECT_GT(unnamedOutputSize(r.pid, dir.path), 200 * 60000) << at;
     }
     EXPECT_EQ(entriesIn(dir.path), 2) << at;
     kill(r.pid, SIGKILL);
     int ws = 0;
     waitpid(r.pid, &ws, 0);
+    for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
     close(r.out);
     if (r.in >= 0) close(r.in);
+    EXPECT_NE(out.find(p.seen), std::string::npos) << at;
     EXPECT_TRUE(WIFSIGNALED(ws)) << at;
     EXPECT_EQ(entriesIn(dir.path), 2) << at;  // SOURCE.BIN and KEPT.VRN only
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRun, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRun,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU));
 
 }  // namespace
 

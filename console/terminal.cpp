@@ -162,6 +162,12 @@ void termRestore(void) {
 void termAddRestorer(void (*fn)(void)) {
   for (int i = 0; i < restorerCount; i++)
     if (restorers[i] == fn) return;
+  // A slot given up by termRemoveRestorer is taken again (one per print job otherwise).
+  for (int i = 0; i < restorerCount; i++)
+    if (!restorers[i]) {
+      restorers[i] = fn;
+      return;
+    }
   if (restorerCount < kMaxRestorers) {
     restorers[restorerCount] = fn;
     restorerCount = restorerCount + 1;

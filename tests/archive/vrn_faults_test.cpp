@@ -558,7 +558,9 @@ TEST(VrnFaults, KillNineLeavesNoNewName) {
     } else {
       // Not read before the kill: a read would make room and let it go on.
       EXPECT_TRUE(waitUntilStuck(r.pid, dir.path)) << at;
-      if (!*p.seen) EXPECT_GT(unnamedOutputSize(r.pid, dir.path), 200 * 60000) << at;
+      if (!*p.seen) {
+        EXPECT_GT(unnamedOutputSize(r.pid, dir.path), 200 * 60000) << at;
+      }
     }
     EXPECT_EQ(entriesIn(dir.path), 2) << at;
     kill(r.pid, SIGKILL);

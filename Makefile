@@ -15,6 +15,8 @@ endif
 DEB_PACKAGES := cmake g++ make pkg-config libgtest-dev libbenchmark-dev tmux
 DEB_PACKAGES += libcmark-gfm-dev libcmark-gfm-extensions-dev
 DEB_PACKAGES += cups cups-client cups-bsd
+# A FAT file system through FUSE for the tests of E, D and vrn-pkg on it.
+DEB_PACKAGES += fusefat dosfstools
 # The sanitizer and fuzz builds, make format, the manual pages' check and make package.
 DEB_PACKAGES += clang libclang-rt-dev clang-format mandoc man-db dpkg-dev lintian
 

@@ -173,6 +173,9 @@ void decryptArchive(const char* archivePath, const char* inputName) {
     }
     failOnFile("\n\nCannot create file %s: %s\n", name, errno);
   }
+  // A file system that stamps a renamed file anew (FAT through FUSE) gets the stored
+  // time once more, so that it is the one left on the file.
+  if (keyOk) dosSetFileTime(output, header.dateStamp, header.timeStamp);
   if (!keyOk) {
     discardOutputFile(&gOutputFile);
   } else if (dosClose(output) != 0) {

@@ -33,7 +33,7 @@ int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
   SignalBlock b;
   int fd = dosCreateNew(name, ownerOnly ? 0600 : 0666, file);
   if (fd < 0) return -1;
-  if (file->temp[0]) termSetPendingRemoval(file->temp);
+  if (file->temp[0]) termSetPendingRemoval(file->temp, fd);
   // Exactly owner-only, whatever the umask leaves. A file system without modes (FAT
   // through FUSE answers ENOSYS) keeps its own, and the caller warns.
   if (ownerOnly && fchmod(fd, 0600) != 0) {

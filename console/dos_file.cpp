@@ -356,8 +356,8 @@ int dosCreateNew(const char* name, unsigned mode, DosNewFile* f) {
   }
   if (probeNameWay(f) != 0) {
     int saved = errno;
-    unlink(f->temp);
     close(f->fd);
+    unlink(f->temp);
     f->fd = -1;
     f->temp[0] = 0;
     errno = saved;
@@ -428,10 +428,11 @@ int dosPublishNew(DosNewFile* f) {
 }
 
 void dosDiscardNew(DosNewFile* f) {
-  if (f->temp[0]) unlink(f->temp);
-  f->temp[0] = 0;
+  // Closed first: FUSE keeps an open file that is removed under a hidden name.
   if (f->fd >= 0) close(f->fd);
   f->fd = -1;
+  if (f->temp[0]) unlink(f->temp);
+  f->temp[0] = 0;
 }
 
 int dosRename(const char* from, const char* to) {

@@ -35,6 +35,7 @@ void wake(void) {
 
 char pendingRemoval[4096];
 volatile sig_atomic_t havePendingRemoval = 0;
+volatile sig_atomic_t pendingRemovalFd = -1;
 bool handlersInstalled = false;
 
 void runRestorers(void) {
@@ -42,6 +43,7 @@ void runRestorers(void) {
     if (restorers[i]) restorers[i]();
   if (havePendingRemoval) {
     havePendingRemoval = 0;
+    if (pendingRemovalFd >= 0) close(pendingRemovalFd);
     unlink(pendingRemoval);
   }
   termRestore();
@@ -229,8 +231,9 @@ void termDrainWake(void) {
   }
 }
 
-void termSetPendingRemoval(const char* path) {
+void termSetPendingRemoval(const char* path, int fd) {
   havePendingRemoval = 0;
+  pendingRemovalFd = fd;
   if (!path) return;
   size_t n = strlen(path);
   if (n >= sizeof pendingRemoval) return;

@@ -51,8 +51,10 @@ int termWakeFd(void);
 void termDrainWake(void);
 
 // A file being created: removed if the program ends (exit or signal) before the
-// caller clears it with nullptr, so no half-written file is left behind.
-void termSetPendingRemoval(const char* path);
+// caller clears it with nullptr, so no half-written file is left behind. fd, when
+// given, is closed first: a FUSE file system turns the removal of an open file into a
+// rename to a hidden name of its own, which would stay.
+void termSetPendingRemoval(const char* path, int fd = -1);
 
 // Writes the whole buffer to fd, retrying on EINTR. Async-signal-safe.
 void writeAll(int fd, const void* data, size_t n);

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "archive/archive_format.h"
+#include "tests/support/fat_mount.h"
+#include "tests/support/shell.h"
+#include "tests/support/test_environment.h"
 #include "vrn_test_support.h"
 
 namespace {
@@ -593,6 +596,87 @@ TEST(VrnFaults, AMissingPathOfAnyLengthIsNamedWhole) {
   RunResult r = runVrn({"E", path}, {.cwd = dir.path, .input = "pw\npw\n"});
   EXPECT_EQ(r.out, bannerText() + "\nFile " + shown + " does not exist !\n");
   EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// On a FAT file system through FUSE E and D find out before the data pass that only a
+// plain rename can name their output, and give the same messages as elsewhere; D adds
+// one warning line, since the restored file cannot be made owner-only there.
+TEST(VrnOnFat, EAndDRoundTripWithTheSameMessages) {
+  FatMount fat;
+  VRN_REQUIRE(!fat.path.empty(), fat.failure);
+  TempDir other;
+  std::string data = randomBytes(2 * 60000 + 4321, 21);
+  std::string transcripts[2][2];
+  const std::string folders[2] = {other.path, fat.path};
+  for (int k = 0; k < 2; k++) {
+    const std::string& dir = folders[k];
+    writeFile(dir + "/DATA.BIN", data);
+    ASSERT_EQ(runShell("touch -d '2001-02-03 04:05:06' " + shellQuote(dir + "/DATA.BIN")), 0);
+    RunResult e = runVrn({"E", "DATA.BIN"}, {.cwd = dir, .input = "secret\nsecret\n"});
+    EXPECT_EQ(e.status, 0) << e.out;
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{"DATA.BIN", "DATA.VRN"}));
+    ASSERT_EQ(unlink((dir + "/DATA.BIN").c_str()), 0);
+    RunResult d = runVrn({"D", "DATA.VRN"}, {.cwd = dir, .input = "secret\n"});
+    EXPECT_EQ(d.status, 0) << d.out;
+    EXPECT_EQ(readFile(dir + "/DATA.BIN"), data);
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{"DATA.BIN", "DATA.VRN"}));
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/DATA.BIN").c_str(), &st), 0);
+    struct tm when = {};
+    when.tm_year = 101, when.tm_mon = 1, when.tm_mday = 3, when.tm_hour = 4, when.tm_min = 5, when.tm_sec = 6;
+    when.tm_isdst = -1;
+    EXPECT_EQ(st.st_mtime, mktime(&when)) << dir;
+    transcripts[k][0] = e.out;
+    transcripts[k][1] = d.out;
+    if (k == 1) {
+      char mode[8];
+      snprintf(mode, sizeof mode, "%03o", unsigned(st.st_mode & 0777));
+      const std::string warning =
+          std::string("\n\nWarning: the file system cannot set the mode of DATA.BIN; it keeps mode ") + mode + ".";
+      size_t done = transcripts[0][1].rfind("\n\nDone.");
+      ASSERT_NE(done, std::string::npos);
+      EXPECT_EQ(d.out, transcripts[0][1].substr(0, done) + warning + transcripts[0][1].substr(done));
+    }
+    // A second E meets the archive there, in any case.
+    RunResult again = runVrn({"E", "data.bin"}, {.cwd = dir, .input = "secret\nsecret\n"});
+    EXPECT_NE(again.out.find("\nFile DATA.VRN already exist !\n"), std::string::npos) << again.out;
+  }
+  EXPECT_EQ(transcripts[1][0], transcripts[0][0]);
+}
+
+// The hidden temporary name that FAT needs is removed by any fatal signal.
+TEST(VrnOnFat, SignalDuringTheDataPassLeavesNothing) {
+  FatMount fat;
+  VRN_REQUIRE(!fat.path.empty(), fat.failure);
+  writeFile(fat / "BIG.BIN", randomBytes(60 * 60000, 22));
+  ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = fat.path, .input = "secret\nsecret\n"}).status, 0);
+  ASSERT_EQ(rename((fat / "BIG.BIN").c_str(), (fat / "SOURCE.BIN").c_str()), 0);
+  const std::vector<std::string> before = listDir(fat.path);
+  struct Run {
+    const char* command;
+    const char* file;
+    const char* keys;
+    int sig;
+  };
+  for (const Run& c :
+       {Run{"E", "SOURCE.BIN", "secret\nsecret\n", SIGUSR1}, Run{"D", "KEPT.VRN", "secret\n", SIGALRM}}) {
+    BlockedRun r = startBlocked({c.command, c.file}, fat.path, c.keys, false, 30);
+    bool hidden = false;
+    for (int i = 0; i < 500 && !hidden; i++) {
+      for (const std::string& name : listDir(fat.path)) hidden = hidden || name[0] == '.';
+      if (!hidden) usleep(10000);
+    }
+    EXPECT_TRUE(hidden) << c.command;
+    kill(r.pid, c.sig);
+    std::string out;
+    int ws = finishBlocked(r, &out);
+    EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == c.sig) << c.command << " " << ws;
+    EXPECT_EQ(listDir(fat.path), before) << c.command;
+  }
 }
 
 }  // namespace

@@ -19,11 +19,12 @@ FatMount::FatMount(int megabytes) {
     return;
   }
   std::string out;
-  int rc = runShell("command -v fusefat >/dev/null && command -v mkfs.fat >/dev/null && test -c /dev/fuse && "
-                    "mkfs.fat -C " +
-                        shellQuote(image) + " " + std::to_string(megabytes * 1024) + " >/dev/null && fusefat -o rw+ " +
-                        shellQuote(image) + " " + shellQuote(point),
-                    &out);
+  int rc = runShell(
+      "command -v fusefat >/dev/null && command -v mkfs.fat >/dev/null && test -c /dev/fuse && "
+      "mkfs.fat -F 32 -C " +
+          shellQuote(image) + " " + std::to_string(megabytes * 1024) + " >/dev/null && fusefat -o rw+ " +
+          shellQuote(image) + " " + shellQuote(point),
+      &out);
   struct statfs fs;
   if (rc != 0 || statfs(point.c_str(), &fs) != 0 || fs.f_type != kFuseMagic) {
     failure = "no FAT file system through FUSE (fusefat, mkfs.fat, /dev/fuse): " + out;

@@ -7,8 +7,8 @@
 
 struct FatMount {
   TempDir dir;
-  std::string path;      // the mount point; "" when it could not be mounted
-  std::string failure;   // why not
+  std::string path;     // the mount point; "" when it could not be mounted
+  std::string failure;  // why not
   explicit FatMount(int megabytes = 64);
   ~FatMount();
   FatMount(const FatMount&) = delete;

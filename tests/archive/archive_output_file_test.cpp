@@ -13,6 +13,7 @@
 #include "archive/commands.h"
 #include "console/dos_file.h"
 #include "console/terminal.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ std::string runChild(End end, std::string* during, int sig = SIGTERM) {
   EXPECT_EQ(pipe(ready), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    defaultSignals();
     if (chdir(dir.c_str()) != 0) _exit(3);
     gDosNoUnnamedFiles = true;
     termInstallHandlers();

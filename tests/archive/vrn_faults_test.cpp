@@ -306,6 +306,7 @@ BlockedRun startBlocked(const std::vector<std::string>& args, const std::string&
   }
   pid_t pid = fork();
   if (pid == 0) {
+    defaultSignals();
     dup2(in[0], 0);
     dup2(out[1], 1);
     close(in[1]);

@@ -24,6 +24,7 @@
 #include "console/terminal.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -245,6 +246,7 @@ TEST_F(Printer, FatalSignalEndsTheCommandWithAllItStarted) {
   setenv("LPT1", command.c_str(), 1);
   pid_t child = fork();
   if (child == 0) {
+    defaultSignals();
     termInstallHandlers();
     static PrinterJob j;
     // Jobs before it, as a viewer prints many: each one's care for its group ends.

@@ -19,6 +19,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ PtyResult runInPty(int cols, int rows, const std::function<int(void)>& body, con
   tcgetattr(slave, &r.before);
   pid_t pid = fork();
   if (pid == 0) {
+    defaultSignals();
     rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);  // the crash cases leave no core file behind
     close(master);

@@ -134,6 +134,18 @@ void termFatalSignalSet(sigset_t* set) {
   for (int i = 0; i < n && i < kMaxFatalSignals; i++) sigaddset(set, list[i]);
 }
 
+FatalSignalBlock::FatalSignalBlock() {
+  sigset_t block;
+  termFatalSignalSet(&block);
+  sigprocmask(SIG_BLOCK, &block, &old);
+}
+
+FatalSignalBlock::~FatalSignalBlock() {
+  int saved = errno;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+}
+
 bool stdinIsTty(void) { return isatty(STDIN_FILENO) == 1; }
 bool stdoutIsTty(void) { return isatty(STDOUT_FILENO) == 1; }
 

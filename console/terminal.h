@@ -37,6 +37,15 @@ int termFatalSignals(int* out, int cap);
 // The same as a set, for code that must not be interrupted by them (blocked around a
 // change of what is to be removed at exit).
 void termFatalSignalSet(sigset_t* set);
+// Holds the fatal signals back for its lifetime: no signal may fall between a change
+// of a file's name and the note of what to remove at exit. errno survives the unblock.
+struct FatalSignalBlock {
+  sigset_t old;
+  FatalSignalBlock();
+  ~FatalSignalBlock();
+  FatalSignalBlock(const FatalSignalBlock&) = delete;
+  FatalSignalBlock& operator=(const FatalSignalBlock&) = delete;
+};
 
 // Installs the signal handlers (once); every program calls it first. Each fatal signal
 // runs the restorers and the pending removal, then takes its default action; one that

@@ -39,30 +39,10 @@ int readWholeFile(const char* path, std::vector<uint8_t>* out) {
   return 0;
 }
 
-namespace {
-
-// No signal may fall between a change of the file's name and the note of what to
-// remove at exit.
-struct SignalBlock {
-  sigset_t old;
-  SignalBlock() {
-    sigset_t block;
-    termFatalSignalSet(&block);
-    sigprocmask(SIG_BLOCK, &block, &old);
-  }
-  ~SignalBlock() {
-    int saved = errno;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    errno = saved;
-  }
-};
-
-}  // namespace
-
 int outputOpen(Output* o, const char* path) {
   o->path = path;
   termInstallHandlers();
-  SignalBlock b;
+  FatalSignalBlock b;
   o->fd = dosCreateNew(path, 0600, &o->file);
   if (o->fd < 0) {
     pkgError("%s: cannot create: %s", path, strerror(errno));
@@ -73,7 +53,7 @@ int outputOpen(Output* o, const char* path) {
 }
 
 void outputDiscard(Output* o) {
-  SignalBlock b;
+  FatalSignalBlock b;
   if (o->fd >= 0) dosDiscardNew(&o->file);
   o->fd = -1;
   termSetPendingRemoval(nullptr);
@@ -114,7 +94,7 @@ int outputFinish(Output* o, unsigned mode) {
     outputDiscard(o);
     return -1;
   }
-  SignalBlock b;
+  FatalSignalBlock b;
   if (dosPublishNew(&o->file) != 0) {
     pkgError("%s: cannot rename into place: %s", o->path, strerror(errno));
     outputDiscard(o);

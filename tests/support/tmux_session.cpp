@@ -27,14 +27,17 @@ void TmuxSession::type(const std::string& text) { run("send-keys -l " + shellQuo
 
 void TmuxSession::keys(const std::string& names) { run("send-keys " + names); }
 
-std::string TmuxSession::screen(bool escapes) {
+std::string TmuxSession::screen(bool escapes) { return capture(escapes ? " -e" : ""); }
+
+std::string TmuxSession::capture(const std::string& flags) {
   std::string out;
-  run(std::string("capture-pane -p") + (escapes ? " -e" : ""), &out);
+  run("capture-pane -p" + flags, &out);
   return out;
 }
 
-std::string TmuxSession::line(int row, bool escapes) {
-  std::string s = screen(escapes);
+std::string TmuxSession::line(int row, bool escapes) { return rowOf(screen(escapes), row); }
+
+std::string TmuxSession::rowOf(const std::string& s, int row) {
   size_t at = 0;
   for (int i = 1; i < row && at != std::string::npos; i++) {
     at = s.find('\n', at);
@@ -61,7 +64,8 @@ bool TmuxSession::waitFor(const std::string& text, int tenths) {
 
 bool TmuxSession::waitForRow(int row, const std::string& prefix) {
   for (int i = 0; i < 200; i++) {
-    if (line(row).rfind(prefix, 0) == 0) return true;
+    // With its trailing spaces (-N), or a prefix that ends in one ("$ ") never matches.
+    if (rowOf(capture(" -N"), row).rfind(prefix, 0) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

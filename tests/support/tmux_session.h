@@ -25,10 +25,12 @@ class TmuxSession {
 
   // Polls every 50 ms until the screen holds text (tenths of a second at most).
   bool waitFor(const std::string& text, int tenths = 100);
-  // Until row starts with prefix (up to 10 s).
+  // Until row, its trailing spaces kept, starts with prefix (up to 10 s).
   bool waitForRow(int row, const std::string& prefix);
 
  private:
+  std::string capture(const std::string& flags);  // capture-pane -p with these flags
+  static std::string rowOf(const std::string& screen, int row);
   std::string socket_, socketPath_;
   bool ok_ = false;
 };

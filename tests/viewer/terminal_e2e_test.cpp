@@ -31,12 +31,14 @@ class Tmux : public TmuxSession {
       : TmuxSession(cols, rows, "cd " + shellQuote(testTempDir()) + " && env PS1='$ ' LANG=C.UTF-8 LC_ALL=C.UTF-8 sh",
                     "vrn-viewer-test"),
         dir_(testTempDir()) {}
-  // The viewer, started from the shell with the terminal's settings saved on both sides.
-  void startViewer(const std::string& exe) {
+  // The viewer, started from the shell with the terminal's settings saved on both sides;
+  // false when the shell's first prompt never came.
+  bool startViewer(const std::string& exe) {
     // Typed before the shell's first prompt, the line would be echoed ahead of it.
-    waitForRow(1, "$ ");
+    if (!waitForRow(1, "$ ")) return false;
     type("rm -f a.t; stty -g >b.t; " + exe + "; echo status=$?; stty -g >a.t");
     keys("Enter");
+    return true;
   }
   bool settingsRestored() {
     std::string out;
@@ -55,7 +57,7 @@ class Tmux : public TmuxSession {
   // The session up, the viewer started, and its first screen holding text.
   ::testing::AssertionResult opens(const std::string& exe, const std::string& text) {
     if (!ok()) return ::testing::AssertionFailure() << "no tmux session";
-    startViewer(exe);
+    if (!startViewer(exe)) return ::testing::AssertionFailure() << "no shell prompt\n" << screen();
     return shows(text);
   }
   // Esc, and the shell says the viewer ended with status 0.

@@ -1,8 +1,16 @@
 # The warnings every product target is built with, errors all: implicit narrowing and
 # sign changes, shadowed names and C casts are fixed where they stand, not let through.
 # The tests keep the common set, since the test framework's macros trip these.
+# vrn_product_warnings(DIR...): every library and program the folders define, so that a
+# new target there gets them without a further line.
 function(vrn_product_warnings)
-  foreach(target ${ARGN})
-    target_compile_options(${target} PRIVATE -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Werror)
+  foreach(dir ${ARGN})
+    get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        target_compile_options(${target} PRIVATE -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Werror)
+      endif()
+    endforeach()
   endforeach()
 endfunction()

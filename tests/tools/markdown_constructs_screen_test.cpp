@@ -10,9 +10,9 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "tests/support/case_name.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer_fixture.h"
 
 namespace {
 

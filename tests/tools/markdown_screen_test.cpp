@@ -10,8 +10,8 @@
 
 #include "console/cp437.h"
 #include "console/screen.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/screen/page_view.h"
-#include "viewer_fixture.h"
 
 namespace {
 

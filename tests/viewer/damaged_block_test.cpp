@@ -14,6 +14,7 @@
 #include "console/screen.h"
 #include "docformat/byte_scan.h"
 #include "tests/support/case_name.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"
@@ -21,7 +22,6 @@
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
-#include "viewer_fixture.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include "docformat/doc_format.h"
 #include "screen_snapshot.h"
 #include "tests/support/case_name.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/index_reader.h"
-#include "viewer_fixture.h"
 
 namespace {
 

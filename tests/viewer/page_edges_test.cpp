@@ -10,10 +10,10 @@
 #include "console/screen.h"
 #include "screen_snapshot.h"
 #include "tests/support/case_name.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer_fixture.h"
 
 namespace {
 

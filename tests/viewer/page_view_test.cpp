@@ -8,8 +8,8 @@
 
 #include "console/screen.h"
 #include "tests/support/case_name.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/screen/viewer_state.h"
-#include "viewer_fixture.h"
 
 namespace {
 

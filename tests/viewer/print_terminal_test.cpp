@@ -30,7 +30,7 @@
 #include "tests/support/files.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/tmux_session.h"
-#include "viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 extern char** environ;
 

@@ -15,11 +15,11 @@
 #include "console/screen.h"
 #include "screen_snapshot.h"
 #include "tests/support/case_name.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_size.h"
-#include "viewer_fixture.h"
 
 namespace {
 

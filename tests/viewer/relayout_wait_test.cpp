@@ -14,11 +14,11 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_size.h"
-#include "viewer_fixture.h"
 
 namespace {
 

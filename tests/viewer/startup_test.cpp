@@ -16,10 +16,10 @@
 #include "docformat/byte_scan.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
-#include "viewer_fixture.h"
 
 namespace {
 

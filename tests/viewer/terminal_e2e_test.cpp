@@ -20,7 +20,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/tmux_session.h"
-#include "viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/store/store_fixture.h"
+#include "tests/support/pkg_fixture.h"
 
 #include <dirent.h>
 #include <fcntl.h>

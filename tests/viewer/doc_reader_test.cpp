@@ -11,7 +11,7 @@
 
 #include "console/seal.h"
 #include "docformat/byte_scan.h"
-#include "tests/store/store_fixture.h"
+#include "tests/support/pkg_fixture.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/language.h"
 

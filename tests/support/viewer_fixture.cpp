@@ -1,4 +1,4 @@
-#include "viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/store/store_fixture.h"
+#include "tests/support/pkg_fixture.h"
 
 namespace {
 

@@ -30,6 +30,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 const uint8_t kReady = PRINTER_SELECTED | PRINTER_NOT_BUSY;
 
 // One folder for the whole run, removed at its end.
@@ -64,7 +66,6 @@ struct StatusCase {
   const char* value;  // LPT2; "@new" a file not there yet, "@fifo" a FIFO nobody reads
   uint8_t status;
 };
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class Status : public Printer, public ::testing::WithParamInterface<StatusCase> {};
 

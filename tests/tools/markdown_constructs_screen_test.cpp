@@ -16,6 +16,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 constexpr uint8_t kText = 0x17, kHeading = 0x1E, kCode = 0x1A, kDim = 0x18, kNote = 0x19;
 
 std::string cp437(const std::string& utf8) {
@@ -46,7 +48,6 @@ struct Construct {
   std::vector<std::string> rows;  // UTF-8, from row 2, trimmed
   std::vector<At> attrs;
 };
-void PrintTo(const Construct& c, std::ostream* os) { *os << c.name; }
 
 std::string dense(void) {
   std::string s;

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "tests/support/case_name.h"
 #include "tools/pkg_doc.h"
 
 namespace {
+
+using vrn_test::PrintTo;
 
 // Stored text in a readable form: colour codes as {F} (the foreground letter, '@' for
 // the reader's colour; the background is always '@'), CR LF as \n, glyphs in UTF-8.
@@ -69,7 +72,6 @@ struct Case {
   std::string stored;  // readable()
   MarkdownStyle style = MarkdownStyle();
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Construct : public ::testing::TestWithParam<Case> {};
 

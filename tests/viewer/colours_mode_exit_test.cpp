@@ -24,14 +24,14 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 struct ColourCase {
   const char* name;
   int text, back;
   uint16_t key;
   int wantText, wantBack;
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
 class ColourKeys : public ::testing::TestWithParam<ColourCase> {
  protected:

@@ -25,14 +25,14 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 struct FieldCase {
   const char* name;
   int totalLines;
   int indexSize;
   int languageSize;
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 std::string withFields(const std::string& from, const FieldCase& c) {
   std::ifstream in(from, std::ios::binary);
@@ -98,8 +98,6 @@ struct TextCase {
   std::string text;  // raw code page 437 bytes
   int rows;
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class OddTexts : public ::testing::TestWithParam<TextCase> {
  protected:

@@ -18,6 +18,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 // Descriptions of the full 23 characters, so that a cut one shows.
 std::string description(int k) {
   std::string d = "desc " + std::to_string(100 + k).substr(1);
@@ -58,7 +60,6 @@ struct HelpCase {
   bool font, print;
   int top;  // the frame's first row
 };
-void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpScreen : public ::testing::TestWithParam<HelpCase> {
  protected:

@@ -28,6 +28,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 const uint16_t kI = keyOf('I');
 const uint16_t D = KEY_DOWN, U = KEY_UP, PD = KEY_PGDN, PU = KEY_PGUP, H = KEY_HOME, E = KEY_END;
 
@@ -86,7 +88,6 @@ struct MenuCase {
   std::vector<uint16_t> keys;
   int selected, cursorRow, first;
 };
-void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuKeys : public IndexMenu, public ::testing::WithParamInterface<MenuCase> {};
 
@@ -185,7 +186,6 @@ struct EnterCase {
   int topLine;                   // 0: the top stays where it was
   const char* top;               // row 2 afterwards
 };
-void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuEnter : public IndexMenu, public ::testing::WithParamInterface<EnterCase> {};
 
@@ -315,7 +315,6 @@ struct HostileCase {
   int entriesAtMost;      // what the menu may list
   bool coloured = false;  // the base document has a colour code at the start of every heading
 };
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileIndex : public IndexMenu, public ::testing::WithParamInterface<HostileCase> {};
 
@@ -426,7 +425,6 @@ struct OddTextCase {
   std::string text;
   std::string index;  // OFFSET<TAB>TITLE lines
 };
-void PrintTo(const OddTextCase& c, std::ostream* os) { *os << c.name; }
 
 class OddTextIndex : public IndexMenu, public ::testing::WithParamInterface<OddTextCase> {};
 

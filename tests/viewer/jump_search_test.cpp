@@ -27,6 +27,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 // Keys the commands' fields read; Esc once they run out.
 std::vector<uint16_t> gTyped;
 void typeKeys(const std::vector<uint16_t>& keys) {
@@ -87,7 +89,6 @@ struct JumpCase {
   int topLine;
   const char* top;  // row 2 afterwards
 };
-void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
 
 class Jump : public ::testing::TestWithParam<JumpCase> {
  protected:
@@ -155,7 +156,6 @@ struct HostileCase {
   bool patch;        // the header numbers below replace the built ones
   int32_t totalLines, indexSize;
 };
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 class Hostile : public ::testing::TestWithParam<HostileCase> {
  protected:
   void TearDown() override { closeDocument(); }
@@ -300,7 +300,6 @@ struct SearchCase {
   const char* shown;  // the highlighted cells' characters
   int columnShift;
 };
-void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 class Search : public ::testing::TestWithParam<SearchCase> {
  protected:
@@ -488,7 +487,6 @@ struct EdgeCase {
   int32_t zeroAt;    // -1 for none
   int32_t found;     // relative, or -1
 };
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 class SearchEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(SearchEdges, WindowBoundariesAndZeroBytes) {

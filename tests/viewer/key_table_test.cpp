@@ -11,13 +11,14 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 struct BindingCase {
   const char* name;
   uint16_t key;
   uint8_t flags;
   bool bound;
 };
-void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
 
 class Bindings : public ::testing::TestWithParam<BindingCase> {};
 

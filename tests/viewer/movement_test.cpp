@@ -18,6 +18,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 struct MoveCase {
   const char* name;
   int rows;
@@ -25,8 +27,6 @@ struct MoveCase {
   const char* top;  // text of row 2 after the keys
   int topLine;
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 // 100 numbered lines with a final line break: 101 lines, the last one empty.
 class Movement : public ::testing::TestWithParam<MoveCase> {

@@ -17,6 +17,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 std::vector<uint16_t> typed(const std::string& text) {
   std::vector<uint16_t> keys;
   for (char c : text) keys.push_back(c == '\n' ? uint16_t(KEY_ENTER) : keyOf(uint8_t(c)));
@@ -89,7 +91,6 @@ struct LongCase {
   std::vector<uint16_t> keys;
   int32_t topLine;
 };
-void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
 
 class LongLines : public PageEdges, public ::testing::WithParamInterface<LongCase> {};
 

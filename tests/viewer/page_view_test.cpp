@@ -13,6 +13,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 // Text 7 (light grey) on 1 (blue), bars 14 (yellow) on 3 (cyan).
 const std::vector<std::string> kColours = {"--text-colors", "7,1", "--bar-colors", "14,3"};
 constexpr uint8_t kText = 0x17;
@@ -32,8 +34,6 @@ struct LineCase {
   std::vector<Cell> cells;  // expected in row 2
   bool raw = false;         // source is code page 437 bytes, lines ended by CR LF
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 std::string repeatDigits(int n) {
   std::string s;

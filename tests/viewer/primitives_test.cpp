@@ -17,6 +17,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 class Primitives : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,8 +108,6 @@ struct EditCase {
   int result;
   const char* text;
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class EditFieldCases : public Primitives, public ::testing::WithParamInterface<EditCase> {};
 
@@ -170,8 +170,6 @@ struct MaskCase {
   int result;
   const char* text;
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 
 class MaskedFieldCases : public Primitives, public ::testing::WithParamInterface<MaskCase> {};
 

@@ -23,6 +23,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 std::string readFile(const std::string& path, bool* exists = nullptr) {
   std::ifstream f(path, std::ios::binary);
   if (exists) *exists = bool(f);
@@ -97,7 +99,6 @@ struct RangeCase {
   const char* typedKeys;  // both page fields and the key at the ready message
   std::string expected;
 };
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 
 class Ranges : public Printing, public ::testing::WithParamInterface<RangeCase> {};
 
@@ -135,7 +136,6 @@ struct RefusedCase {
   uint16_t key;
   std::vector<uint16_t> keys;
 };
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class Refused : public Printing, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -213,7 +213,6 @@ struct StepCase {
   std::string insert;
   size_t markupAt, markupBytes;  // what the printout lacks
 };
-void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class StepEnds : public Printing, public ::testing::WithParamInterface<StepCase> {};
 
@@ -293,7 +292,6 @@ struct PortCase {
   const char* lpt3;
   int port;  // the port expected to take the job, -1 for none
 };
-void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
 
 class Ports : public Printing, public ::testing::WithParamInterface<PortCase> {};
 

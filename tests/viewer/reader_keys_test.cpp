@@ -23,6 +23,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 std::vector<uint16_t> typed(const std::string& text) {
   std::vector<uint16_t> keys;
   for (char c : text) keys.push_back(c == '\n' ? uint16_t(KEY_ENTER) : keyOf(uint8_t(c)));
@@ -65,7 +67,6 @@ struct AliasCase {
   std::vector<uint16_t> forCommand;
   int32_t topLine;  // after the alias; 0: the viewer has ended
 };
-void PrintTo(const AliasCase& c, std::ostream* os) { *os << c.name; }
 
 class Aliases : public ReaderKeys, public ::testing::WithParamInterface<AliasCase> {};
 
@@ -232,7 +233,6 @@ struct FieldCase {
   const char* text;              // the search text afterwards
   int32_t topLine;
 };
-void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class SearchField : public ReaderKeys, public ::testing::WithParamInterface<FieldCase> {};
 

@@ -14,6 +14,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
@@ -21,6 +22,8 @@
 #include "viewer/screen/window_size.h"
 
 namespace {
+
+using vrn_test::PrintTo;
 
 // F11, which no command takes, stands for the terminal growing from 22 to 25 rows
 // while the key read waits.
@@ -64,7 +67,6 @@ struct RelayoutCase {
   bool printer;                // LPT1 is a file
   std::string printed;         // what reached it ("" when nothing did)
 };
-void PrintTo(const RelayoutCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint16_t> join(std::initializer_list<std::vector<uint16_t>> parts) {
   std::vector<uint16_t> all;

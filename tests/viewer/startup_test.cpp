@@ -23,6 +23,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 std::string writeText(const std::string& name, const std::string& text) {
   std::string path = testTempDir() + "/" + name;
   std::ofstream f(path, std::ios::binary);
@@ -83,8 +85,6 @@ struct PasswordCase {
   std::vector<uint16_t> keys;
   int result;
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class Password : public Startup, public ::testing::WithParamInterface<PasswordCase> {};
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+using vrn_test::PrintTo;
+
 // A session whose shell runs in the test's folder, with the viewer's own steps.
 class Tmux : public TmuxSession {
  public:
@@ -158,8 +160,6 @@ struct SignalCase {
   int signal;          // sent with kill(2), or 0 for Ctrl+C typed
   const char* status;  // what the shell prints after it; "" when the shell drops the rest of the line
 };
-// Cases are named in test output by their name, not as raw bytes.
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class Signals : public Terminal, public ::testing::WithParamInterface<SignalCase> {};
 

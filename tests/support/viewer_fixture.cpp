@@ -18,6 +18,7 @@
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"
+#include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/startup.h"
 #include "viewer/store/doc_reader.h"
@@ -91,4 +92,22 @@ std::string numberedLines(int n) {
   std::string s;
   for (int i = 1; i <= n; i++) s.append("L").append(std::to_string(i)).append("\n");
   return s;
+}
+
+std::string indexedTopics(int n, bool heading) {
+  std::string s = heading ? "{index- Topics}" : "";
+  for (int k = 1; k <= n; k++) {
+    std::string t = "T" + std::to_string(k);
+    s.append("{index ").append(t).append("}").append(t).append(" heading\nbody of ").append(t);
+    s.append("\nmore of ").append(t).append("\n");
+  }
+  return s;
+}
+
+void DocumentTest::openSource(const std::string& name, const std::string& source,
+                              const std::vector<std::string>& options, int rows) {
+  std::string doc = buildDocument(name, source, options);
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, rows), 0);
+  drawPage();
 }

@@ -1,6 +1,8 @@
 // Documents built with vrn-pkg in a temporary directory, opened in-process on the
 // headless screen exactly as the sealed viewer opens its own file.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,3 +32,19 @@ void pressKeys(const std::vector<uint16_t>& keys);
 std::string screenRow(int y, int from = 1, int to = 80);
 // Source of n numbered lines "L1".."Ln", each ended by a line break.
 std::string numberedLines(int n);
+// Source of n topics "T1".."Tn", each an index entry on its heading line and two lines
+// of body, so topic k starts on line 3k - 2; `heading`: an entry without a target first.
+std::string indexedTopics(int n, bool heading = false);
+
+// A test on a document opened in-process, closed again after each test.
+class DocumentTest : public ::testing::Test {
+ protected:
+  void TearDown() override { closeDocument(); }
+  // Builds the source (as buildDocument), opens it on `rows` rows and draws the first
+  // page; a step that fails fails the test.
+  void openSource(const std::string& name, const std::string& source, const std::vector<std::string>& options = {},
+                  int rows = 25);
+};
+
+template <class Case>
+class DocumentTestWithParam : public DocumentTest, public ::testing::WithParamInterface<Case> {};

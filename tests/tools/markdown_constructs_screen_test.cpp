@@ -86,10 +86,7 @@ std::vector<Construct> constructs(void) {
   };
 }
 
-class ConstructScreen : public ::testing::TestWithParam<Construct> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class ConstructScreen : public DocumentTestWithParam<Construct> {};
 
 TEST_P(ConstructScreen, Shown) {
   const Construct& c = GetParam();

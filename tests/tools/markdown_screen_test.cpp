@@ -34,10 +34,7 @@ std::string trimmed(const std::string& row) { return row.substr(0, row.find_last
 
 std::string pkg(void) { return shellQuote(std::string(VRN_DIST_DIR) + "/vrn-pkg"); }
 
-class MarkdownScreen : public ::testing::Test {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class MarkdownScreen : public DocumentTest {};
 
 TEST_F(MarkdownScreen, HeadingTableCodeAndColours) {
   std::string doc = buildDocument("screen",

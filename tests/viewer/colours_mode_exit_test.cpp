@@ -33,10 +33,7 @@ struct ColourCase {
   int wantText, wantBack;
 };
 
-class ColourKeys : public ::testing::TestWithParam<ColourCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class ColourKeys : public DocumentTestWithParam<ColourCase> {};
 
 TEST_P(ColourKeys, ChangeTheTextColoursAndRedraw) {
   const ColourCase& c = GetParam();
@@ -89,14 +86,10 @@ TEST(ColourKeysAfter, RestoreBringsBackEqualHeaderColoursToo) {
   EXPECT_NE(gViewer.textColor, gViewer.backColor);
 }
 
-class Mode : public ::testing::Test {
+class Mode : public DocumentTest {
  protected:
-  void TearDown() override { closeDocument(); }
   void open(int rows, const std::vector<std::string>& extra = {}) {
-    std::string doc = buildDocument("mode" + std::to_string(extra.size()), numberedLines(100), extra);
-    ASSERT_FALSE(doc.empty());
-    ASSERT_EQ(openDocument(doc, rows), 0);
-    drawPage();
+    openSource("mode" + std::to_string(extra.size()), numberedLines(100), extra, rows);
   }
 };
 
@@ -164,10 +157,7 @@ TEST_F(Mode, DocumentWithItsOwnFontIgnoresTheSwitch) {
   EXPECT_EQ(screenCharAt(1, 2), '@');
 }
 
-class Exit : public ::testing::Test {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class Exit : public DocumentTest {};
 
 TEST_F(Exit, EscLeavesOnlyTheBannerAndEndsTheLoop) {
   std::string doc = buildDocument("exit_plain", numberedLines(30));

@@ -60,10 +60,7 @@ void pressEverything(void) {
   for (int i = 0; i < 40; i++) pressKeys({KEY_PGUP, KEY_UP});
 }
 
-class DamagedFields : public ::testing::TestWithParam<FieldCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class DamagedFields : public DocumentTestWithParam<FieldCase> {};
 
 TEST_P(DamagedFields, DrawAndMoveStayInsideTheScreen) {
   static std::string good = buildDocument("damage_base", numberedLines(200));
@@ -99,10 +96,7 @@ struct TextCase {
   int rows;
 };
 
-class OddTexts : public ::testing::TestWithParam<TextCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class OddTexts : public DocumentTestWithParam<TextCase> {};
 
 TEST_P(OddTexts, DrawAndMoveWithoutAFault) {
   const TextCase& c = GetParam();

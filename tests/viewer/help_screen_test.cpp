@@ -61,12 +61,12 @@ struct HelpCase {
   int top;  // the frame's first row
 };
 
-class HelpScreen : public ::testing::TestWithParam<HelpCase> {
+class HelpScreen : public DocumentTestWithParam<HelpCase> {
  protected:
   void SetUp() override { snapshotKeys(); }
   void TearDown() override {
     stopSnapshots();
-    closeDocument();
+    DocumentTest::TearDown();
   }
 };
 

@@ -33,19 +33,8 @@ using vrn_test::PrintTo;
 const uint16_t kI = keyOf('I');
 const uint16_t D = KEY_DOWN, U = KEY_UP, PD = KEY_PGDN, PU = KEY_PGUP, H = KEY_HOME, E = KEY_END;
 
-// n topics "T1".."Tn", each an index entry on its heading line and two lines of body:
-// topic k starts on line 3k - 2. `heading`: an entry without a target first.
-std::string topics(int n, bool heading = false) {
-  std::string s = heading ? "{index- Topics}" : "";
-  for (int k = 1; k <= n; k++) {
-    std::string t = std::to_string(k).insert(0, 1, 'T');
-    s.append("{index ").append(t).append("}").append(t).append(" heading\nbody of ").append(t);
-    s.append("\nmore of ").append(t).append("\n");
-  }
-  return s;
-}
-
-// The same with every heading coloured: "#", 0xFF, "E", "1" before its title.
+// indexedTopics (topic k starts on line 3k - 2) with every heading coloured: "#", 0xFF,
+// "E", "1" before its title.
 std::string colouredTopics(int n) {
   std::string s;
   for (int k = 1; k <= n; k++) {
@@ -59,7 +48,7 @@ std::string topicsDocument(int n, bool heading = false) {
   static std::map<std::pair<int, bool>, std::string> built;
   auto key = std::make_pair(n, heading);
   if (!built.count(key))
-    built[key] = buildDocument("topics_" + std::to_string(n) + (heading ? "h" : ""), topics(n, heading));
+    built[key] = buildDocument("topics_" + std::to_string(n) + (heading ? "h" : ""), indexedTopics(n, heading));
   return built[key];
 }
 
@@ -72,12 +61,12 @@ void inMenu(const std::vector<uint16_t>& keys) {
   pressKeys({kI});
 }
 
-class IndexMenu : public ::testing::Test {
+class IndexMenu : public DocumentTest {
  protected:
   void SetUp() override { snapshotKeys(); }
   void TearDown() override {
     stopSnapshots();
-    closeDocument();
+    DocumentTest::TearDown();
   }
 };
 

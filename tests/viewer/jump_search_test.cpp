@@ -90,10 +90,7 @@ struct JumpCase {
   const char* top;  // row 2 afterwards
 };
 
-class Jump : public ::testing::TestWithParam<JumpCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class Jump : public DocumentTestWithParam<JumpCase> {};
 
 // 99 numbered lines and the empty one after the last line break: 100 lines, four pages
 // on 25 rows.
@@ -156,10 +153,7 @@ struct HostileCase {
   bool patch;        // the header numbers below replace the built ones
   int32_t totalLines, indexSize;
 };
-class Hostile : public ::testing::TestWithParam<HostileCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class Hostile : public DocumentTestWithParam<HostileCase> {};
 
 // Every command ends, and the view stays on the text and the status row in place.
 TEST_P(Hostile, CommandsEndCleanly) {
@@ -301,10 +295,7 @@ struct SearchCase {
   int columnShift;
 };
 
-class Search : public ::testing::TestWithParam<SearchCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class Search : public DocumentTestWithParam<SearchCase> {};
 
 TEST_P(Search, PlacesTheHitAndHighlightsIt) {
   const SearchCase& c = GetParam();
@@ -379,14 +370,13 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"EmptyTextDoesNothing", {KEY_DOWN}, S(""), 0, 2, "Line 2", 0, 0, nullptr, 0}),
     CaseName());
 
-class SearchScreen : public ::testing::Test {
+class SearchScreen : public DocumentTest {
  protected:
   void SetUp() override {
     static std::string doc = buildDocument("search_screen", searchText(), {"--raw"});
     ASSERT_EQ(openDocument(doc, 25), 0);
     drawPage();
   }
-  void TearDown() override { closeDocument(); }
 };
 
 TEST_F(SearchScreen, EscInThePromptPutsTheScreenBack) {

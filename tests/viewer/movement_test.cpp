@@ -29,10 +29,7 @@ struct MoveCase {
 };
 
 // 100 numbered lines with a final line break: 101 lines, the last one empty.
-class Movement : public ::testing::TestWithParam<MoveCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class Movement : public DocumentTestWithParam<MoveCase> {};
 
 TEST_P(Movement, LandsOnTheLineAndCountsIt) {
   const MoveCase& c = GetParam();
@@ -72,15 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TwentyFourRowsEnd", 24, {E}, "L80", 80}),
     CaseName());
 
-class Moves : public ::testing::Test {
+class Moves : public DocumentTest {
  protected:
-  void TearDown() override { closeDocument(); }
-  void open(const std::string& name, const std::string& source, int rows = 25) {
-    std::string doc = buildDocument(name, source);
-    ASSERT_FALSE(doc.empty());
-    ASSERT_EQ(openDocument(doc, rows), 0);
-    drawPage();
-  }
+  void open(const std::string& name, const std::string& source, int rows = 25) { openSource(name, source, {}, rows); }
   // A cell that only a redraw would change.
   void mark() { screenPutRect(1, 2, 1, 2, reinterpret_cast<const uint8_t*>("@\x4F")); }
   bool redrawn() { return screenCharAt(1, 2) != '@'; }

@@ -32,17 +32,14 @@ std::string rawLines(int n, int fill, const char* name = "L") {
   return s;
 }
 
-class PageEdges : public ::testing::Test {
+class PageEdges : public DocumentTest {
  protected:
   void TearDown() override {
     stopSnapshots();
-    closeDocument();
+    DocumentTest::TearDown();
   }
   void open(const std::string& name, const std::string& source, const std::vector<std::string>& options = {"--raw"}) {
-    std::string doc = buildDocument(name, source, options);
-    ASSERT_FALSE(doc.empty());
-    ASSERT_EQ(openDocument(doc, 25), 0);
-    drawPage();
+    openSource(name, source, options);
   }
   void press(uint16_t key, const std::vector<uint16_t>& forCommand = {}) {
     queueKeys(forCommand);

@@ -41,10 +41,7 @@ std::string repeatDigits(int n) {
   return s;
 }
 
-class LineLayout : public ::testing::TestWithParam<LineCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class LineLayout : public DocumentTestWithParam<LineCase> {};
 
 TEST_P(LineLayout, DrawsRowTwo) {
   const LineCase& c = GetParam();
@@ -130,14 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ShiftedColourCode", "{#E1}abc", 1, {{1, 0xAE, kMarker}, {2, 'c', 0x1E}, {3, ' ', kText}}}),
     CaseName());
 
-class Page : public ::testing::Test {
+class Page : public DocumentTest {
  protected:
-  void TearDown() override { closeDocument(); }
   void open(const std::string& name, const std::string& source, int rows = 25) {
-    std::string doc = buildDocument(name, source, kColours);
-    ASSERT_FALSE(doc.empty());
-    ASSERT_EQ(openDocument(doc, rows), 0);
-    drawPage();
+    openSource(name, source, kColours, rows);
   }
 };
 
@@ -235,10 +228,7 @@ struct CounterCase {
   const char* expected;
 };
 
-class PageCounter : public ::testing::TestWithParam<CounterCase> {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class PageCounter : public DocumentTestWithParam<CounterCase> {};
 
 TEST_P(PageCounter, IsRightAlignedToColumn79) {
   const CounterCase& c = GetParam();

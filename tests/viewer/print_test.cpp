@@ -60,11 +60,11 @@ void clearPorts(void) {
   setenv("CUPS_SERVER", "127.0.0.1:1", 1);
 }
 
-class Printing : public ::testing::Test {
+class Printing : public DocumentTest {
  protected:
   void SetUp() override { clearPorts(); }
   void TearDown() override {
-    closeDocument();
+    DocumentTest::TearDown();
     clearPorts();
   }
 

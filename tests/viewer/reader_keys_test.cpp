@@ -41,7 +41,7 @@ const std::string& hundred(void) {
   return doc;
 }
 
-class ReaderKeys : public ::testing::Test {
+class ReaderKeys : public DocumentTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(hundred().empty());
@@ -51,7 +51,7 @@ class ReaderKeys : public ::testing::Test {
   void TearDown() override {
     stopSnapshots();
     keysSetFilterHook(nullptr);
-    closeDocument();
+    DocumentTest::TearDown();
   }
   // One key of the loop, with the keys its command reads queued.
   void press(uint16_t key, const std::vector<uint16_t>& forCommand = {}) {
@@ -164,27 +164,17 @@ TEST_F(ReaderKeys, TheWheelClosesNoHelp) {
 }
 
 // Topic k of 20 starts on line 3k - 2.
-std::string topics(int n) {
-  std::string s;
-  for (int k = 1; k <= n; k++) {
-    std::string t = "T" + std::to_string(k);
-    s.append("{index ").append(t).append("}").append(t).append(" heading\nbody of ").append(t).append("\n");
-    s.append("more of ").append(t).append("\n");
-  }
-  return s;
-}
-
-class IndexMouse : public ::testing::Test {
+class IndexMouse : public DocumentTest {
  protected:
   void SetUp() override {
-    static std::string doc = buildDocument("reader_topics", topics(20));
+    static std::string doc = buildDocument("reader_topics", indexedTopics(20));
     ASSERT_FALSE(doc.empty());
     ASSERT_EQ(openDocument(doc, 25), 0);
     drawPage();
   }
   void TearDown() override {
     stopSnapshots();
-    closeDocument();
+    DocumentTest::TearDown();
   }
 };
 
@@ -216,7 +206,7 @@ TEST_F(IndexMouse, TheWheelMovesTheBarAndAClickOpensTheEntry) {
 }
 
 TEST_F(IndexMouse, AClickOnAShortListsBlankRowDoesNothing) {
-  static std::string doc = buildDocument("reader_topics3", topics(3));
+  static std::string doc = buildDocument("reader_topics3", indexedTopics(3));
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
   snapshotKeys();

@@ -74,12 +74,12 @@ std::vector<uint16_t> join(std::initializer_list<std::vector<uint16_t>> parts) {
   return all;
 }
 
-class RelayoutWhileWaiting : public ::testing::TestWithParam<RelayoutCase> {
+class RelayoutWhileWaiting : public DocumentTestWithParam<RelayoutCase> {
  protected:
   void SetUp() override { noPrinters(); }
   void TearDown() override {
     keysSetFilterHook(nullptr);
-    closeDocument();
+    DocumentTest::TearDown();
     noPrinters();
   }
   std::vector<uint16_t> queued;

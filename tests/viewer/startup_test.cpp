@@ -38,10 +38,7 @@ std::vector<uint16_t> typed(const std::string& s) {
   return k;
 }
 
-class Startup : public ::testing::Test {
- protected:
-  void TearDown() override { closeDocument(); }
-};
+class Startup : public DocumentTest {};
 
 TEST_F(Startup, PlainDocumentReachesTheLoopWithoutAKey) {
   std::string doc = buildDocument("plain", numberedLines(30), {"--title", "Plain"});

@@ -30,7 +30,7 @@ bool shrinkOnMarker(uint16_t key) {
   return takeKeyForWindow(key);
 }
 
-class SmallWindow : public ::testing::Test {
+class SmallWindow : public DocumentTest {
  protected:
   void SetUp() override {
     static std::string built = buildDocument("small_window", numberedLines(100));
@@ -41,7 +41,7 @@ class SmallWindow : public ::testing::Test {
   }
   void TearDown() override {
     keysSetFilterHook(nullptr);
-    closeDocument();
+    DocumentTest::TearDown();
   }
   std::string doc;
 };

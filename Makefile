@@ -26,6 +26,8 @@ TEST_PACKAGES += cups cups-client cups-bsd
 TEST_PACKAGES += clang libclang-rt-dev clang-format
 # The manual pages' check and make package.
 TEST_PACKAGES += mandoc man-db dpkg-dev lintian
+# A FAT file system through FUSE for the tests of E, D and vrn-pkg on it.
+TEST_PACKAGES += fusefat dosfstools
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 .PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus

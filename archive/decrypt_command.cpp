@@ -33,6 +33,7 @@ struct DecryptRun {
   int64_t actual, expected;  // the archive's length, and 44 + dataLength
   char file[3 * 12 + 1];     // gRestoredName on disk: the code page 437 name in UTF-8
   ProgressSpot spot;
+  unsigned mode;  // the output's, for the note when the file system keeps its own
 };
 
 // The key of a yes/no question: only Y (either case) is yes.
@@ -112,11 +113,17 @@ Failure restoreData(DecryptRun* r, CipherState* state) {
   if (r->output < 0) return failure(FAIL_CREATE, gRestoredName, errno);
   if (dosSeek(r->archive, kArchiveHeaderSize, SEEK_SET) != kArchiveHeaderSize)
     return failure(FAIL_READ, r->inputName, errno);
-  DataPassResult pass = runDataPass(DATA_DECRYPT, r->archive, r->output, state, r->header.dataLength, &r->spot);
+  // What the archive held when it was measured, so that one cut meanwhile is told from
+  // one that was short from the start.
+  DataPassResult pass = runDataPass(DATA_DECRYPT, r->archive, r->output, state, r->header.dataLength, &r->spot,
+                                    r->actual - kArchiveHeaderSize);
   if (pass == DATA_PASS_READ_FAILED) return failure(FAIL_READ, r->inputName, errno);
+  if (pass == DATA_PASS_INPUT_CHANGED) return failure(FAIL_INPUT_CHANGED, r->inputName);
   if (pass == DATA_PASS_WRITE_FAILED) return failure(FAIL_WRITE, gRestoredName, errno);
   dosSetFileTime(r->output, r->header.dateStamp, r->header.timeStamp);
   dosSetAttributesFd(r->output, r->header.attributes);
+  struct stat outStat;
+  r->mode = fstat(r->output, &outStat) == 0 ? unsigned(outStat.st_mode & 0777) : 0;
   dosClose(r->archive);
   r->archive = -1;
   return kNoFailure;
@@ -126,6 +133,9 @@ Failure restoreData(DecryptRun* r, CipherState* state) {
 Failure keepOrDiscard(DecryptRun* r, bool keyOk) {
   if (keyOk && linkOutputFile(&gOutputFile) != 0)
     return failure(errno == EEXIST ? FAIL_OUTPUT_APPEARED : FAIL_CREATE, gRestoredName, errno);
+  // A file system that stamps a renamed file anew (FAT through FUSE) gets the stored
+  // time once more, so that it is the one left on the file.
+  if (keyOk) dosSetFileTime(r->output, r->header.dateStamp, r->header.timeStamp);
   int output = r->output;
   r->output = -1;
   if (!keyOk) {
@@ -153,6 +163,7 @@ Failure decryptSteps(DecryptRun* r) {
 
   conGotoXY(r->spot.x, r->spot.y);
   conWrite("100 %");
+  if (keyOk && gOutputFile.modeRefused) printFailure(failure(NOTE_MODE_KEPT, gRestoredName, 0, long(r->mode)));
   if (!keyOk) return failure(FAIL_WRONG_PASSWORD);
   if (!dataOk) return failure(FAIL_DATA_CORRUPTED);
   return kNoFailure;
@@ -182,7 +193,7 @@ Failure openValidArchive(const char* archivePath, const char* inputName, Archive
 }
 
 Failure decryptArchive(const char* archivePath, const char* inputName) {
-  DecryptRun r = {archivePath, inputName, -1, -1, {}, 0, 0, {}, {}};
+  DecryptRun r = {archivePath, inputName, -1, -1, {}, 0, 0, {}, {}, 0};
   Failure f = decryptSteps(&r);
   explicit_bzero(gPassword, sizeof gPassword);
   keysForgetTaken();

@@ -57,6 +57,10 @@ int printFailure(const Failure& f) {
     case FAIL_WRONG_PASSWORD: conWrite("\n\nCRC error ! Incorrect password !\n"); return kExitFailed;
     case FAIL_DATA_CORRUPTED: conWrite("\n\nCRC error ! Archive corrupted !\n"); return kExitFailed;
     case NOTE_SURPLUS_KEPT: conPrintf("\nCannot remove additional data from %s: %s\n", name, why); return kExitDone;
+    case NOTE_MODE_KEPT:
+      conPrintf("\n\nWarning: the file system cannot set the mode of %s; it keeps mode %03o.", name,
+                unsigned(f.number));
+      return kExitDone;
   }
   return kExitFailed;
 }

@@ -40,6 +40,7 @@ enum FailureKind : int {
   FAIL_DATA_CORRUPTED,
   // Notes: printed where they happen, and the run goes on.
   NOTE_SURPLUS_KEPT,  // name: the archive, err
+  NOTE_MODE_KEPT,     // name: the restored file; number: the mode it keeps
 };
 
 struct Failure {

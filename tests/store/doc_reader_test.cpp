@@ -36,9 +36,9 @@ TEST(Reader, HeaderFieldsAndColoursReachTheViewerState) {
   std::string doc = buildProbeDocument(
       dir, "one\r\ntwo", {"--title", "Reader test", "--text-colors", "14,4", "--bar-colors", "1,7", "--print"}, true);
   ASSERT_EQ(openDocument(doc), 0);
-  EXPECT_STREQ(gDocHeader.title, "Reader test");
-  EXPECT_EQ(gDocHeader.flags, DOC_PRINT);
-  EXPECT_EQ(gDocHeader.totalLines, 2);
+  EXPECT_STREQ(gDocument.header.title, "Reader test");
+  EXPECT_EQ(gDocument.header.flags, DOC_PRINT);
+  EXPECT_EQ(gDocument.header.totalLines, 2);
   EXPECT_EQ(gViewer.textColor, 14);
   EXPECT_EQ(gViewer.backColor, 4);
   EXPECT_EQ(gViewer.origTextColor, 14);
@@ -73,7 +73,7 @@ TEST(Reader, ReadTextAtAnyOffsetGivesTheSourceBytes) {
   // Nothing read, yet the key stands at the offset asked for, as after any read.
   seekTextKey(ts + 7);
   EXPECT_EQ(readTextAt(-5, 10, buf), 0);
-  AdditiveStream at = textStreamAt(&gDocHeader, ts, -5);
+  AdditiveStream at = textStreamAt(&gDocument.header, ts, -5);
   EXPECT_EQ(gTextKey.value, at.value);
   EXPECT_EQ(gTextKey.increment, at.increment);
 }
@@ -84,8 +84,8 @@ TEST(Reader, SeekTextKeyRepeatsEvery256Bytes) {
   ASSERT_EQ(openDocument(doc), 0);
   seekTextKey(gViewer.textStart);
   AdditiveStream start = gTextKey;
-  EXPECT_EQ(start.value, uint8_t(~(gDocHeader.keyA ^ gDocHeader.keyB)));
-  EXPECT_EQ(start.increment, uint8_t(gDocHeader.keyA & gDocHeader.keyB));
+  EXPECT_EQ(start.value, uint8_t(~(gDocument.header.keyA ^ gDocument.header.keyB)));
+  EXPECT_EQ(start.increment, uint8_t(gDocument.header.keyA & gDocument.header.keyB));
   seekTextKey(gViewer.textStart + 256);
   EXPECT_EQ(gTextKey.value, start.value);
   seekTextKey(gViewer.textStart - 256);
@@ -129,12 +129,13 @@ TEST(Reader, FillFirstWindowCases) {
       {"exactly 4000 bytes", lines(100, 40), 25, 38 + 77 * 40, 40},
       {"long text", lines(250, 40), 25, 38 + 227 * 40, 40},
       {"long text, 50 rows", lines(250, 40), 50, 38 + 202 * 40, 40},
-      {"last 4000 bytes hold too few CRs", lines(150, 40) + std::string(4000, 'z'), 25, 10000 - 4001, 40},
+      // The window holds no CR: the 23rd from the end is looked for before it, the 128th line's.
+      {"last 4000 bytes hold too few CRs", lines(150, 40) + std::string(4000, 'z'), 25, 38 + 127 * 40, 40},
       // A zero byte ends the window's content early: the scan starts before it.
       {"zero byte inside", zeroInside, 25, 301 - (150 - 38), 5},
       {"first CR at 273", std::string(273, 'q') + "\r\n" + lines(3, 4), 25, -2, 275},
       {"first CR at 274", std::string(274, 'q') + "\r\n" + lines(3, 4), 25, -2, 0},
-      {"no CR at all", std::string(9000, 'q'), 25, 9000 - 4001, 0},
+      {"no CR at all", std::string(9000, 'q'), 25, -2, 0},
       {"empty text", "", 25, -2, 0},
   };
   for (auto& c : cases) {
@@ -161,7 +162,7 @@ TEST(Reader, HeaderOfAFileWithoutABlockDecodesZeros) {
   ASSERT_EQ(truncate(doc.c_str(), off_t(gSealRecord.documentOffset)), 0);
   // Zeros: the magic is wrong and the sum of zeros matches, as the format says.
   EXPECT_EQ(readDocumentHeader(), -1);
-  EXPECT_EQ(gDocHeader.totalLines, 0);
+  EXPECT_EQ(gDocument.header.totalLines, 0);
 }
 
 // The sealed probe reads its own file exactly as the viewer's start-up does.

@@ -1,7 +1,8 @@
 // How a run of VRN fails: the commands and the driver's checks return a Failure
 // record and never print its message or end the process themselves. The driver
 // alone prints it, from the one table of messages (failure.cpp), and ends the run
-// with its exit status.
+// with its exit status. Only a note, after which the run goes on, is printed through
+// the same table by the command, where it happens.
 #pragma once
 
 // Every way a run can stop, in the order a run meets them.

@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -43,9 +40,9 @@ DosNewFile gOutputFile;
 int openValidArchive(const char* archivePath, const char* inputName, ArchiveHeader* header) {
   int fd = dosOpenRead(archivePath);
   if (fd < 0) failOnFile("Cannot open file %s: %s\n", inputName, errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0) failOnFile("Cannot open file %s: %s\n", inputName, errno);
-  if (!S_ISREG(st.st_mode)) {
+  int regular = dosIsRegularFile(fd);
+  if (regular < 0) failOnFile("Cannot open file %s: %s\n", inputName, errno);
+  if (regular == 0) {
     dosClose(fd);
     conPrintf("File %s is not a regular file !\n", inputName);
     vrnExit(kExitFailed);
@@ -167,7 +164,7 @@ void decryptArchive(const char* archivePath, const char* inputName) {
     discardOutputFile(&gOutputFile);
   } else if (dosClose(output) != 0) {
     int err = errno;
-    unlink(file);
+    dosDelete(file);
     failOnFile("\n\nWrite error on file %s: %s\n", name, err);
   }
 

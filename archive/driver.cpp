@@ -1,10 +1,6 @@
 #include "archive/driver.h"
 
 #include <limits.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -37,12 +33,6 @@ void renameOwnExecutable(void) {
   if (strcmp(name, kExecutableName) == 0) return;
   // The directory is the real file's own, not its 8.3 split, which may cut it.
   renameProgramFile(path, kExecutableName);
-}
-
-// A symbolic link to nothing names no file to read: the input is missing.
-bool danglingLink(const char* path) {
-  struct stat st;
-  return stat(path, &st) != 0 && errno == ENOENT;
 }
 
 // Argument k (1-3) in code page 437, as long as it was typed: the messages name all
@@ -90,7 +80,7 @@ int runVrn(int argc, char** argv) {
   termInstallHandlers();
   termSetSuspendHooks(conSuspend, conResume);
   // Output that nobody reads any more must not end a run halfway.
-  signal(SIGPIPE, SIG_IGN);
+  termIgnoreBrokenPipe();
   conHideCursor();
   srand(unsigned(time(nullptr)));
 
@@ -121,7 +111,7 @@ int runVrn(int argc, char** argv) {
   // The input is looked up as typed, then case-insensitively; the messages show it
   // uppercased.
   char inputPath[PATH_MAX];
-  bool inputFound = resolveDosPath(argv[2], inputPath, sizeof inputPath) == 0 && !danglingLink(inputPath);
+  bool inputFound = resolveDosPath(argv[2], inputPath, sizeof inputPath) == 0 && !dosDanglingLink(inputPath);
   char* infile = cp437Argument(argv[2], 2);
   upperAscii(infile);
   char* outfile = argc == 4 ? cp437Argument(argv[3], 3) : nullptr;

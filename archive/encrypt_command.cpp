@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -65,13 +62,13 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
   // stored is refused before anything is typed.
   int input = dosOpenRead(inputPath);
   if (input < 0) failOnFile("\nCannot open file %s: %s\n", inputName, errno);
-  struct stat st;
-  if (fstat(input, &st) != 0) failOnFile("\nCannot open file %s: %s\n", inputName, errno);
-  if (!S_ISREG(st.st_mode)) {
+  int regular = dosIsRegularFile(input);
+  if (regular < 0) failOnFile("\nCannot open file %s: %s\n", inputName, errno);
+  if (regular == 0) {
     conPrintf("\nFile %s is not a regular file !\n", inputName);
     vrnExit(kExitFailed);
   }
-  if (st.st_size > INT32_MAX) {
+  if (fileLength(input) > INT32_MAX) {
     conPrintf("\nFile %s is too large: an archive holds at most %ld bytes !\n", inputName, long(INT32_MAX));
     vrnExit(kExitFailed);
   }
@@ -142,7 +139,7 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
   }
   if (dosClose(archive) != 0) {
     int err = errno;
-    unlink(archiveFile);
+    dosDelete(archiveFile);
     failOnFile("\n\nWrite error on file %s: %s\n", archiveName, err);
   }
 

@@ -1,12 +1,9 @@
-#include <sys/random.h>
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include "archive/commands.h"
 #include "console/dos_file.h"
+#include "console/random_source.h"
 #include "console/terminal.h"
 
 namespace {
@@ -14,19 +11,8 @@ namespace {
 // No signal may fall between a change of the file's name and the note of what to
 // remove at exit.
 struct SignalBlock {
-  sigset_t old;
-  SignalBlock() {
-    sigset_t block;
-    sigemptyset(&block);
-    const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    for (int s : fatal) sigaddset(&block, s);
-    sigprocmask(SIG_BLOCK, &block, &old);
-  }
-  ~SignalBlock() {
-    int saved = errno;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    errno = saved;
-  }
+  SignalBlock() { termHoldSignals(); }
+  ~SignalBlock() { termReleaseSignals(); }
 };
 
 }  // namespace
@@ -37,7 +23,7 @@ int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
   if (fd < 0) return -1;
   if (file->temp[0]) termSetPendingRemoval(file->temp);
   // Exactly owner-only, whatever the umask leaves.
-  if (ownerOnly && fchmod(fd, 0600) != 0) {
+  if (ownerOnly && dosSetOwnerOnly(fd) != 0) {
     int saved = errno;
     discardOutputFile(file);
     errno = saved;
@@ -63,7 +49,7 @@ namespace {
 
 uint8_t drawByte(void) {
   uint8_t b;
-  if (getrandom(&b, 1, 0) == 1) return b;
+  if (systemRandom(&b, 1) == 0) return b;
   return uint8_t(rand());  // the clock-seeded generator, should the kernel's fail
 }
 

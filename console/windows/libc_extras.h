@@ -1,0 +1,16 @@
+// What the Windows C library lacks of the C library the programs are written to,
+// given to every Windows compilation (the build adds it with -include).
+#pragma once
+#include <limits.h>
+#include <string.h>
+
+// A path in UTF-8 may take up to three bytes for each of the 32767 UTF-16 units a
+// wide Windows path holds; 4096 bytes, as on Linux, are ample for the programs' files.
+#undef PATH_MAX
+#define PATH_MAX 4096
+
+// A wipe the compiler may not drop as a dead store.
+static inline void explicit_bzero(void* p, size_t n) {
+  volatile unsigned char* q = static_cast<volatile unsigned char*>(p);
+  while (n--) *q++ = 0;
+}

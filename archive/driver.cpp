@@ -1,6 +1,7 @@
 #include "archive/driver.h"
 
 #include <limits.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>

@@ -55,8 +55,7 @@ void flushOut(void) {
 // stopped reading: a full pipe must not keep a signalled program alive. A held piece is
 // at most what one free buffer of a pipe takes.
 void flushHeldNow(void) {
-  if (outLen > 0 && !outSending && termWritableNow(STDOUT_FILENO))
-    writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
+  if (outLen > 0 && !outSending && termWritableNow(STDOUT_FILENO)) writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
   outLen = 0;
 }
 

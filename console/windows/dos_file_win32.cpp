@@ -19,8 +19,8 @@
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 int errnoOf(DWORD error) {
   switch (error) {
@@ -161,9 +161,7 @@ bool dosExists(const char* path) {
 
 int dosOpenRead(const char* path) { return openPath(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY); }
 
-int dosOpenReadWrite(const char* path) {
-  return openPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, _O_RDWR);
-}
+int dosOpenReadWrite(const char* path) { return openPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, _O_RDWR); }
 
 int dosCreate(const char* path) { return openPath(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, _O_RDWR); }
 

@@ -92,8 +92,8 @@ int openCommand(PrinterJob* job, const char* command) {
   }
   SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
   // Its output stays off the screen.
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                           nullptr);
+  HANDLE nul =
+      CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   static wchar_t line[kWidePathMax];
   static wchar_t wide[kWidePathMax - 16];
   if (utf8ToWide(command, wide, sizeof wide / sizeof wide[0]) != 0) wide[0] = 0;

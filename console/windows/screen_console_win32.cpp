@@ -59,7 +59,8 @@ int checkSize(int* cols, int* rows) {
 void fitBufferToWindow(void) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(be.screen, &info)) return;
-  COORD size = {SHORT(info.srWindow.Right - info.srWindow.Left + 1), SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  COORD size = {SHORT(info.srWindow.Right - info.srWindow.Left + 1),
+                SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
   SMALL_RECT window = {0, 0, SHORT(size.X - 1), SHORT(size.Y - 1)};
   SetConsoleWindowInfo(be.screen, TRUE, &window);
   SetConsoleScreenBufferSize(be.screen, size);
@@ -77,7 +78,12 @@ int terminalBackendCheck(void) {
 int terminalBackendOpen(int* rows) {
   int cols, termRows;
   if (checkSize(&cols, &termRows) != 0) return -1;
-  be.user = GetStdHandle(STD_OUTPUT_HANDLE);
+  // A handle of the user's buffer itself: the standard one may stand for whichever
+  // buffer is active (so on Wine), which would give ours back to itself at the exit.
+  if (!be.user)
+    be.user = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+  if (be.user == INVALID_HANDLE_VALUE) be.user = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!be.screen)
     be.screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           CONSOLE_TEXTMODE_BUFFER, nullptr);

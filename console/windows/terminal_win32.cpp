@@ -141,7 +141,18 @@ int keyBytes(const KEY_EVENT_RECORD& k, char* out) {
   // Alt with a letter gives no character in some consoles: the key's own letter then.
   if (ch == 0 && alt && !ctrl && k.wVirtualKeyCode >= 'A' && k.wVirtualKeyCode <= 'Z')
     ch = wchar_t(k.wVirtualKeyCode - 'A' + 'a');
-  if (ch == 0 && ctrl && k.wVirtualKeyCode >= 'A' && k.wVirtualKeyCode <= 'Z') ch = wchar_t(k.wVirtualKeyCode - 'A' + 1);
+  if (ch == 0 && ctrl && k.wVirtualKeyCode >= 'A' && k.wVirtualKeyCode <= 'Z')
+    ch = wchar_t(k.wVirtualKeyCode - 'A' + 1);
+  // Some consoles (Wine's) give these keys without their character.
+  if (ch == 0) {
+    switch (k.wVirtualKeyCode) {
+      case VK_ESCAPE: ch = 0x1b; break;
+      case VK_RETURN: ch = '\r'; break;
+      case VK_BACK: ch = 0x08; break;
+      case VK_TAB: ch = '\t'; break;
+      default: break;
+    }
+  }
   if (ch == 0) return 0;
   int n = 0;
   // AltGr is Ctrl+Alt and types a character of its own.
@@ -272,7 +283,8 @@ void writeConsole(HANDLE h, const char* s, size_t n) {
     char final = j < n ? s[j] : 0;
     if (final == 'm' && !priv) consoleSgr(h, params, count);
     else if (final == 'G' && !priv) consoleColumn(h, count ? params[0] : 1);
-    else if (priv && count == 1 && params[0] == 25 && (final == 'h' || final == 'l')) consoleCursorShown(h, final == 'h');
+    else if (priv && count == 1 && params[0] == 25 && (final == 'h' || final == 'l'))
+      consoleCursorShown(h, final == 'h');
     i = j < n ? j + 1 : n;
     textStart = i;
   }

@@ -1,6 +1,6 @@
-#include "console/windows/wide.h"
-
 #include <windows.h>
+
+#include "console/windows/wide.h"
 
 int utf8ToWide(const char* utf8, wchar_t* out, size_t cap) {
   if (cap == 0) return -1;

@@ -14,3 +14,13 @@ static inline void explicit_bzero(void* p, size_t n) {
   volatile unsigned char* q = static_cast<volatile unsigned char*>(p);
   while (n--) *q++ = 0;
 }
+
+// The first place of needle in haystack, or null.
+static inline void* memmem(const void* haystack, size_t n, const void* needle, size_t m) {
+  const unsigned char* h = static_cast<const unsigned char*>(haystack);
+  if (m == 0) return const_cast<unsigned char*>(h);
+  for (size_t i = 0; m <= n && i <= n - m; i++)
+    if (h[i] == *static_cast<const unsigned char*>(needle) && memcmp(h + i, needle, m) == 0)
+      return const_cast<unsigned char*>(h + i);
+  return nullptr;
+}

@@ -10,6 +10,7 @@
 
 #include "console/dos_colours.h"
 #include "console/terminal.h"
+#include "console/windows/console_keys.h"
 #include "console/windows/wide.h"
 
 volatile sig_atomic_t gTermRedrawPending = 0;
@@ -78,9 +79,7 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
 
 void onAbort(int) { runRestorers(); }
 
-// ---- Keys: console events in the byte language of a terminal --------------------
-// The key decoder above reads what a terminal sends; a console key event becomes the
-// same bytes, so both hosts share one decoder and one set of BIOS codes.
+// ---- Keys: console events in the byte language of a terminal (console_keys.h) -----
 
 // xterm's modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4).
 int modifierParam(DWORD state) {
@@ -129,8 +128,9 @@ int namedSequence(WORD vk, int mod, char* out) {
   return snprintf(out, 16, ss3 ? "\x1bO%c" : "\x1b[%c", letter);
 }
 
-// The bytes of one key press; 0 for a key that sends nothing (a lone Shift).
-int keyBytes(const KEY_EVENT_RECORD& k, char* out) {
+}  // namespace
+
+int consoleKeyBytes(const KEY_EVENT_RECORD& k, char* out) {
   DWORD state = k.dwControlKeyState;
   int mod = modifierParam(state);
   if (int n = namedSequence(k.wVirtualKeyCode, mod, out)) return n;
@@ -166,6 +166,8 @@ int keyBytes(const KEY_EVENT_RECORD& k, char* out) {
   return n + int(len);
 }
 
+namespace {
+
 // Reads console events until there are bytes, the time is up or a resize comes.
 int readConsoleKeys(HANDLE in, uint8_t* buf, int cap, int timeoutMs, int* got) {
   DWORD start = GetTickCount();
@@ -188,7 +190,7 @@ int readConsoleKeys(HANDLE in, uint8_t* buf, int cap, int timeoutMs, int* got) {
         resized = true;
       } else if (e.EventType == KEY_EVENT && e.Event.KeyEvent.bKeyDown) {
         char bytes[16];
-        int len = keyBytes(e.Event.KeyEvent, bytes);
+        int len = consoleKeyBytes(e.Event.KeyEvent, bytes);
         for (int rep = 0; rep < (e.Event.KeyEvent.wRepeatCount ? e.Event.KeyEvent.wRepeatCount : 1); rep++) {
           if (*got + len > cap) break;
           memcpy(buf + *got, bytes, size_t(len));

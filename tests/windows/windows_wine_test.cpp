@@ -31,7 +31,7 @@ bool haveWine(void) { return runShell("command -v wine >/dev/null") == 0 && gete
 
 #define REQUIRE_WINE()                                                                                   \
   do {                                                                                                   \
-    VRN_REQUIRE(haveWine(), "wine and a WINEPREFIX are needed (make windows-test sets one up)");        \
+    VRN_REQUIRE(haveWine(), "wine and a WINEPREFIX are needed (make windows-test sets one up)");         \
     VRN_REQUIRE(fileExists(windowsDist() + "/VRN.EXE"), "the Windows package is needed (make windows)"); \
   } while (0)
 
@@ -280,7 +280,8 @@ class WineViewer : public testing::Test {
   void SetUp() override {
     REQUIRE_WINE();
     VRN_REQUIRE(haveTmux(), "tmux is needed");
-    std::string command = "cd " + shellQuote(windowsDist()) + " && WINEDEBUG=-all wine VRN_DOC.EXE; echo EXIT=$?; sleep 600";
+    std::string command =
+        "cd " + shellQuote(windowsDist()) + " && WINEDEBUG=-all wine VRN_DOC.EXE; echo EXIT=$?; sleep 600";
     session_ = std::make_unique<TmuxSession>(80, 25, command, "vrnwine");
     ASSERT_TRUE(session_->ok());
     ASSERT_TRUE(session_->waitFor("Page 1 of", 300)) << session_->screen();
@@ -298,8 +299,7 @@ TEST_F(WineViewer, KeysAndExit) {
   std::string second = s().line(3);
 
   s().keys("Down");
-  ASSERT_TRUE(pollUntil([&] { return s().line(2) == second; }, std::chrono::seconds(10),
-                        std::chrono::milliseconds(50)))
+  ASSERT_TRUE(pollUntil([&] { return s().line(2) == second; }, std::chrono::seconds(10), std::chrono::milliseconds(50)))
       << s().screen();
   s().keys("PgDn");
   ASSERT_TRUE(s().waitForRow(25, "ESC - Exit, F1 - Help                                              Page 2 of"))
@@ -309,8 +309,8 @@ TEST_F(WineViewer, KeysAndExit) {
   ASSERT_TRUE(s().waitFor("Search for:")) << s().screen();
   s().type("archive");
   s().keys("Enter");
-  ASSERT_TRUE(pollUntil([&] { return s().screen().find("Search for:") == std::string::npos; },
-                        std::chrono::seconds(10), std::chrono::milliseconds(50)))
+  ASSERT_TRUE(pollUntil([&] { return s().screen().find("Search for:") == std::string::npos; }, std::chrono::seconds(10),
+                        std::chrono::milliseconds(50)))
       << s().screen();
 
   s().keys("j");

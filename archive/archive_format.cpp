@@ -2,11 +2,20 @@
 
 #include <cstring>
 
-#include "console/constants.h"
 #include "console/dos_file.h"
 #include "console/le.h"
 
 static_assert(sizeof(kArchiveMagic) == 6);
+// Each field starts where the one before it ends.
+static_assert(archiveHeaderAt::storedName == archiveHeaderAt::magic + sizeof(ArchiveHeader::magic));
+static_assert(archiveHeaderAt::dateStamp == archiveHeaderAt::storedName + sizeof(ArchiveHeader::storedName));
+static_assert(archiveHeaderAt::timeStamp == archiveHeaderAt::dateStamp + 2);
+static_assert(archiveHeaderAt::attributes == archiveHeaderAt::timeStamp + 2);
+static_assert(archiveHeaderAt::dataLength == archiveHeaderAt::attributes + 2);
+static_assert(archiveHeaderAt::plainSum == archiveHeaderAt::dataLength + 4);
+static_assert(archiveHeaderAt::keySum == archiveHeaderAt::plainSum + 4);
+static_assert(archiveHeaderAt::headerCheck == archiveHeaderAt::keySum + 4);
+static_assert(archiveHeaderAt::saltWord == archiveHeaderAt::headerCheck + 4);
 
 void scrambleName(uint8_t name[12]) {
   uint8_t k = kNameScrambleStart;
@@ -61,36 +70,39 @@ void sealArchiveHeader(ArchiveHeader* hd, uint32_t plainSum, uint32_t keySum, ui
   hd->headerCheck = h + hd->saltWord;
 }
 
-void encodeArchiveHeader(const ArchiveHeader* hd, uint8_t out[44]) {
-  memcpy(out, hd->magic, 6);
-  memcpy(out + 6, hd->storedName, 12);
-  writeLe16(out + 18, hd->dateStamp);
-  writeLe16(out + 20, hd->timeStamp);
-  writeLe16(out + 22, hd->attributes);
-  writeLe32(out + 24, uint32_t(hd->dataLength));
+void encodeArchiveHeader(const ArchiveHeader* hd, uint8_t out[kArchiveHeaderSize]) {
+  using namespace archiveHeaderAt;
+  memcpy(out + magic, hd->magic, sizeof hd->magic);
+  memcpy(out + storedName, hd->storedName, sizeof hd->storedName);
+  writeLe16(out + dateStamp, hd->dateStamp);
+  writeLe16(out + timeStamp, hd->timeStamp);
+  writeLe16(out + attributes, hd->attributes);
+  writeLe32(out + dataLength, uint32_t(hd->dataLength));
   encodeArchiveChecks(hd, out + kArchiveChecksOffset);
 }
 
-void encodeArchiveChecks(const ArchiveHeader* hd, uint8_t out[16]) {
-  writeLe32(out, hd->plainSum);
-  writeLe32(out + 4, hd->keySum);
-  writeLe32(out + 8, hd->headerCheck);
-  writeLe32(out + 12, hd->saltWord);
+void encodeArchiveChecks(const ArchiveHeader* hd, uint8_t out[kArchiveChecksSize]) {
+  using namespace archiveHeaderAt;
+  writeLe32(out + plainSum - kArchiveChecksOffset, hd->plainSum);
+  writeLe32(out + keySum - kArchiveChecksOffset, hd->keySum);
+  writeLe32(out + headerCheck - kArchiveChecksOffset, hd->headerCheck);
+  writeLe32(out + saltWord - kArchiveChecksOffset, hd->saltWord);
 }
 
 void decodeArchiveHeader(const uint8_t* data, size_t n, ArchiveHeader* hd) {
+  using namespace archiveHeaderAt;
   uint8_t raw[kArchiveHeaderSize] = {};
   memcpy(raw, data, n < sizeof raw ? n : sizeof raw);
-  memcpy(hd->magic, raw, 6);
-  memcpy(hd->storedName, raw + 6, 12);
-  hd->dateStamp = readLe16(raw + 18);
-  hd->timeStamp = readLe16(raw + 20);
-  hd->attributes = readLe16(raw + 22);
-  hd->dataLength = int32_t(readLe32(raw + 24));
-  hd->plainSum = readLe32(raw + 28);
-  hd->keySum = readLe32(raw + 32);
-  hd->headerCheck = readLe32(raw + 36);
-  hd->saltWord = readLe32(raw + 40);
+  memcpy(hd->magic, raw + magic, sizeof hd->magic);
+  memcpy(hd->storedName, raw + storedName, sizeof hd->storedName);
+  hd->dateStamp = readLe16(raw + dateStamp);
+  hd->timeStamp = readLe16(raw + timeStamp);
+  hd->attributes = readLe16(raw + attributes);
+  hd->dataLength = int32_t(readLe32(raw + dataLength));
+  hd->plainSum = readLe32(raw + plainSum);
+  hd->keySum = readLe32(raw + keySum);
+  hd->headerCheck = readLe32(raw + headerCheck);
+  hd->saltWord = readLe32(raw + saltWord);
 }
 
 int readArchiveHeader(int fd, ArchiveHeader* hd) {

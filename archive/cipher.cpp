@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "console/constants.h"
 #include "console/le.h"
 
 void deriveKeyWords(const char* password, uint32_t keyWords[6]) {

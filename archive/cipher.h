@@ -3,6 +3,11 @@
 #pragma once
 #include <cstdint>
 
+// Changing either makes existing archives unreadable.
+inline constexpr int kMaxPassword = 60;
+// How many times the whole password is added into key words 0..5.
+inline constexpr int kKeyPassCounts[6] = {3, 5, 7, 2, 6, 4};
+
 struct CipherState {
   uint32_t s0, s1, s2, s3, s4, s5;
   uint32_t plainSum;

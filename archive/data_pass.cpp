@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -127,6 +128,7 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
       memset(slot + got, 0, size_t(want - got));
     }
     for (int i = 0; i < usable; i++) {
+      assert(b + i - p.shownBlocks < kPendingBlocks && "a block's figure overwrites one not shown yet");
       long part = got - long(i) * kBlockSize;
       p.position += part < 0 ? 0 : part > kBlockSize ? kBlockSize : part;
       p.percent[(b + i) % kPendingBlocks] = progressPercent(dataLength, p.position);
@@ -159,6 +161,9 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   int writeFailed = blockWriterFinish(&writer);
   int writeErr = errno;
   showProgress(&p, blockWriterWritten(&writer));
+  // A whole pass wrote exactly the data area and showed every full block.
+  assert(writeFailed != 0 || result != DATA_PASS_OK ||
+         (blockWriterWritten(&writer) == dataLength && p.shownBlocks == p.fullBlocks));
   if (progress) conHoldOutput(false);
   if (writeFailed != 0) {
     errno = writeErr;

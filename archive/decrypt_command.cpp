@@ -8,7 +8,6 @@
 #include "archive/commands.h"
 #include "archive/data_pass.h"
 #include "archive/masked_input.h"
-#include "console/constants.h"
 #include "console/cp437.h"
 #include "console/dos_file.h"
 #include "console/keys.h"

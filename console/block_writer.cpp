@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -30,6 +31,7 @@ void* writerMain(void* arg) {
   for (;;) {
     while (w->completed == w->submitted && !w->finishing) pthread_cond_wait(&w->changed, &w->lock);
     if (w->completed == w->submitted) break;  // finishing, and all written
+    assert(w->completed < w->submitted && w->submitted - w->completed <= w->slots && "the ring holds what is queued");
     int slot = int(w->completed % w->slots);
     size_t n = w->fill[slot];
     pthread_mutex_unlock(&w->lock);
@@ -96,6 +98,7 @@ uint8_t* blockWriterTake(BlockWriter* w) {
     pthread_mutex_lock(&w->lock);
     while (w->taken - w->completed >= w->slots && w->error.load(std::memory_order_relaxed) == 0)
       pthread_cond_wait(&w->changed, &w->lock);
+    assert(w->submitted == w->taken && "every buffer taken was put back before the next take");
     pthread_mutex_unlock(&w->lock);
     if (w->error.load(std::memory_order_acquire) != 0) return nullptr;
   }
@@ -105,6 +108,7 @@ uint8_t* blockWriterTake(BlockWriter* w) {
 }
 
 void blockWriterPut(BlockWriter* w, size_t n) {
+  assert(w->taken > 0 && n <= w->slotSize && "a put follows a take and fills at most its buffer");
   int slot = int((w->taken - 1) % w->slots);
   if (n > w->slotSize) n = w->slotSize;
   if (!w->threaded) {
@@ -113,6 +117,7 @@ void blockWriterPut(BlockWriter* w, size_t n) {
     return;
   }
   pthread_mutex_lock(&w->lock);
+  assert(w->submitted == w->taken - 1 && w->taken - w->completed <= w->slots && "the buffer put is not being written");
   w->fill[slot] = n;
   w->submitted++;
   pthread_cond_broadcast(&w->changed);
@@ -128,6 +133,7 @@ int blockWriterFinish(BlockWriter* w) {
     pthread_cond_broadcast(&w->changed);
     pthread_mutex_unlock(&w->lock);
     pthread_join(w->thread, nullptr);
+    assert((w->error.load() != 0 || w->completed == w->submitted) && "all that was put is written, or a write failed");
     pthread_cond_destroy(&w->changed);
     pthread_mutex_destroy(&w->lock);
     w->threaded = false;

@@ -5,6 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The generator's start values. Changing them changes every sum: the checker's
+// expected sums and every seal.
+inline constexpr uint8_t kSumSeedP = 0x1B;
+inline constexpr uint8_t kSumSeedQ = 0x64;
+inline constexpr uint8_t kSumSeedR = 0xC3;
+
 struct FileSumState {
   int32_t sum;
   uint8_t p, q, r;

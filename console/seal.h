@@ -16,7 +16,10 @@ struct SealRecord {
   uint32_t reserved;
 };
 inline constexpr size_t kSealRecordSize = 32;
+// The stored record is the struct as laid out here: fields little-endian, no padding.
 static_assert(sizeof(SealRecord) == kSealRecordSize);
+static_assert(offsetof(SealRecord, documentOffset) == sizeof kSealMarker);
+static_assert(offsetof(SealRecord, reserved) + sizeof(uint32_t) == kSealRecordSize);
 
 // The running program's record, as patched into its file.
 extern volatile SealRecord gSealRecord;

@@ -1,5 +1,6 @@
 // Kept apart from seal.cpp so that the marker constant is linked only into vrn-pkg:
 // a second copy of the marker inside a sealed program would make its record ambiguous.
+#include <cstddef>
 #include <cstring>
 
 #include "console/le.h"
@@ -18,9 +19,9 @@ int64_t findSealRecord(const uint8_t* image, size_t n) {
 }
 
 void patchSealRecord(uint8_t* image, int64_t offset, uint32_t documentOffset, int32_t vrnSum, int32_t docSum) {
-  uint8_t* rec = image + offset + sizeof kSealMarker;
-  writeLe32(rec, documentOffset);
-  writeLe32(rec + 4, uint32_t(vrnSum));
-  writeLe32(rec + 8, uint32_t(docSum));
-  writeLe32(rec + 12, 0);
+  uint8_t* rec = image + offset;
+  writeLe32(rec + offsetof(SealRecord, documentOffset), documentOffset);
+  writeLe32(rec + offsetof(SealRecord, expectedVrnSum), uint32_t(vrnSum));
+  writeLe32(rec + offsetof(SealRecord, expectedDocSum), uint32_t(docSum));
+  writeLe32(rec + offsetof(SealRecord, reserved), 0);
 }

@@ -122,71 +122,97 @@ AdditiveStream textStreamAt(const DocumentHeader* h, int32_t textStart, int32_t 
 
 // ---- Header -------------------------------------------------------------------------
 
+// Each field starts where the one before it ends.
+static_assert(docHeaderAt::headerSum == docHeaderAt::magic + sizeof kDocMagic);
+static_assert(docHeaderAt::checkValue == docHeaderAt::headerSum + 4);
+static_assert(docHeaderAt::keyModifier == docHeaderAt::checkValue + 4);
+static_assert(docHeaderAt::keyA == docHeaderAt::keyModifier + 4);
+static_assert(docHeaderAt::keyB == docHeaderAt::keyA + 1);
+static_assert(docHeaderAt::flags == docHeaderAt::keyB + 1);
+static_assert(docHeaderAt::textColors == docHeaderAt::flags + 1);
+static_assert(docHeaderAt::barColors == docHeaderAt::textColors + 1);
+static_assert(docHeaderAt::totalLines == docHeaderAt::barColors + 1);
+static_assert(docHeaderAt::indexSize == docHeaderAt::totalLines + 4);
+static_assert(docHeaderAt::languageSize == docHeaderAt::indexSize + 4);
+static_assert(docHeaderAt::title == docHeaderAt::languageSize + 4);
+static_assert(docHeaderAt::exitNote == docHeaderAt::title + kDocTextFieldSize);
+
 uint32_t computeDocumentHeaderSum(const uint8_t* raw) {
-  uint32_t s = readLe32(raw + 7) ^ (readLe32(raw + 11) + raw[15]) ^ raw[16] ^ uint32_t(raw[17] + raw[18]) ^
-               (raw[19] + readLe32(raw + 20)) ^ readLe32(raw + 24) ^ readLe32(raw + 28);
-  for (int i = 32; i < kDocHeaderSize; i++) s += raw[i];
+  using namespace docHeaderAt;
+  uint32_t s = readLe32(raw + checkValue) ^ (readLe32(raw + keyModifier) + raw[keyA]) ^ raw[keyB] ^
+               uint32_t(raw[flags] + raw[textColors]) ^ (raw[barColors] + readLe32(raw + totalLines)) ^
+               readLe32(raw + indexSize) ^ readLe32(raw + languageSize);
+  for (int i = title; i < kDocHeaderSize; i++) s += raw[i];
   return s;
 }
 
 int decodeDocumentHeader(const uint8_t* raw, DocumentHeader* h) {
+  using namespace docHeaderAt;
   memset(h, 0, sizeof *h);
-  memcpy(h->magic, raw, 3);
-  int result = memcmp(raw, kDocMagic, 3) == 0 ? 0 : -1;
-  h->headerSum = readLe32(raw + 3);
-  h->checkValue = readLe32(raw + 7);
-  h->keyModifier = readLe32(raw + 11);
-  h->storedKeyA = raw[15];
-  h->storedKeyB = raw[16];
-  h->textColors = raw[18];
-  h->barColors = raw[19];
-  h->totalLines = int32_t(readLe32(raw + 20));
-  h->indexSize = int32_t(readLe32(raw + 24));
-  h->languageSize = int32_t(readLe32(raw + 28));
+  memcpy(h->magic, raw + magic, sizeof kDocMagic);
+  int result = memcmp(raw + magic, kDocMagic, sizeof kDocMagic) == 0 ? 0 : -1;
+  h->headerSum = readLe32(raw + headerSum);
+  h->checkValue = readLe32(raw + checkValue);
+  h->keyModifier = readLe32(raw + keyModifier);
+  h->storedKeyA = raw[keyA];
+  h->storedKeyB = raw[keyB];
+  h->textColors = raw[textColors];
+  h->barColors = raw[barColors];
+  h->totalLines = int32_t(readLe32(raw + totalLines));
+  h->indexSize = int32_t(readLe32(raw + indexSize));
+  h->languageSize = int32_t(readLe32(raw + languageSize));
   if (computeDocumentHeaderSum(raw) != h->headerSum) result = 1;
 
   h->keyA = uint8_t(h->storedKeyA ^ uint8_t(h->checkValue));
   h->keyB = uint8_t(h->storedKeyB ^ uint8_t(h->keyModifier));
   uint8_t start = textStreamStart(h->keyA, h->keyB), inc = textStreamIncrement(h->keyA, h->keyB);
-  memcpy(h->title, raw + 32, kDocTextFieldSize);
-  memcpy(h->exitNote, raw + 82, kDocTextFieldSize);
+  memcpy(h->title, raw + title, kDocTextFieldSize);
+  memcpy(h->exitNote, raw + exitNote, kDocTextFieldSize);
   AdditiveStream s{start, inc};
   streamDecodeReference(&s, reinterpret_cast<uint8_t*>(h->title), kDocTextFieldSize);
   s = AdditiveStream{start, inc};
   streamDecodeReference(&s, reinterpret_cast<uint8_t*>(h->exitNote), kDocTextFieldSize);
-  h->flags = uint8_t(raw[17] - (h->keyA ^ h->keyB));
+  h->flags = uint8_t(raw[flags] - (h->keyA ^ h->keyB));
   return result;
 }
 
 void encodeDocumentHeader(const DocumentHeader* h, uint8_t* raw) {
+  using namespace docHeaderAt;
   memset(raw, 0, kDocHeaderSize);
-  memcpy(raw, h->magic, 3);
-  writeLe32(raw + 7, h->checkValue);
-  writeLe32(raw + 11, h->keyModifier);
-  raw[15] = h->storedKeyA;
-  raw[16] = h->storedKeyB;
-  uint8_t keyA = uint8_t(h->storedKeyA ^ uint8_t(h->checkValue));
-  uint8_t keyB = uint8_t(h->storedKeyB ^ uint8_t(h->keyModifier));
-  raw[17] = uint8_t(h->flags + (keyA ^ keyB));
-  raw[18] = h->textColors;
-  raw[19] = h->barColors;
-  writeLe32(raw + 20, uint32_t(h->totalLines));
-  writeLe32(raw + 24, uint32_t(h->indexSize));
-  writeLe32(raw + 28, uint32_t(h->languageSize));
-  memcpy(raw + 32, h->title, kDocTextFieldSize);
-  memcpy(raw + 82, h->exitNote, kDocTextFieldSize);
-  uint8_t start = textStreamStart(keyA, keyB), inc = textStreamIncrement(keyA, keyB);
+  memcpy(raw + magic, h->magic, sizeof kDocMagic);
+  writeLe32(raw + checkValue, h->checkValue);
+  writeLe32(raw + keyModifier, h->keyModifier);
+  raw[keyA] = h->storedKeyA;
+  raw[keyB] = h->storedKeyB;
+  uint8_t a = uint8_t(h->storedKeyA ^ uint8_t(h->checkValue));
+  uint8_t b = uint8_t(h->storedKeyB ^ uint8_t(h->keyModifier));
+  raw[flags] = uint8_t(h->flags + (a ^ b));
+  raw[textColors] = h->textColors;
+  raw[barColors] = h->barColors;
+  writeLe32(raw + totalLines, uint32_t(h->totalLines));
+  writeLe32(raw + indexSize, uint32_t(h->indexSize));
+  writeLe32(raw + languageSize, uint32_t(h->languageSize));
+  memcpy(raw + title, h->title, kDocTextFieldSize);
+  memcpy(raw + exitNote, h->exitNote, kDocTextFieldSize);
+  uint8_t start = textStreamStart(a, b), inc = textStreamIncrement(a, b);
   AdditiveStream s{start, inc};
-  streamEncode(&s, raw + 32, kDocTextFieldSize);
+  streamEncode(&s, raw + title, kDocTextFieldSize);
   s = AdditiveStream{start, inc};
-  streamEncode(&s, raw + 82, kDocTextFieldSize);
-  writeLe32(raw + 3, computeDocumentHeaderSum(raw));
+  streamEncode(&s, raw + exitNote, kDocTextFieldSize);
+  writeLe32(raw + headerSum, computeDocumentHeaderSum(raw));
 }
 
-int32_t documentTextStart(const DocumentHeader* h, uint32_t documentOffset) {
-  int32_t fontSize = (h->flags & DOC_FONT) ? kFontSize : 0;
-  return int32_t(documentOffset + uint32_t(kDocHeaderSize) + uint32_t(h->languageSize) + uint32_t(fontSize) +
-                 uint32_t(h->indexSize));
+DocumentLayout documentLayout(const DocumentHeader* h, uint32_t documentOffset) {
+  DocumentLayout l;
+  l.header = int64_t(documentOffset);
+  l.language = l.header + kDocHeaderSize;
+  l.font = l.language + int64_t(h->languageSize);
+  l.fontSize = (h->flags & DOC_FONT) ? kFontSize : 0;
+  l.index = l.font + l.fontSize;
+  l.text = l.index + int64_t(h->indexSize);
+  l.textStart = int32_t(documentOffset + uint32_t(kDocHeaderSize) + uint32_t(h->languageSize) + uint32_t(l.fontSize) +
+                        uint32_t(h->indexSize));
+  return l;
 }
 
 int32_t documentPasswordDigest(const char* password50, uint8_t storedKeyA, uint8_t storedKeyB) {
@@ -257,10 +283,11 @@ const LanguageEntryInfo kLanguageLayout[kLanguageEntries] = {
 };
 
 char* languageSlot(LanguageTable* t, int i) {
-  static_assert(sizeof(LanguageTable) == 1222 - 6 + kLanguageEntries, "one slot byte per entry");
+  static_assert(sizeof(LanguageTable) == kLanguageSumOffset - kLanguageEntriesOffset + kLanguageEntries,
+                "one slot byte per entry");
   if (i < 0 || i >= kLanguageEntries) return nullptr;
   // The slots lie back to back in table order, each one byte longer than its entry.
-  return reinterpret_cast<char*>(t) + (kLanguageLayout[i].blockOffset - 6) + i;
+  return reinterpret_cast<char*>(t) + (kLanguageLayout[i].blockOffset - kLanguageEntriesOffset) + i;
 }
 
 int languageEntryIndex(const char* name) {
@@ -319,7 +346,7 @@ void encodeIndexEntry(const char* title, int32_t offset, uint8_t* entry54) {
   memcpy(entry54, title, strnlen(title, kIndexTitleSize));
   AdditiveStream s{kIndexStreamStart, kIndexStreamIncrement};
   streamEncode(&s, entry54, kIndexTitleSize);
-  writeLe32(entry54 + kIndexTitleSize, uint32_t(offset));
+  writeLe32(entry54 + kIndexOffsetAt, uint32_t(offset));
 }
 
 void decodeFont(uint8_t* font4096) {

@@ -4,7 +4,57 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/constants.h"
+// ---- Constants of the block (docs/formats.md) -------------------------------------
+// Changing any of them makes existing documents unreadable.
+inline constexpr uint8_t kDocMagic[3] = {0x42, 0x52, 0xA7};
+inline constexpr int kDocHeaderSize = 132;
+inline constexpr int kDocTextFieldSize = 50;  // title, exitNote
+inline constexpr char kLanguageTag[6] = {'B', 'R', '!', 'L', 'N', 'G'};
+inline constexpr int kLanguageBlockSize = 1226;
+inline constexpr int kLanguageEntriesOffset = 6;  // within the language block
+inline constexpr int kLanguageSumOffset = 1222;   // within the language block
+inline constexpr int kFontSize = 4096;
+inline constexpr int kIndexEntrySize = 54;
+inline constexpr int kIndexTitleSize = 50;              // the title comes first in a record
+inline constexpr int kIndexOffsetAt = kIndexTitleSize;  // then the signed 32-bit target
+inline constexpr uint8_t kLanguageStreamStart = 0x3D;
+inline constexpr uint8_t kLanguageStreamIncrement = 0x11;
+inline constexpr uint8_t kIndexStreamStart = 0xA5;
+inline constexpr uint8_t kIndexStreamIncrement = 0x07;
+inline constexpr uint8_t kFontStreamStart = 0x6E;
+inline constexpr uint8_t kFontStreamIncrement = 0x35;
+inline constexpr int kPasswordDigestPasses = 9;
+inline constexpr int kDocPasswordMax = 50;
+// Lines of the text end with CR LF; only the CR is counted.
+inline constexpr uint8_t kCR = 0x0D;
+inline constexpr uint8_t kLF = 0x0A;
+
+// The flag bits, after decoding.
+inline constexpr uint8_t DOC_PRINT = 0x04;
+inline constexpr uint8_t DOC_FONT = 0x08;
+inline constexpr uint8_t DOC_NOTICE = 0x10;
+inline constexpr uint8_t DOC_PASSWORD = 0x20;
+inline constexpr uint8_t DOC_EXIT_NOTE = 0x80;
+
+// Where each field of the stored header starts; the fields follow one another
+// without gaps, in this order, little-endian.
+namespace docHeaderAt {
+inline constexpr int magic = 0;          // 3 bytes
+inline constexpr int headerSum = 3;      // 4
+inline constexpr int checkValue = 7;     // 4
+inline constexpr int keyModifier = 11;   // 4
+inline constexpr int keyA = 15;          // 1, as stored
+inline constexpr int keyB = 16;          // 1, as stored
+inline constexpr int flags = 17;         // 1, scrambled
+inline constexpr int textColors = 18;    // 1
+inline constexpr int barColors = 19;     // 1
+inline constexpr int totalLines = 20;    // 4, signed
+inline constexpr int indexSize = 24;     // 4, signed
+inline constexpr int languageSize = 28;  // 4, signed
+inline constexpr int title = 32;         // 50, scrambled
+inline constexpr int exitNote = 82;      // 50, scrambled
+}  // namespace docHeaderAt
+static_assert(docHeaderAt::exitNote + kDocTextFieldSize == kDocHeaderSize);
 
 struct AdditiveStream {
   uint8_t value;
@@ -76,8 +126,19 @@ int decodeDocumentHeader(const uint8_t* raw132, DocumentHeader* h);
 // The inverse: from magic, checkValue, keyModifier, storedKeyA/B, the plain flags,
 // colours, counts, title and exitNote; computes the header sum.
 void encodeDocumentHeader(const DocumentHeader* h, uint8_t* raw132);
-// textStart for a decoded header (fontSize from DOC_FONT), in 32 bits.
-int32_t documentTextStart(const DocumentHeader* h, uint32_t documentOffset);
+// Where the sections of a block lie in its file, from the decoded header: each an
+// absolute offset, summed in 64 bits so that no field can wrap it. A damaged header
+// can place a section before the block or past the end of the file; callers check.
+struct DocumentLayout {
+  int64_t header;     // documentOffset
+  int64_t language;   // header + 132
+  int64_t font;       // language + languageSize
+  int32_t fontSize;   // 4096 with DOC_FONT, else 0
+  int64_t index;      // font + fontSize
+  int64_t text;       // index + indexSize; the text runs to the end of the file
+  int32_t textStart;  // text as the viewer addresses it: the same sum in 32 bits, wrapping
+};
+DocumentLayout documentLayout(const DocumentHeader* h, uint32_t documentOffset);
 // Entry index of a language entry name, or -1.
 int languageEntryIndex(const char* name);
 // 0 when the tag and the sum of a 1226-byte language block are right, else 1.

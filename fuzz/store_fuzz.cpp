@@ -38,15 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fillFirstWindow();
 
   // The index records, at most a few thousand, wherever indexSize and the flags put them.
-  int64_t indexAt =
-      int64_t(kFuzzPrefix) + kDocHeaderSize + gDocHeader.languageSize + ((gDocHeader.flags & DOC_FONT) ? kFontSize : 0);
+  int64_t indexAt = documentLayout(&gDocHeader, kFuzzPrefix).index;
   int32_t entries = gDocHeader.indexSize / kIndexEntrySize;
   for (int32_t i = 0; i < entries && i < 2000; i++) {
     uint8_t e[kIndexEntrySize] = {};
     int64_t at = indexAt + int64_t(i) * kIndexEntrySize;
     if (at < 0 || pread(fd, e, sizeof e, at) <= 0) break;
     decodeIndexTitle(e, gViewer.indexTitle);
-    int32_t target = int32_t(readLe32(e + kIndexTitleSize));
+    int32_t target = int32_t(readLe32(e + kIndexOffsetAt));
     int32_t top = target == -1 ? gViewer.textStart : int32_t(uint32_t(gViewer.textStart) + uint32_t(target));
     memset(gViewer.pageWindow, 0, 4000);
     readTextAt(top, 4000, gViewer.pageWindow);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,7 +49,7 @@ int sumPackageFile(const std::string& dosPath, int32_t* sum) {
 bool isBareChecker(const std::vector<uint8_t>& image, int64_t rec) {
   static const char kBanner[] = "Integrity Checker";
   if (rec < 0) return false;
-  if (readLe32(image.data() + rec + sizeof kSealMarker) != 0) return false;
+  if (readLe32(image.data() + rec + offsetof(SealRecord, documentOffset)) != 0) return false;
   return memmem(image.data(), image.size(), kBanner, sizeof kBanner - 1) != nullptr;
 }
 

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/block_writer.h"
-#include "console/constants.h"
 #include "console/file_sum.h"
 #include "console/le.h"
 #include "console/seal.h"
@@ -229,7 +229,7 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
     pkgError("%s: not a Varkelon viewer (no single seal record)", path);
     return -1;
   }
-  uint32_t old = readLe32(image->data() + rec + 16);
+  uint32_t old = readLe32(image->data() + rec + offsetof(SealRecord, documentOffset));
   if (old == 0 && image->size() >= 4) {
     // Sealed, yet without a document: VRN.EXE or VRN_AUTH.EXE, not a viewer.
     FileSumState sum;
@@ -417,9 +417,10 @@ int buildDocument(const DocOptions& o) {
 
   h.indexSize = int32_t(index.size() * kIndexEntrySize);
   uint32_t documentOffset = uint32_t(image.size() + 4);
-  int64_t total = int64_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int64_t(font.size()) +
-                  int64_t(index.size()) * kIndexEntrySize + textLength;
-  if (image.size() + 4 > size_t(INT32_MAX) || total > INT32_MAX) {
+  const DocumentLayout layout = documentLayout(&h, documentOffset);
+  // An index too long for indexSize is also too long for the viewer's reach.
+  bool indexFits = index.size() <= size_t(INT32_MAX / kIndexEntrySize);
+  if (image.size() + 4 > size_t(INT32_MAX) || !indexFits || layout.text + textLength > INT32_MAX) {
     pkgError("%s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes", o.source);
     return 1;
   }
@@ -431,8 +432,7 @@ int buildDocument(const DocOptions& o) {
   for (size_t i = 0; i < index.size(); i++)
     encodeIndexEntry(index[i].title.c_str(), index[i].offset, indexBytes.data() + i * kIndexEntrySize);
 
-  int32_t textStart =
-      int32_t(documentOffset) + kDocHeaderSize + kLanguageBlockSize + int32_t(font.size()) + h.indexSize;
+  int32_t textStart = layout.textStart;
 
   Output out;
   if (outputOpen(&out, o.out) != 0) return 1;
@@ -459,7 +459,7 @@ int buildDocument(const DocOptions& o) {
   AdditiveStream key = textStreamAt(&h, textStart, textStart);
   int64_t crs = 0;
   if (ok && !o.raw) {
-    crs = countByteLong(text.data(), text.size(), 13);
+    crs = countByteLong(text.data(), text.size(), kCR);
     streamEncode(&key, text.data(), text.size());
     ok = outputWrite(&out, text.data(), text.size()) == 0;
   } else if (ok && lseek(rawFile.fd, 0, SEEK_SET) != 0) {
@@ -488,7 +488,7 @@ int buildDocument(const DocOptions& o) {
         readErr = n < 0 ? errno : -1;
         n = 0;
       }
-      crs += countByteLong(buf, size_t(n), 13);
+      crs += countByteLong(buf, size_t(n), kCR);
       rawScanFeed(&scan, buf, size_t(n));
       streamEncode(&key, buf, size_t(n));
       blockWriterPut(&writer, size_t(n));

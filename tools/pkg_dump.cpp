@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -99,8 +100,8 @@ bool forEachTextChunk(const Mapped& m, const DocumentHeader& h, int32_t textStar
 // A file whose record holds no document: a checker (its expected sums), another
 // sealed program, or a bare program as the build leaves it.
 int dumpProgramWithoutDocument(const char* path, const uint8_t* data, size_t size, int64_t rec) {
-  int32_t vrnSum = int32_t(readLe32(data + rec + 20));
-  int32_t docSum = int32_t(readLe32(data + rec + 24));
+  int32_t vrnSum = int32_t(readLe32(data + rec + offsetof(SealRecord, expectedVrnSum)));
+  int32_t docSum = int32_t(readLe32(data + rec + offsetof(SealRecord, expectedDocSum)));
   bool sealed = false;
   uint32_t trailer = 0;
   if (size >= 4) {
@@ -155,7 +156,7 @@ int pkgDump(int argc, char** argv) {
     pkgError("%s: not a VRN_DOC.EXE (no single seal record)", path);
     return 1;
   }
-  uint32_t documentOffset = readLe32(m.data + rec + 16);
+  uint32_t documentOffset = readLe32(m.data + rec + offsetof(SealRecord, documentOffset));
   if (documentOffset == 0) return dumpProgramWithoutDocument(path, m.data, m.size, rec);
   if (uint64_t(documentOffset) + kDocHeaderSize > m.size) {
     pkgError("%s: no document block (the file ends before offset %u + 132)", path, unsigned(documentOffset));
@@ -163,14 +164,12 @@ int pkgDump(int argc, char** argv) {
   }
   DocumentHeader h;
   int headerResult = decodeDocumentHeader(m.data + documentOffset, &h);
-  int32_t textStart = documentTextStart(&h, documentOffset);
+  const DocumentLayout at = documentLayout(&h, documentOffset);
+  int32_t textStart = at.textStart;
   // The viewer computes textStart in 32 bits; the text is only where it says when that
   // neither wrapped nor went back before the language block.
-  int64_t exact = int64_t(documentOffset) + kDocHeaderSize + int64_t(h.languageSize) +
-                  ((h.flags & DOC_FONT) ? kFontSize : 0) + int64_t(h.indexSize);
   int64_t textLength = int64_t(m.size) - textStart;
-  bool textInside =
-      exact == int64_t(textStart) && exact >= int64_t(documentOffset) + kDocHeaderSize && exact <= int64_t(m.size);
+  bool textInside = at.text == int64_t(textStart) && at.text >= at.language && at.text <= int64_t(m.size);
 
   if (text || font) {
     if (!textInside) {
@@ -183,12 +182,11 @@ int pkgDump(int argc, char** argv) {
         return 1;
       }
       uint8_t glyphs[kFontSize];
-      int64_t at = int64_t(documentOffset) + kDocHeaderSize + h.languageSize;
-      if (at < 0 || at + kFontSize > int64_t(m.size)) {
+      if (at.font < 0 || at.font + kFontSize > int64_t(m.size)) {
         pkgError("%s: the font section lies outside the file", path);
         return 1;
       }
-      memcpy(glyphs, m.data + at, kFontSize);
+      memcpy(glyphs, m.data + at.font, kFontSize);
       decodeFont(glyphs);
       return writeOut(glyphs, kFontSize) == 0 ? 0 : 1;
     }
@@ -200,7 +198,7 @@ int pkgDump(int argc, char** argv) {
     // The texts as a language file for --language, ready to translate.
     uint8_t block[kLanguageBlockSize];
     memset(block, 0, sizeof block);
-    size_t blockAt = size_t(documentOffset) + kDocHeaderSize;
+    size_t blockAt = size_t(at.language);
     size_t have = m.size - blockAt < sizeof block ? m.size - blockAt : sizeof block;
     memcpy(block, m.data + blockAt, have);
     if (checkLanguageBlock(block) != 0) {
@@ -243,7 +241,7 @@ int pkgDump(int argc, char** argv) {
   // As the viewer reads it: tag and entries from offset 132, the sum at the fixed place.
   uint8_t block[kLanguageBlockSize];
   memset(block, 0, sizeof block);
-  size_t blockAt = size_t(documentOffset) + kDocHeaderSize;
+  size_t blockAt = size_t(at.language);
   size_t have = m.size - blockAt < sizeof block ? m.size - blockAt : sizeof block;
   memcpy(block, m.data + blockAt, have);
   int languageResult = checkLanguageBlock(block);
@@ -254,25 +252,24 @@ int pkgDump(int argc, char** argv) {
     printf("text: outside the file\n");
     status = 1;
   }
-  int64_t indexAt = int64_t(documentOffset) + kDocHeaderSize + h.languageSize + ((h.flags & DOC_FONT) ? kFontSize : 0);
   int64_t entries = h.indexSize > 0 ? h.indexSize / kIndexEntrySize : 0;
-  if (h.indexSize % kIndexEntrySize != 0 || indexAt < int64_t(documentOffset) + kDocHeaderSize ||
-      indexAt + entries * kIndexEntrySize > int64_t(m.size)) {
+  if (h.indexSize % kIndexEntrySize != 0 || at.index < at.language ||
+      at.index + entries * kIndexEntrySize > int64_t(m.size)) {
     printf("index: damaged (indexSize %d)\n", h.indexSize);
     status = 1;
   } else {
     for (int64_t i = 0; i < entries; i++) {
-      const uint8_t* e = m.data + indexAt + i * kIndexEntrySize;
+      const uint8_t* e = m.data + at.index + i * kIndexEntrySize;
       char title[kIndexTitleSize + 1];
       decodeIndexTitle(e, title);
-      printf("index: %d\t%s\n", int32_t(readLe32(e + kIndexTitleSize)), shown(title).c_str());
+      printf("index: %d\t%s\n", int32_t(readLe32(e + kIndexOffsetAt)), shown(title).c_str());
     }
   }
   if (textInside) {
     // The viewer trusts totalLines for its page count.
     int64_t crs = 0;
     forEachTextChunk(m, h, textStart, [&crs](const uint8_t* p, size_t n) {
-      crs += countByteLong(p, n, 13);
+      crs += countByteLong(p, n, kCR);
       return true;
     });
     if (crs + 1 == int64_t(h.totalLines)) {

@@ -19,7 +19,7 @@ bool isLineStart(int fd, int64_t textBase, int64_t offset) {
   ssize_t n;
   do n = pread(fd, &cr, 1, off_t(textBase + offset - 2));
   while (n < 0 && errno == EINTR);
-  return n == 1 && cr == 13;
+  return n == 1 && cr == kCR;
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ int64_t findViewerSealRecord(const uint8_t* image, size_t n) {
   if (!hit) return -1;
   size_t first = size_t(static_cast<const uint8_t*>(hit) - image);
   if (first + kSealRecordSize > n) return -1;
-  uint32_t documentOffset = readLe32(image + first + sizeof kSealMarker);
+  uint32_t documentOffset = readLe32(image + first + offsetof(SealRecord, documentOffset));
   if (documentOffset == 0) return findSealRecord(image, n);
   // A second marker starting before the block makes the record ambiguous.
   size_t end = documentOffset < n ? size_t(documentOffset) : n;

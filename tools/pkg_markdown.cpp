@@ -359,8 +359,8 @@ int emitLine(Md* m, const Atoms& content, int sourceLine, bool blank = false) {
     }
     m->text->push_back(a.ch);
   }
-  m->text->push_back(13);
-  m->text->push_back(10);
+  m->text->push_back(kCR);
+  m->text->push_back(kLF);
   m->lastBlank = blank;
   return 0;
 }

@@ -13,7 +13,7 @@ constexpr int kMaxCells = 137;
 
 // Bytes a text must never hold as characters: line ends, the end-of-line zero, the
 // tab, and the byte the inline codes are built from.
-bool reservedByte(int b) { return b == 0 || b == 9 || b == 10 || b == 13 || b == 0xFF; }
+bool reservedByte(int b) { return b == 0 || b == 9 || b == 10 || b == kCR || b == 0xFF; }
 
 std::string describeChar(uint32_t cp) {
   char buf[64];
@@ -142,8 +142,8 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
   auto endLine = [&]() -> int {
     if (m.cells > kMaxCells)
       return fail(m, "line is " + std::to_string(m.cells) + " cells wide; at most 137 fit", false);
-    text->push_back(13);
-    text->push_back(10);
+    text->push_back(kCR);
+    text->push_back(kLF);
     m.line++;
     m.column = 1;
     m.cells = 0;

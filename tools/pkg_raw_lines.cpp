@@ -41,7 +41,7 @@ void step(RawLineScan* s, uint8_t b) {
     s->afterCr = false;  // the viewer takes it for the LF
     return;
   }
-  if (b == 13) {
+  if (b == kCR) {
     endLine(s, true);
     s->afterCr = true;
     return;
@@ -82,7 +82,7 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
     bool atLineStart =
         !s->afterCr && s->bytes == 0 && s->cells == 0 && s->widest == 0 && s->held == 0 && s->letters == 0;
     if (atLineStart) {
-      const void* cr = memchr(data + i, 13, n - i);
+      const void* cr = memchr(data + i, kCR, n - i);
       if (cr) {
         size_t len = size_t(static_cast<const uint8_t*>(cr) - (data + i));
         if (len <= size_t(kViewerLineCells) && !memchr(data + i, '\t', len)) {

@@ -1,8 +1,8 @@
 #include "viewer/key_table.h"
 
-#include "console/constants.h"
 #include "console/keys.h"
 #include "docformat/byte_scan.h"
+#include "docformat/doc_format.h"
 #include "viewer/commands/help.h"
 #include "viewer/commands/index_menu.h"
 #include "viewer/commands/jump.h"

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/constants.h"
 #include "console/dos_file.h"
 #include "console/keys.h"
 #include "console/line_console.h"
 #include "console/screen.h"
 #include "console/seal.h"
 #include "console/terminal.h"
+#include "docformat/doc_format.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/document_font.h"
 #include "viewer/screen/input_fields.h"

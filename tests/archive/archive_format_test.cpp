@@ -5,7 +5,6 @@
 #include <cstring>
 #include <random>
 
-#include "console/constants.h"
 #include "console/le.h"
 
 namespace {

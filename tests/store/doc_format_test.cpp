@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "console/constants.h"
 #include "console/le.h"
 #include "docformat/byte_scan.h"
 
@@ -136,9 +135,40 @@ TEST(DocumentHeader, RoundTripsEveryField) {
   EXPECT_STREQ(d.exitNote, "Goodbye");
   // Stored scrambled: the plain text does not appear in the header bytes.
   EXPECT_EQ(memmem(raw, sizeof raw, "The title", 9), nullptr);
-  EXPECT_EQ(documentTextStart(&d, 1000), 1000 + 132 + 1226 + 162);
-  d.flags |= DOC_FONT;
-  EXPECT_EQ(documentTextStart(&d, 1000), 1000 + 132 + 1226 + 4096 + 162);
+}
+
+TEST(DocumentLayout, SectionsFollowOneAnother) {
+  DocumentHeader h{};
+  h.languageSize = 1226;
+  h.indexSize = 54 * 3;
+  DocumentLayout l = documentLayout(&h, 1000);
+  EXPECT_EQ(l.header, 1000);
+  EXPECT_EQ(l.language, 1000 + 132);
+  EXPECT_EQ(l.font, 1000 + 132 + 1226);
+  EXPECT_EQ(l.fontSize, 0);
+  EXPECT_EQ(l.index, 1000 + 132 + 1226);
+  EXPECT_EQ(l.text, 1000 + 132 + 1226 + 162);
+  EXPECT_EQ(l.textStart, 1000 + 132 + 1226 + 162);
+  h.flags = DOC_FONT;
+  l = documentLayout(&h, 1000);
+  EXPECT_EQ(l.fontSize, 4096);
+  EXPECT_EQ(l.index, 1000 + 132 + 1226 + 4096);
+  EXPECT_EQ(l.textStart, 1000 + 132 + 1226 + 4096 + 162);
+}
+
+// The sections' offsets are exact; textStart wraps in 32 bits as the viewer's does.
+TEST(DocumentLayout, OnlyTextStartWraps) {
+  DocumentHeader h{};
+  h.languageSize = INT32_MAX;
+  h.indexSize = -54;
+  DocumentLayout l = documentLayout(&h, 0x10000000u);
+  EXPECT_EQ(l.font, 0x10000000ll + 132 + INT32_MAX);
+  EXPECT_EQ(l.text, 0x10000000ll + 132 + INT32_MAX - 54);
+  EXPECT_EQ(l.textStart, int32_t(uint32_t(0x10000000u + 132u + uint32_t(INT32_MAX) - 54u)));
+  EXPECT_LT(l.textStart, 0);
+  h.languageSize = INT32_MIN;
+  l = documentLayout(&h, 1000);
+  EXPECT_LT(l.font, 0) << "a section before the file start stays negative";
 }
 
 TEST(DocumentHeader, SumFollowsItsFormula) {

@@ -49,7 +49,9 @@ int openDocument(const std::string& path, int16_t screenRows) {
   EXPECT_GE(rec, 0);
   memset(&gViewer, 0, sizeof gViewer);
   snprintf(gDocument.path, sizeof gDocument.path, "%s", path.c_str());
-  gSealRecord.documentOffset = rec >= 0 ? readLe32(reinterpret_cast<const uint8_t*>(image.data()) + rec + 16) : 0;
+  gSealRecord.documentOffset =
+      rec >= 0 ? readLe32(reinterpret_cast<const uint8_t*>(image.data()) + rec + offsetof(SealRecord, documentOffset))
+               : 0;
   gDocument.documentOffset = gSealRecord.documentOffset;
   int result = readDocumentHeader();
   locateText();

@@ -27,9 +27,9 @@ namespace {
 
 struct FieldCase {
   const char* name;
-  int totalLines;    // header offset 20
-  int indexSize;     // 24
-  int languageSize;  // 28
+  int totalLines;
+  int indexSize;
+  int languageSize;
 };
 // Cases are named in test output by their name, not as raw bytes.
 void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
@@ -39,10 +39,10 @@ std::string withFields(const std::string& from, const FieldCase& c) {
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   uint32_t off = sealedDocumentOffset(from);
   uint8_t* h = d.data() + off;
-  writeLe32(h + 20, uint32_t(c.totalLines));
-  writeLe32(h + 24, uint32_t(c.indexSize));
-  writeLe32(h + 28, uint32_t(c.languageSize));
-  writeLe32(h + 3, computeDocumentHeaderSum(h));
+  writeLe32(h + docHeaderAt::totalLines, uint32_t(c.totalLines));
+  writeLe32(h + docHeaderAt::indexSize, uint32_t(c.indexSize));
+  writeLe32(h + docHeaderAt::languageSize, uint32_t(c.languageSize));
+  writeLe32(h + docHeaderAt::headerSum, computeDocumentHeaderSum(h));
   std::string path = testTempDir() + "/damaged_" + c.name + ".EXE";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));

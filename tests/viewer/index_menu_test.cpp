@@ -297,12 +297,12 @@ std::string patched(const std::string& from, const std::string& name, const std:
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   uint32_t off = sealedDocumentOffset(from);
   uint8_t* block = d.data() + off;
-  int64_t indexStart = kDocHeaderSize + int32_t(readLe32(block + 28));
+  int64_t indexStart = kDocHeaderSize + int32_t(readLe32(block + docHeaderAt::languageSize));
   for (const Patch& p : patches) {
-    int64_t at = p.at >= 0 ? p.at : indexStart + int64_t(p.record) * kIndexEntrySize + kIndexTitleSize;
+    int64_t at = p.at >= 0 ? p.at : indexStart + int64_t(p.record) * kIndexEntrySize + kIndexOffsetAt;
     writeLe32(block + at, p.value);
   }
-  writeLe32(block + 3, computeDocumentHeaderSum(block));
+  writeLe32(block + docHeaderAt::headerSum, computeDocumentHeaderSum(block));
   std::string path = testTempDir() + "/hostile_" + name + ".EXE";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
@@ -359,12 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TargetsPastTheEnd", {{-1, 0, uint32_t(INT_MAX)}, {-1, 1, 1u << 30}, {-1, 2, 5000}}, 40},
         HostileCase{"TargetsIntoALine", {{-1, 0, 1}, {-1, 1, 3}, {-1, 2, 13}}, 40},
         HostileCase{"TargetsIntoAColourCode", {{-1, 0, 1}, {-1, 1, 2}, {-1, 2, 3}, {-1, 3, 27}}, 40, true},
-        HostileCase{"IndexSizeNotAMultiple", {{24, 0, 40 * 54 - 7}}, 39},
-        HostileCase{"IndexSizeHuge", {{24, 0, uint32_t(INT_MAX)}}, 40 + 1000},
-        HostileCase{"IndexSizeNegative", {{24, 0, uint32_t(-54)}}, 0},
-        HostileCase{"IndexSizeMin", {{24, 0, uint32_t(INT_MIN)}}, 0},
-        HostileCase{"TotalLinesWrong", {{20, 0, uint32_t(INT_MAX)}}, 40},
-        HostileCase{"TotalLinesNegative", {{20, 0, uint32_t(INT_MIN)}}, 40}),
+        HostileCase{"IndexSizeNotAMultiple", {{docHeaderAt::indexSize, 0, 40 * 54 - 7}}, 39},
+        HostileCase{"IndexSizeHuge", {{docHeaderAt::indexSize, 0, uint32_t(INT_MAX)}}, 40 + 1000},
+        HostileCase{"IndexSizeNegative", {{docHeaderAt::indexSize, 0, uint32_t(-54)}}, 0},
+        HostileCase{"IndexSizeMin", {{docHeaderAt::indexSize, 0, uint32_t(INT_MIN)}}, 0},
+        HostileCase{"TotalLinesWrong", {{docHeaderAt::totalLines, 0, uint32_t(INT_MAX)}}, 40},
+        HostileCase{"TotalLinesNegative", {{docHeaderAt::totalLines, 0, uint32_t(INT_MIN)}}, 40}),
     CaseName());
 
 // Where Enter puts the top for targets no builder writes: before the text at the text

@@ -67,9 +67,9 @@ std::string withFields(const std::string& from, const std::string& name, int32_t
   std::ifstream in(from, std::ios::binary);
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   uint8_t* h = d.data() + sealedDocumentOffset(from);
-  writeLe32(h + 20, uint32_t(totalLines));
-  writeLe32(h + 24, uint32_t(indexSize));
-  writeLe32(h + 3, computeDocumentHeaderSum(h));
+  writeLe32(h + docHeaderAt::totalLines, uint32_t(totalLines));
+  writeLe32(h + docHeaderAt::indexSize, uint32_t(indexSize));
+  writeLe32(h + docHeaderAt::headerSum, computeDocumentHeaderSum(h));
   std::string path = testTempDir() + "/" + name + ".EXE";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));

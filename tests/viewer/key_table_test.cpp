@@ -5,8 +5,8 @@
 
 #include <ostream>
 
-#include "console/constants.h"
 #include "console/keys.h"
+#include "docformat/doc_format.h"
 #include "tests/support/case_name.h"
 
 namespace {

@@ -255,6 +255,34 @@ TEST_P(PageCounter, IsRightAlignedToColumn79) {
   for (int x = 50; x < 80 - int(want.size()); x++) EXPECT_EQ(screenCharAt(x, c.rows), ' ') << x;
 }
 
+// Where assertions are on (the sanitizer suite), drawPage checks the state it leaves:
+// a state broken behind its back stops the program there.
+TEST_F(Page, BrokenStateStopsTheDrawingWhereAssertionsAreOn) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are off in this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    void (*breakIt)(ViewerState*);
+    const char* message;
+  } cases[] = {
+      {"index row", [](ViewerState* v) { v->indexCursorRow++; }, "highlighted row"},
+      {"top past the last page", [](ViewerState* v) { v->lastPageBreak = v->textStart - 2, v->topOffset += 4; },
+       "the last page"},
+      {"colour", [](ViewerState* v) { v->barBackColor = 16; }, "console colours"},
+  };
+  open("broken_state", "one\ntwo\nthree");
+  for (auto& c : cases) {
+    ViewerState kept = gViewer;
+    c.breakIt(&gViewer);
+    EXPECT_DEATH(drawPage(), c.message) << c.name;
+    gViewer = kept;
+  }
+  drawPage();  // intact again
+#endif
+}
+
 // The counter reads "<pageLabel> n <pageOfLabel> m"; the test documents use the built-in
 // English texts.
 INSTANTIATE_TEST_SUITE_P(

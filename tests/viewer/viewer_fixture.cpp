@@ -58,7 +58,7 @@ uint32_t sealedDocumentOffset(const std::string& path) {
   int64_t at = findSealRecord(image.data(), image.size());
   if (at < 0 || size_t(at) + kSealRecordSize > image.size()) return 0;
   uint32_t v;
-  memcpy(&v, image.data() + at + 16, 4);
+  memcpy(&v, image.data() + at + offsetof(SealRecord, documentOffset), 4);
   return v;
 }
 

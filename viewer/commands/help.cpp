@@ -2,9 +2,9 @@
 // row is left out under a document font; the print rows are listed under DOC_PRINT.
 #include "viewer/commands/help.h"
 
-#include "console/constants.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "docformat/doc_format.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
 #include "viewer/store/doc_reader.h"

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "console/constants.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "docformat/doc_format.h"

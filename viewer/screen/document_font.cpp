@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "console/constants.h"
 #include "console/screen.h"
+#include "docformat/doc_format.h"
 #include "viewer/store/doc_reader.h"
 
 namespace {

@@ -163,4 +163,5 @@ void drawPage(void) {
            gLanguage.pageOfLabel, long(pageCount()));
   int length = int(strlen(v.lineText));
   putTextAt(kScreenCols - length, v.screenRows, v.lineText, v.barTextColor, v.barBackColor);
+  checkViewerState();
 }

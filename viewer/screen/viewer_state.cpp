@@ -1,7 +1,12 @@
 #include "viewer/screen/viewer_state.h"
 
+#include <cassert>
+#include <initializer_list>
+
+#include "console/screen.h"
 #include "viewer/screen/colours.h"
 #include "viewer/store/doc_reader.h"
+#include "viewer/store/wrap32.h"
 
 ViewerState gViewer;
 
@@ -31,3 +36,24 @@ void fillFirstWindow(void) {
   v.lastPageBreak = end.lastPageBreak;
   v.secondLineOffset = end.secondLineOffset;
 }
+
+#ifndef NDEBUG
+void checkViewerState(void) {
+  const ViewerState& v = gViewer;
+  assert(v.pageWindow[kPageWindow] == 0 && v.lineCells[kLineLimit] == 0 && "buffers read as strings stay terminated");
+  assert(v.searchText[sizeof v.searchText - 1] == 0 && v.indexTitle[sizeof v.indexTitle - 1] == 0);
+  assert(v.screenRows >= kScreenMinRows && v.screenRows <= kScreenMaxRows);
+  assert((v.tallMode == 0 || v.tallMode == 1) && v.columnShift >= 0);
+  for (int c : {v.textColor, v.backColor, v.origTextColor, v.origBackColor, v.barTextColor, v.barBackColor})
+    assert(c >= 0 && c <= 15 && "console colours");
+  assert(v.indexSelected >= 1 && v.indexFirst >= 0 &&
+         v.indexCursorRow == kIndexFirstListRow + (v.indexSelected - 1 - v.indexFirst) &&
+         "the selected index entry is the one in the highlighted row");
+  // Only for a text that lies in the file: a damaged header may place it anywhere.
+  if (v.textStart >= 0 && v.textLength >= 0) {
+    int32_t lastTop = add32(v.lastPageBreak, 2) > v.textStart ? add32(v.lastPageBreak, 2) : v.textStart;
+    assert(v.topOffset >= v.textStart && v.topOffset <= lastTop &&
+           "the top lies between the text start and the last page");
+  }
+}
+#endif

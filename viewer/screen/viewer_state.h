@@ -4,7 +4,7 @@
 //
 // Contract: after every drawPage, pageWindow holds the descrambled text that begins at
 // topOffset (zero behind what was read). Down, Page Down and the continued search scan
-// it instead of reading again; checkPageWindow asserts it in debug builds. Whatever uses
+// it instead of reading again; checkPageWindow asserts it where assertions are on. Whatever uses
 // pageWindow as a scratch buffer (Page Up, the start-up measurement) draws or re-reads
 // before the next key.
 #pragma once
@@ -59,3 +59,11 @@ void resetIndexPosition(void);
 // The start-up measurement for the current screenRows: textLength, lastPageBreak,
 // secondLineOffset (pageWindow and lineCells are used to read).
 void fillFirstWindow(void);
+// What holds after every drawPage, asserted where assertions are on (the sanitizer
+// suite): terminated buffers, the geometry and colours in range, the index position a
+// row of its list, the top within the text.
+#ifdef NDEBUG
+inline void checkViewerState(void) {}
+#else
+void checkViewerState(void);
+#endif

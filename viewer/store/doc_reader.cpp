@@ -50,7 +50,7 @@ int readDocumentHeader(void) {
   return decodeDocumentHeader(raw, &gDocument.header);
 }
 
-void locateText(void) { gDocument.textStart = documentTextStart(&gDocument.header, gDocument.documentOffset); }
+void locateText(void) { gDocument.textStart = documentLayout(&gDocument.header, gDocument.documentOffset).textStart; }
 
 void seekTextKey(int32_t offset) { gTextKey = textStreamAt(&gDocument.header, gDocument.textStart, offset); }
 
@@ -132,7 +132,7 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
 
 void readDocumentFont(uint8_t* font) {
   memset(font, 0, kFontSize);
-  int64_t at = int64_t(gDocument.documentOffset) + gDocument.header.languageSize + kDocHeaderSize;
+  int64_t at = documentLayout(&gDocument.header, gDocument.documentOffset).font;
   int fd = openOwnFile();
   if (fd >= 0 && at >= 0 && dosSeek(fd, at, SEEK_SET) == at) dosRead(fd, font, kFontSize);
   closeOwnFile(fd);

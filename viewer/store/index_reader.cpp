@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "console/constants.h"
 #include "console/dos_file.h"
 #include "console/le.h"
 #include "viewer/store/doc_reader.h"
@@ -10,7 +9,7 @@
 namespace {
 
 // Where the section starts and how many records it holds, from the header and the
-// file's length; 64-bit, so no field can wrap the sum.
+// file's length.
 struct IndexPlace {
   int64_t start;
   int32_t count;
@@ -19,8 +18,7 @@ struct IndexPlace {
 IndexPlace locateIndex(int fd) {
   const DocumentHeader& h = gDocument.header;
   IndexPlace p = {0, 0};
-  int64_t fontSize = (h.flags & DOC_FONT) ? kFontSize : 0;
-  p.start = int64_t(gDocument.documentOffset) + kDocHeaderSize + int64_t(h.languageSize) + fontSize;
+  p.start = documentLayout(&h, gDocument.documentOffset).index;
   int64_t length = fd >= 0 ? fileLength(fd) : -1;
   if (h.indexSize < kIndexEntrySize || p.start < 0 || length < p.start) return p;
   int64_t held = (length - p.start) / kIndexEntrySize;
@@ -59,5 +57,5 @@ int32_t readIndexEntries(int32_t first, int32_t count, uint8_t* destination) {
 int32_t readIndexTarget(int32_t entry) {
   uint8_t record[kIndexEntrySize];
   if (readIndexEntries(entry, 1, record) != 1) return -1;
-  return int32_t(readLe32(record + kIndexTitleSize));
+  return int32_t(readLe32(record + kIndexOffsetAt));
 }

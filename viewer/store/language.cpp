@@ -12,7 +12,7 @@ LanguageTable gLanguage;
 
 int loadLanguageData(void) {
   int fd = dosOpenRead(gDocument.path);
-  int64_t blockAt = int64_t(gDocument.documentOffset) + kDocHeaderSize;
+  int64_t blockAt = documentLayout(&gDocument.header, gDocument.documentOffset).language;
   if (fd < 0 || fileLength(fd) < blockAt) {
     if (fd >= 0) dosClose(fd);
     return LANGUAGE_NO_DOCUMENT;

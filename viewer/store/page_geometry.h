@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr uint8_t kCR = 0x0D;
+#include "docformat/doc_format.h"  // kCR
+
 // Text read for one page: the window pageWindow holds (followed by a zero byte).
 inline constexpr int kPageWindow = 4000;
 // Page Up steps back one window and the CR LF before the top, then looks for line starts.

@@ -104,7 +104,8 @@ windows: build
 
 # Their tests under Wine, in a prefix of this build's own (made once): the programs from
 # the outside, then the cross-built unit tests. Without Wine it fails under CI=true.
-WINE_ENV := WINEPREFIX=$(abspath $(BUILD))/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+WINE_ENV := WINEPREFIX=$(abspath $(BUILD))/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+            VRN_WINDOWS_DIST=$(abspath $(WINDOWS_DIST)) VRN_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 windows-test: windows
 	@start=$$(date +%s); \
 	if ! command -v wine >/dev/null; then \

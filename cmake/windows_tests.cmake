@@ -22,3 +22,8 @@ set_target_properties(windows_unit_tests PROPERTIES SUFFIX ".exe")
 target_link_libraries(windows_unit_tests PRIVATE vrn_archive vrn_docformat vrn_console GTest::gtest_main)
 add_test(NAME windows_unit_tests COMMAND windows_unit_tests)
 set_tests_properties(windows_unit_tests PROPERTIES TIMEOUT 300)
+
+# The helper that resizes the console under a running viewer (the Wine tests run it).
+add_executable(console_resize ${T}/windows/console_resize.cpp)
+set_target_properties(console_resize PROPERTIES SUFFIX ".exe")
+target_link_options(console_resize PRIVATE -municode)

@@ -1,9 +1,8 @@
 // The Windows back end from the inside, cross-built and run under Wine: console keys
 // decoded to the BIOS codes of the Linux build, and the DOS file services on a real
 // Windows file system layer (wide names, no-replace creation, attributes, dates).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -54,25 +53,24 @@ TEST_P(ConsoleKeys, GiveTheLinuxBuildsCode) {
 // character; a Windows console with one: both forms are here).
 INSTANTIATE_TEST_SUITE_P(
     Table, ConsoleKeys,
-    testing::Values(KeyCase{"a", 'A', 0x1E, L'a', 0, 0x1E61}, KeyCase{"shift_S", 'S', 0x1F, L'S', SHIFT_PRESSED, 0x1F53},
-                    KeyCase{"digit", '5', 0x06, L'5', 0, 0x0635}, KeyCase{"enter", VK_RETURN, 0x1C, L'\r', 0, KEY_ENTER},
-                    KeyCase{"esc_with_char", VK_ESCAPE, 0x01, 0x1B, 0, KEY_ESC},
-                    KeyCase{"esc_without_char", VK_ESCAPE, 0x01, 0, 0, KEY_ESC},
-                    KeyCase{"backspace", VK_BACK, 0x0E, 8, 0, KEY_BACKSPACE}, KeyCase{"tab", VK_TAB, 0x0F, 9, 0, KEY_TAB},
-                    KeyCase{"down", VK_DOWN, 0x50, 0, ENHANCED_KEY, KEY_DOWN},
-                    KeyCase{"up", VK_UP, 0x48, 0, ENHANCED_KEY, KEY_UP},
-                    KeyCase{"pgdn", VK_NEXT, 0x51, 0, ENHANCED_KEY, KEY_PGDN},
-                    KeyCase{"pgup", VK_PRIOR, 0x49, 0, ENHANCED_KEY, KEY_PGUP},
-                    KeyCase{"home", VK_HOME, 0x47, 0, ENHANCED_KEY, KEY_HOME},
-                    KeyCase{"end", VK_END, 0x4F, 0, ENHANCED_KEY, KEY_END},
-                    KeyCase{"f1", VK_F1, 0x3B, 0, 0, KEY_F1}, KeyCase{"f10", VK_F10, 0x44, 0, 0, 0x4400},
-                    KeyCase{"f12", VK_F12, 0x58, 0, 0, KEY_F12},
-                    KeyCase{"ctrl_left", VK_LEFT, 0x4B, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY, KEY_CTRL_LEFT},
-                    KeyCase{"ctrl_right", VK_RIGHT, 0x4D, 0, RIGHT_CTRL_PRESSED | ENHANCED_KEY, KEY_CTRL_RIGHT},
-                    KeyCase{"ctrl_p", 'P', 0x19, 0x10, LEFT_CTRL_PRESSED, KEY_CTRL_P},
-                    KeyCase{"alt_p_with_char", 'P', 0x19, L'p', LEFT_ALT_PRESSED, KEY_ALT_P},
-                    KeyCase{"alt_x_without_char", 'X', 0x2D, 0, LEFT_ALT_PRESSED, 0x2D00},
-                    KeyCase{"shift_tab", VK_TAB, 0x0F, 9, SHIFT_PRESSED, 0x0F00}),
+    testing::Values(
+        KeyCase{"a", 'A', 0x1E, L'a', 0, 0x1E61}, KeyCase{"shift_S", 'S', 0x1F, L'S', SHIFT_PRESSED, 0x1F53},
+        KeyCase{"digit", '5', 0x06, L'5', 0, 0x0635}, KeyCase{"enter", VK_RETURN, 0x1C, L'\r', 0, KEY_ENTER},
+        KeyCase{"esc_with_char", VK_ESCAPE, 0x01, 0x1B, 0, KEY_ESC},
+        KeyCase{"esc_without_char", VK_ESCAPE, 0x01, 0, 0, KEY_ESC},
+        KeyCase{"backspace", VK_BACK, 0x0E, 8, 0, KEY_BACKSPACE}, KeyCase{"tab", VK_TAB, 0x0F, 9, 0, KEY_TAB},
+        KeyCase{"down", VK_DOWN, 0x50, 0, ENHANCED_KEY, KEY_DOWN}, KeyCase{"up", VK_UP, 0x48, 0, ENHANCED_KEY, KEY_UP},
+        KeyCase{"pgdn", VK_NEXT, 0x51, 0, ENHANCED_KEY, KEY_PGDN},
+        KeyCase{"pgup", VK_PRIOR, 0x49, 0, ENHANCED_KEY, KEY_PGUP},
+        KeyCase{"home", VK_HOME, 0x47, 0, ENHANCED_KEY, KEY_HOME},
+        KeyCase{"end", VK_END, 0x4F, 0, ENHANCED_KEY, KEY_END}, KeyCase{"f1", VK_F1, 0x3B, 0, 0, KEY_F1},
+        KeyCase{"f10", VK_F10, 0x44, 0, 0, 0x4400}, KeyCase{"f12", VK_F12, 0x58, 0, 0, KEY_F12},
+        KeyCase{"ctrl_left", VK_LEFT, 0x4B, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY, KEY_CTRL_LEFT},
+        KeyCase{"ctrl_right", VK_RIGHT, 0x4D, 0, RIGHT_CTRL_PRESSED | ENHANCED_KEY, KEY_CTRL_RIGHT},
+        KeyCase{"ctrl_p", 'P', 0x19, 0x10, LEFT_CTRL_PRESSED, KEY_CTRL_P},
+        KeyCase{"alt_p_with_char", 'P', 0x19, L'p', LEFT_ALT_PRESSED, KEY_ALT_P},
+        KeyCase{"alt_x_without_char", 'X', 0x2D, 0, LEFT_ALT_PRESSED, 0x2D00},
+        KeyCase{"shift_tab", VK_TAB, 0x0F, 9, SHIFT_PRESSED, 0x0F00}),
     [](const testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 TEST(ConsoleKeys, ModifiersAloneSendNothing) {
@@ -223,16 +221,14 @@ constexpr uint16_t dosTime(int h, int m, int s) { return uint16_t(h << 11 | m <<
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WindowsFileTimes,
-    testing::Values(TimeCase{"plain", dosDate(2019, 6, 14), dosTime(10, 20, 30), dosDate(2019, 6, 14), dosTime(10, 20, 30)},
-                    TimeCase{"first_day", dosDate(1980, 1, 1), 0, dosDate(1980, 1, 1), 0},
-                    TimeCase{"leap_day", dosDate(2024, 2, 29), dosTime(23, 59, 58), dosDate(2024, 2, 29),
-                             dosTime(23, 59, 58)},
-                    TimeCase{"february_31", dosDate(2023, 2, 31), dosTime(12, 0, 0), dosDate(2023, 2, 28),
-                             dosTime(12, 0, 0)},
-                    TimeCase{"month_0_hour_31", uint16_t(dosDate(2001, 1, 5) & ~0x01E0), uint16_t(31 << 11),
-                             dosDate(2001, 1, 5), dosTime(23, 0, 0)},
-                    TimeCase{"last_day", dosDate(2107, 12, 31), dosTime(23, 59, 58), dosDate(2107, 12, 31),
-                             dosTime(23, 59, 58)}),
+    testing::Values(
+        TimeCase{"plain", dosDate(2019, 6, 14), dosTime(10, 20, 30), dosDate(2019, 6, 14), dosTime(10, 20, 30)},
+        TimeCase{"first_day", dosDate(1980, 1, 1), 0, dosDate(1980, 1, 1), 0},
+        TimeCase{"leap_day", dosDate(2024, 2, 29), dosTime(23, 59, 58), dosDate(2024, 2, 29), dosTime(23, 59, 58)},
+        TimeCase{"february_31", dosDate(2023, 2, 31), dosTime(12, 0, 0), dosDate(2023, 2, 28), dosTime(12, 0, 0)},
+        TimeCase{"month_0_hour_31", uint16_t(dosDate(2001, 1, 5) & ~0x01E0), uint16_t(31 << 11), dosDate(2001, 1, 5),
+                 dosTime(23, 0, 0)},
+        TimeCase{"last_day", dosDate(2107, 12, 31), dosTime(23, 59, 58), dosDate(2107, 12, 31), dosTime(23, 59, 58)}),
     [](const testing::TestParamInfo<TimeCase>& i) { return std::string(i.param.name); });
 
 TEST(WindowsFileTimes, UnixSecondsOutsideTheDosRange) {

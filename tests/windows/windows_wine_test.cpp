@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ std::string windowsDist(void) {
   return d ? d : VRN_SOURCE_DIR "/build/dist-windows";
 }
 std::string linuxDist(void) { return VRN_DIST_DIR; }
+// The cross build, for its test helpers.
+std::string windowsBuild(void) {
+  const char* d = getenv("VRN_WINDOWS_BUILD");
+  return d ? d : VRN_SOURCE_DIR "/build/windows";
+}
 
 bool haveWine(void) { return runShell("command -v wine >/dev/null") == 0 && getenv("WINEPREFIX") != nullptr; }
 
@@ -277,20 +283,53 @@ TEST(WineChecker, ModifiedArchiveToolRefusesToRun) {
 
 class WineViewer : public testing::Test {
  protected:
-  void SetUp() override {
+  // `helper` (a program that starts the viewer) runs before it; the pane is 80 x rows.
+  void start(int rows, const std::string& helper = "") {
     REQUIRE_WINE();
     VRN_REQUIRE(haveTmux(), "tmux is needed");
-    std::string command =
-        "cd " + shellQuote(windowsDist()) + " && WINEDEBUG=-all wine VRN_DOC.EXE; echo EXIT=$?; sleep 600";
-    session_ = std::make_unique<TmuxSession>(80, 25, command, "vrnwine");
+    std::string command = "cd " + shellQuote(windowsDist()) + " && WINEDEBUG=-all wine " +
+                          (helper.empty() ? "" : helper + " ") + "VRN_DOC.EXE; echo EXIT=$?; sleep 600";
+    session_ = std::make_unique<TmuxSession>(80, rows, command, "vrnwine");
     ASSERT_TRUE(session_->ok());
     ASSERT_TRUE(session_->waitFor("Page 1 of", 300)) << session_->screen();
+    started_ = true;
   }
+  void SetUp() override { start(25); }
   TmuxSession& s() { return *session_; }
   std::unique_ptr<TmuxSession> session_;
+  bool started_ = false;
 };
 
+class WineViewerResized : public WineViewer {
+ protected:
+  void SetUp() override {
+    std::string helper = windowsBuild() + "/console_resize.exe";
+    VRN_REQUIRE(fileExists(helper), "the cross build's console_resize.exe is needed (make windows)");
+    start(50, shellQuote(helper) + " " + shellQuote(trigger_.path + "/now") + " 80 22");
+  }
+  TempDir trigger_;
+};
+
+// The console made smaller under the running viewer (a terminal's resize does not
+// reach Wine's console, so the helper resizes it as a window's edge would): the page
+// is laid out again for the rows it has now, and Esc still leaves with status 0.
+TEST_F(WineViewerResized, LaysThePageOutAgain) {
+  ASSERT_TRUE(started_);
+  ASSERT_TRUE(s().waitForRow(50, "ESC - Exit, F1 - Help")) << s().screen();
+  std::string before = s().line(50);
+  writeFile(trigger_.path + "/now", "");
+  ASSERT_TRUE(s().waitForRow(22, "ESC - Exit, F1 - Help")) << s().screen();
+  // More pages now that fewer lines fit on each.
+  EXPECT_NE(s().line(22).substr(60), before.substr(60)) << s().screen();
+  s().keys("PgDn");
+  ASSERT_TRUE(s().waitForRow(22, "ESC - Exit, F1 - Help                                              Page 2 of"))
+      << s().screen();
+  s().keys("Escape");
+  ASSERT_TRUE(s().waitFor("EXIT=0")) << s().screen();
+}
+
 TEST_F(WineViewer, KeysAndExit) {
+  ASSERT_TRUE(started_);
   // The first page in its colours: the title bar black on cyan, the page white on blue.
   EXPECT_NE(s().line(1).find("Varkelon 1.4 - the manual"), std::string::npos) << s().screen();
   EXPECT_NE(s().line(1, true).find("\x1b[46m"), std::string::npos) << s().line(1, true);

@@ -27,3 +27,6 @@ set_tests_properties(windows_unit_tests PROPERTIES TIMEOUT 300)
 add_executable(console_resize ${T}/windows/console_resize.cpp)
 set_target_properties(console_resize PROPERTIES SUFFIX ".exe")
 target_link_options(console_resize PRIVATE -municode)
+# A print command that keeps what it is given.
+add_executable(stdin_to_file ${T}/windows/stdin_to_file.cpp)
+set_target_properties(stdin_to_file PROPERTIES SUFFIX ".exe")

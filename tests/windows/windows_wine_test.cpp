@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -284,10 +285,10 @@ TEST(WineChecker, ModifiedArchiveToolRefusesToRun) {
 class WineViewer : public testing::Test {
  protected:
   // `helper` (a program that starts the viewer) runs before it; the pane is 80 x rows.
-  void start(int rows, const std::string& helper = "") {
+  void start(int rows, const std::string& helper = "", const std::string& env = "") {
     REQUIRE_WINE();
     VRN_REQUIRE(haveTmux(), "tmux is needed");
-    std::string command = "cd " + shellQuote(windowsDist()) + " && WINEDEBUG=-all wine " +
+    std::string command = "cd " + shellQuote(windowsDist()) + " && " + env + " WINEDEBUG=-all wine " +
                           (helper.empty() ? "" : helper + " ") + "VRN_DOC.EXE; echo EXIT=$?; sleep 600";
     session_ = std::make_unique<TmuxSession>(80, rows, command, "vrnwine");
     ASSERT_TRUE(session_->ok());
@@ -376,6 +377,107 @@ TEST_F(WineViewer, KeysAndExit) {
   EXPECT_NE(s().line(1).find(" - Varkelon Project"), std::string::npos) << s().screen();
   EXPECT_NE(s().line(3).find("Note: Check the package with VRN_AUTH.EXE."), std::string::npos) << s().screen();
   EXPECT_EQ(s().screen().find("Page 5 of"), std::string::npos) << s().screen();
+}
+
+// One document built by vrn-pkg on Linux for either viewer (the Windows one from the
+// bare Windows viewer): both show the same pages.
+TEST(WineDocument, SamePagesAsTheLinuxViewer) {
+  REQUIRE_WINE();
+  VRN_REQUIRE(haveTmux(), "tmux is needed");
+  TempDir win, lin;
+  std::string source = VRN_SOURCE_DIR "/README.md";
+  std::string pkg = shellQuote(linuxDist() + "/vrn-pkg") + " doc --markdown --title 'The README' ";
+  std::string out;
+  ASSERT_EQ(runShell(pkg + "--viewer " + shellQuote(windowsDist() + "/vrn_doc.bare") + " --out " +
+                         shellQuote(win / "VRN_DOC.EXE") + " " + shellQuote(source),
+                     &out),
+            0)
+      << out;
+  ASSERT_EQ(runShell(pkg + "--out " + shellQuote(lin / "VRN_DOC.EXE") + " " + shellQuote(source), &out), 0) << out;
+
+  auto pages = [](const std::string& command) {
+    std::vector<std::string> shown;
+    TmuxSession s(80, 25, command + "; sleep 600", "vrndoc");
+    EXPECT_TRUE(s.ok());
+    EXPECT_TRUE(s.waitFor("Page 1 of", 300)) << s.screen();
+    shown.push_back(s.screen());
+    s.keys("PgDn");
+    EXPECT_TRUE(s.waitFor("Page 2 of")) << s.screen();
+    shown.push_back(s.screen());
+    // The last page through J (Wine's console drops Home and End as tmux sends them).
+    s.keys("j");
+    EXPECT_TRUE(s.waitFor("Go to page:")) << s.screen();
+    s.type("999");
+    s.keys("Enter");
+    EXPECT_TRUE(pollUntil([&] { return s.screen().find("Go to page:") == std::string::npos; }, std::chrono::seconds(10),
+                          std::chrono::milliseconds(50)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shown.push_back(s.screen());
+    EXPECT_NE(shown[2], shown[1]);
+    return shown;
+  };
+  std::vector<std::string> onLinux = pages("cd " + shellQuote(lin.path) + " && ./VRN_DOC.EXE");
+  std::vector<std::string> onWindows = pages("cd " + shellQuote(win.path) + " && WINEDEBUG=-all wine VRN_DOC.EXE");
+  ASSERT_EQ(onWindows.size(), onLinux.size());
+  for (size_t i = 0; i < onLinux.size(); i++) EXPECT_EQ(onWindows[i], onLinux[i]) << "screen " << i;
+}
+
+// Printing the whole document (Alt+P) to both kinds of target: a path gets the code
+// page 437 bytes, a command (through cmd.exe) the same text in UTF-8.
+class WineViewerPrinting : public WineViewer {
+ protected:
+  void SetUp() override {
+    VRN_REQUIRE(fileExists(windowsBuild() + "/stdin_to_file.exe"),
+                "the cross build's stdin_to_file.exe is needed (make windows)");
+    start(25, "", "LPT1=" + shellQuote(out_ / "printed.prn"));
+  }
+  TempDir out_;
+};
+
+// A host path as Windows programs name it under Wine (drive Z: is the root).
+std::string winePath(const std::string& path) {
+  std::string w = "Z:" + path;
+  for (char& c : w)
+    if (c == '/') c = '\\';
+  return w;
+}
+
+std::string printedTitle(const std::string& printed) {
+  size_t at = printed.find("THE VARKELON MANUAL");
+  return at == std::string::npos ? "" : printed.substr(0, at + 19);
+}
+
+void printAll(TmuxSession& s) {
+  s.keys("M-p");
+  ASSERT_TRUE(s.waitFor("Printer ready?")) << s.screen();
+  s.keys("Enter");
+}
+
+TEST_F(WineViewerPrinting, ToAPathAndThroughACommand) {
+  ASSERT_TRUE(started_);
+  printAll(s());
+  ASSERT_TRUE(pollUntil([&] { return readFile(out_ / "printed.prn").size() > 30000; }, std::chrono::seconds(30),
+                        std::chrono::milliseconds(100)))
+      << s().screen() << readFile(out_ / "printed.prn").size();
+  std::string cp437 = readFile(out_ / "printed.prn");
+  // The heading's rule in code page 437 (0xCD), lines ended CR LF as stored.
+  EXPECT_NE(cp437.find("CONTENTS\r\n\xCD\xCD\xCD"), std::string::npos);
+  s().keys("Escape");
+  ASSERT_TRUE(s().waitFor("EXIT=0")) << s().screen();
+
+  // The same through a command: UTF-8 (U+2550 for 0xCD).
+  std::string helper = windowsBuild() + "/stdin_to_file.exe";
+  TempDir piped;
+  session_.reset();
+  start(25, "", "LPT1=" + shellQuote("|" + winePath(helper) + " " + winePath(piped / "out.txt")));
+  printAll(s());
+  ASSERT_TRUE(pollUntil([&] { return readFile(piped / "out.txt").size() >= cp437.size(); }, std::chrono::seconds(30),
+                        std::chrono::milliseconds(100)));
+  std::string utf8 = readFile(piped / "out.txt");
+  EXPECT_NE(utf8.find("CONTENTS\r\n\xE2\x95\x90\xE2\x95\x90"), std::string::npos);
+  EXPECT_EQ(printedTitle(utf8), printedTitle(cp437));
+  s().keys("Escape");
+  ASSERT_TRUE(s().waitFor("EXIT=0")) << s().screen();
 }
 
 }  // namespace

@@ -407,7 +407,8 @@ TEST(WineDocument, SamePagesAsTheLinuxViewer) {
     // The last page through J (Wine's console drops Home and End as tmux sends them).
     s.keys("j");
     EXPECT_TRUE(s.waitFor("Go to page:")) << s.screen();
-    s.type("999");
+    std::string status = s.line(25);
+    s.type(status.substr(status.find(" of ") + 4));
     s.keys("Enter");
     EXPECT_TRUE(pollUntil([&] { return s.screen().find("Go to page:") == std::string::npos; }, std::chrono::seconds(10),
                           std::chrono::milliseconds(50)));

@@ -405,9 +405,9 @@ TEST(WineDocument, SamePagesAsTheLinuxViewer) {
     EXPECT_TRUE(s.waitFor("Page 2 of")) << s.screen();
     shown.push_back(s.screen());
     // The last page through J (Wine's console drops Home and End as tmux sends them).
+    std::string status = s.line(25);
     s.keys("j");
     EXPECT_TRUE(s.waitFor("Go to page:")) << s.screen();
-    std::string status = s.line(25);
     s.type(status.substr(status.find(" of ") + 4));
     s.keys("Enter");
     EXPECT_TRUE(pollUntil([&] { return s.screen().find("Go to page:") == std::string::npos; }, std::chrono::seconds(10),

@@ -70,6 +70,11 @@ time_t mtimeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : time_t(-1);
 }
 
+off_t sizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
 void setMtime(const std::string& path, time_t t) {
   struct utimbuf u = {t, t};
   ASSERT_EQ(utime(path.c_str(), &u), 0);
@@ -233,6 +238,38 @@ TEST(WineInterchange, WindowsArchiveRestoredByLinux) {
   char text[16] = {};
   ASSERT_GT(getxattr((restore / "LEDGER.TXT").c_str(), "user.DOSATTRIB", text, sizeof text - 1), 0);
   EXPECT_EQ(std::string(text), "0x22");
+}
+
+// Ctrl+C in the console while E writes: the program ends and its temporary with it,
+// so no half archive is left under any name.
+TEST(WineVrn, CtrlCLeavesNoHalfArchive) {
+  REQUIRE_WINE();
+  VRN_REQUIRE(haveTmux(), "tmux is needed");
+  TempDir work;
+  writeFile(work / "big.bin", "");
+  ASSERT_EQ(truncate((work / "big.bin").c_str(), 2000000000), 0);  // sparse: fast to make
+  TmuxSession s(80, 25,
+                "cd " + shellQuote(work.path) + " && WINEDEBUG=-all wine " + shellQuote(windowsDist() + "/VRN.EXE") +
+                    " E big.bin; echo EXIT=$?; sleep 600",
+                "vrnwinc");
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(s.waitFor("Enter password:", 300)) << s.screen();
+  s.type("pw");
+  s.keys("Enter");
+  ASSERT_TRUE(s.waitFor("Reenter password:")) << s.screen();
+  s.type("pw");
+  s.keys("Enter");
+  auto writing = [&] {
+    for (const std::string& name : listDir(work.path))
+      if (name != "big.bin" && sizeOf(work / name) > 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(pollUntil(writing, std::chrono::seconds(20), std::chrono::milliseconds(20))) << s.screen();
+  s.keys("C-c");
+  ASSERT_TRUE(s.waitFor("EXIT=")) << s.screen();
+  EXPECT_EQ(s.screen().find("EXIT=0"), std::string::npos) << s.screen();
+  EXPECT_EQ(s.screen().find("Done."), std::string::npos) << s.screen();
+  EXPECT_EQ(listDir(work.path), (std::vector<std::string>{"big.bin"}));
 }
 
 // ---- VRN_AUTH ----------------------------------------------------------------

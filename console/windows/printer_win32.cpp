@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/printer.h"
+#include "console/printer_message.h"
 #include "console/windows/wide.h"
 
 namespace {
@@ -53,34 +54,10 @@ HANDLE openTarget(const char* path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void setMessage(PrinterJob* job, const char* text) {
-  size_t at = 0, n = strlen(text), out = 0;
-  while (at < n && out + 1 < sizeof job->message) {
-    uint32_t cp;
-    int used = decodeUtf8(reinterpret_cast<const uint8_t*>(text) + at, n - at, &cp);
-    if (used <= 0) {
-      used = 1;
-      cp = '?';
-    }
-    at += size_t(used);
-    int b = cp < 0x20 || cp == 0x7F ? ' ' : unicodeToCp437(cp);
-    job->message[out++] = char(b < 0 ? '?' : b);
-  }
-  job->message[out] = 0;
-}
-
-void failJob(PrinterJob* job, const char* what) {
-  if (job->failed) return;
-  job->failed = true;
-  char text[256];
-  snprintf(text, sizeof text, "LPT%d: %s", job->port + 1, what);
-  setMessage(job, text);
-}
-
 void failWithError(PrinterJob* job, const char* what, DWORD error) {
   char text[160];
   snprintf(text, sizeof text, "%s (error %lu)", what, static_cast<unsigned long>(error));
-  failJob(job, text);
+  printerFail(job, text);
 }
 
 int openCommand(PrinterJob* job, const char* command) {
@@ -121,7 +98,7 @@ int openCommand(PrinterJob* job, const char* command) {
   job->fd = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_BINARY);
   if (job->fd < 0) {
     CloseHandle(writeEnd);
-    failJob(job, "cannot write to the print command");
+    printerFail(job, "cannot write to the print command");
     return -1;
   }
   return 0;
@@ -134,7 +111,7 @@ void flush(PrinterJob* job) {
     while (done < job->used) {
       int n = _write(job->fd, job->buffer + done, unsigned(job->used - done));
       if (n <= 0) {
-        failJob(job, "writing failed");
+        printerFail(job, "writing failed");
         break;
       }
       done += n;
@@ -173,7 +150,7 @@ int printerOpen(PrinterJob* job, int port) {
   job->message[0] = 0;
   Target t = targetOf(port);
   if (t.kind == TARGET_NONE) {
-    failJob(job, "no printer");
+    printerFail(job, "no printer");
     return -1;
   }
   if (t.kind == TARGET_COMMAND) return openCommand(job, t.text);
@@ -185,7 +162,7 @@ int printerOpen(PrinterJob* job, int port) {
   job->fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY | _O_APPEND);
   if (job->fd < 0) {
     CloseHandle(h);
-    failJob(job, "cannot open the printer file");
+    printerFail(job, "cannot open the printer file");
     return -1;
   }
   return 0;
@@ -205,7 +182,7 @@ void printerPut(PrinterJob* job, uint8_t byte) {
 
 int printerClose(PrinterJob* job) {
   flush(job);
-  if (job->fd >= 0 && _close(job->fd) != 0 && job->pid == 0) failJob(job, "writing failed");
+  if (job->fd >= 0 && _close(job->fd) != 0 && job->pid == 0) printerFail(job, "writing failed");
   job->fd = -1;
   if (gChild) {
     if (job->failed) {
@@ -214,14 +191,14 @@ int printerClose(PrinterJob* job) {
       TerminateProcess(gChild, 1);
       char what[160];
       snprintf(what, sizeof what, "the print command did not end within %d s; stopped", gStallTimeoutMs / 1000);
-      failJob(job, what);
+      printerFail(job, what);
     } else {
       DWORD status = 0;
       GetExitCodeProcess(gChild, &status);
       if (status != 0) {
         char what[160];
         snprintf(what, sizeof what, "print command failed (status %lu)", static_cast<unsigned long>(status));
-        failJob(job, what);
+        printerFail(job, what);
       }
     }
     CloseHandle(gChild);

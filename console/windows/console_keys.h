@@ -8,3 +8,9 @@
 // The bytes of one key press into out (16 bytes); 0 for a key that sends nothing (a
 // lone Shift, half of a surrogate pair).
 int consoleKeyBytes(const KEY_EVENT_RECORD& key, char* out);
+
+// The mouse wheel as a terminal reports it to a program that asked for mouse reports
+// (SGR: ESC [ < 64 or 65 ; column ; row M, one per notch): only while the full screen
+// wants it (consoleReportWheel), as on Linux. 0 for every other mouse event.
+void consoleReportWheel(bool on);
+int consoleWheelBytes(const MOUSE_EVENT_RECORD& mouse, char* out, int cap);

@@ -4,12 +4,14 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "console/screen_backend.h"
 #include "console/terminal.h"
+#include "console/windows/console_keys.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ Backend be = {};
 // Runs at exit, on Ctrl+C and console close and on a crash alike.
 void giveBackUserBuffer(void) {
   if (InterlockedExchange(&be.active, 0) == 0) return;
+  consoleReportWheel(false);
   SetConsoleActiveScreenBuffer(be.user);
 }
 
@@ -98,6 +101,8 @@ int terminalBackendOpen(int* rows) {
   termEnterRaw();
   SetConsoleActiveScreenBuffer(be.screen);
   be.active = 1;
+  const char* mouse = getenv("VRN_MOUSE");
+  consoleReportWheel(!(mouse && strcmp(mouse, "off") == 0));
   fitBufferToWindow();
   be.shownValid = false;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;

@@ -167,6 +167,29 @@ int consoleKeyBytes(const KEY_EVENT_RECORD& k, char* out) {
 }
 
 namespace {
+bool wheelReports = false;
+}  // namespace
+
+void consoleReportWheel(bool on) { wheelReports = on; }
+
+int consoleWheelBytes(const MOUSE_EVENT_RECORD& m, char* out, int cap) {
+  if (!wheelReports || !(m.dwEventFlags & MOUSE_WHEELED)) return 0;
+  int delta = short(HIWORD(m.dwButtonState));
+  int notches = (delta < 0 ? -delta : delta) / WHEEL_DELTA;
+  if (notches == 0) notches = 1;
+  int n = 0;
+  for (int i = 0; i < notches; i++) {
+    char one[32];
+    int len = snprintf(one, sizeof one, "\x1b[<%d;%d;%dM", delta > 0 ? 64 : 65, m.dwMousePosition.X + 1,
+                       m.dwMousePosition.Y + 1);
+    if (n + len > cap) break;
+    memcpy(out + n, one, size_t(len));
+    n += len;
+  }
+  return n;
+}
+
+namespace {
 
 // Reads console events until there are bytes, the time is up or a resize comes.
 int readConsoleKeys(HANDLE in, uint8_t* buf, int cap, int timeoutMs, int* got) {
@@ -188,6 +211,8 @@ int readConsoleKeys(HANDLE in, uint8_t* buf, int cap, int timeoutMs, int* got) {
       const INPUT_RECORD& e = records[i];
       if (e.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         resized = true;
+      } else if (e.EventType == MOUSE_EVENT) {
+        *got += consoleWheelBytes(e.Event.MouseEvent, reinterpret_cast<char*>(buf) + *got, cap - *got);
       } else if (e.EventType == KEY_EVENT && e.Event.KeyEvent.bKeyDown) {
         char bytes[16];
         int len = consoleKeyBytes(e.Event.KeyEvent, bytes);

@@ -80,6 +80,36 @@ TEST(ConsoleKeys, ModifiersAloneSendNothing) {
   EXPECT_EQ(consoleKeyBytes(keyEvent(VK_MENU, 0x38, 0, LEFT_ALT_PRESSED), bytes), 0);
 }
 
+MOUSE_EVENT_RECORD wheel(int delta, SHORT x, SHORT y) {
+  MOUSE_EVENT_RECORD m = {};
+  m.dwMousePosition = {x, y};
+  m.dwButtonState = DWORD(uint32_t(uint16_t(short(delta))) << 16);
+  m.dwEventFlags = MOUSE_WHEELED;
+  return m;
+}
+
+// The wheel as the SGR reports a terminal sends, one per notch, and only while the full
+// screen asked for them.
+TEST(ConsoleWheel, ReportsPerNotchWhileAsked) {
+  char out[128];
+  consoleReportWheel(false);
+  EXPECT_EQ(consoleWheelBytes(wheel(120, 9, 4), out, sizeof out), 0);
+  consoleReportWheel(true);
+  int n = consoleWheelBytes(wheel(120, 9, 4), out, sizeof out);
+  EXPECT_EQ(std::string(out, size_t(n)), "\x1b[<64;10;5M");
+  n = consoleWheelBytes(wheel(-240, 0, 0), out, sizeof out);
+  EXPECT_EQ(std::string(out, size_t(n)), "\x1b[<65;1;1M\x1b[<65;1;1M");
+  MOUSE_EVENT_RECORD click = wheel(0, 3, 3);
+  click.dwEventFlags = 0;
+  click.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+  EXPECT_EQ(consoleWheelBytes(click, out, sizeof out), 0);
+  // Each report is one whole sequence to the key decoder.
+  uint16_t code;
+  n = consoleWheelBytes(wheel(120, 9, 4), out, sizeof out);
+  EXPECT_EQ(decodeKey(reinterpret_cast<const uint8_t*>(out), n, true, true, &code), n);
+  consoleReportWheel(false);
+}
+
 // A folder of its own under the Windows temporary folder, removed with its files.
 struct WinTempDir {
   std::string path;

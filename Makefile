@@ -11,22 +11,33 @@ ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
     export SOURCE_DATE_EPOCH := $(COMMIT_EPOCH)
   endif
 endif
-# One line per purpose, so additions do not collide.
-DEB_PACKAGES := cmake g++ make pkg-config libgtest-dev libbenchmark-dev tmux
-DEB_PACKAGES += libcmark-gfm-dev libcmark-gfm-extensions-dev
-DEB_PACKAGES += cups cups-client cups-bsd
-# The sanitizer and fuzz builds, make format, the manual pages' check and make package.
-DEB_PACKAGES += clang libclang-rt-dev clang-format mandoc man-db dpkg-dev lintian
-# The Windows cross build (make windows), its tests under Wine and its zip.
-DEB_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
+# Debian packages, one line per purpose, so additions do not collide. RUN_PACKAGES is
+# what make run (and make install) needs to build the four programs and the sealed
+# package; TEST_PACKAGES is what make test adds.
+RUN_PACKAGES  := cmake g++ make pkg-config
+RUN_PACKAGES  += libcmark-gfm-dev libcmark-gfm-extensions-dev
+# The test suite and the benchmarks.
+TEST_PACKAGES := libgtest-dev libbenchmark-dev
+# The viewer in a real terminal.
+TEST_PACKAGES += tmux
+# Printing through the spooler.
+TEST_PACKAGES += cups cups-client cups-bsd
+# The sanitizer and fuzz builds, make format.
+TEST_PACKAGES += clang libclang-rt-dev clang-format
+# The manual pages' check and make package.
+TEST_PACKAGES += mandoc man-db dpkg-dev lintian
+# The Windows cross build, its tests under Wine (make windows-test) and its zip.
+TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
+DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: all deps configure build test run install clean fuzz sanitize fuzz-smoke format format-check package \
+.PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package \
         windows windows-test
 
 all: build
 
-deps:
-	@missing=""; for p in $(DEB_PACKAGES); do \
+# deps-run and deps: install what is missing (as root), or print the command to run.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -38,24 +49,42 @@ deps:
 	    echo "missing packages; run: sudo apt-get update && sudo apt-get install -y$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES))
 
-configure: deps $(BUILD)/CMakeCache.txt
+deps:
+	$(call install_missing,$(DEB_PACKAGES))
+
+# The full build with the tests. A tree first configured by make run (tests off) is
+# switched on here.
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVRN_TESTS=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The four programs, the sealed package and the manual pages, nothing else: a new tree
+# is configured without the tests, one configured with them keeps them.
+product: deps-run
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVRN_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target dist manpages
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) </dev/null
 
 # The package manual in the viewer, from the sealed package as it ships.
-run: build
+run: product
 	cd $(BUILD)/dist && ./VRN_DOC.EXE
 
-install: build
+install: product
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what make install wrote into this PREFIX (and DESTDIR), and the folders it
+# made there, as its record in the build folder lists them.
+uninstall:
+	cmake -D VRN_RECORDS=$(abspath $(BUILD))/install-records -D VRN_PREFIX=$(abspath $(PREFIX)) -P cmake/uninstall.cmake
 
 fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVRN_FUZZ=ON
@@ -97,7 +126,7 @@ package: build windows
 # in build/dist-windows/.
 WINDOWS_BUILD := $(BUILD)/windows
 WINDOWS_DIST  := $(BUILD)/dist-windows
-windows: build
+windows: deps product
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DVRN_HOST_PKG=$(abspath $(BUILD))/dist/vrn-pkg -DVRN_DIST_DIR=$(abspath $(WINDOWS_DIST))
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
@@ -106,7 +135,7 @@ windows: build
 # the outside, then the cross-built unit tests. Without Wine it fails under CI=true.
 WINE_ENV := WINEPREFIX=$(abspath $(BUILD))/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
             VRN_WINDOWS_DIST=$(abspath $(WINDOWS_DIST)) VRN_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
-windows-test: windows
+windows-test: build windows
 	@start=$$(date +%s); \
 	if ! command -v wine >/dev/null; then \
 	  echo "windows-test: wine is missing (apt-get install wine wine64)"; \

@@ -5,10 +5,7 @@
 
 #include "console/version.h"
 
-// Program-wide settings of the tool.
-inline constexpr int kReleaseDay = 15;
-inline constexpr int kReleaseMonth = 2;
-inline constexpr int kReleaseYear = 1999;
+// Program-wide settings of the tool; the version and release date are in version.h.
 inline constexpr char kExecutableName[] = "VRN.EXE";
 inline constexpr char kArchiveExtension[] = "VRN";
 

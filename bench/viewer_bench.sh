@@ -6,7 +6,8 @@
 #  - times start-up and each movement key in-process on the headless screen
 #    (build/bench/viewer_nav_bench, Google Benchmark, each key including its redraw),
 #  - runs the sealed viewers in tmux at 80 x 25: time to the first page, bytes sent to
-#    the terminal per key, and peak resident memory (VmHWM) after all the keys.
+#    the terminal per key and for a full repaint (after SIGCONT), and peak resident
+#    memory (VmHWM) after all the keys.
 # Not part of the test suite.
 set -eu
 
@@ -92,6 +93,10 @@ sealed() {  # doc -> lines "name value"
     echo "bytes_$key $((after - before))"
     before=$after
   done
+  # A full repaint, as after a resume: SIGCONT makes the viewer send every cell.
+  kill -CONT "$pid"
+  after=$(settled_size)
+  echo "bytes_repaint $((after - before))"
   echo "peak_rss_kib $(awk '/VmHWM/ { print $2 }' /proc/"$pid"/status)"
   tmux -L "$SOCK" send-keys Escape
   sleep 0.3
@@ -111,5 +116,6 @@ printf '%-40s %9s ms %9s ms\n' "sealed, start to first page (tmux)" "$(val small
 for k in End Home NPage PPage Down Up Right C-Right; do
   printf '%-40s %12s %12s\n' "bytes sent for $k" "$(val small.tmux bytes_$k)" "$(val big.tmux bytes_$k)"
 done
+printf '%-40s %12s %12s\n' "bytes sent for a full repaint" "$(val small.tmux bytes_repaint)" "$(val big.tmux bytes_repaint)"
 printf '%-40s %8s KiB %8s KiB\n' "peak resident memory (VmHWM)" "$(val small.tmux peak_rss_kib)" \
   "$(val big.tmux peak_rss_kib)"

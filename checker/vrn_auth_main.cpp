@@ -9,6 +9,7 @@
 
 #include "checker/file_check.h"
 #include "console/dos_file.h"
+#include "console/info_options.h"
 #include "console/line_console.h"
 #include "console/seal.h"
 #include "console/std_streams.h"
@@ -44,6 +45,12 @@ Verdict checkOne(CheckerState* st, const char* line, const char* path, bool own,
 
 int main(int argc, char** argv) {
   ensureStandardStreams(STREAMS_KEYS_AS_GIVEN);
+  static const ProgramInfo info = {"VRN_AUTH.EXE", VRN_VERSION_TEXT,
+                                   "Usage: VRN_AUTH.EXE\n"
+                                   "       VRN_AUTH.EXE --version | --help\n",
+                                   "Checks VRN.EXE and VRN_DOC.EXE in the current folder, and itself.\n"
+                                   "See vrn_auth(1)."};
+  if (int status = answerInfoOption(argc, argv, &info); status >= 0) return status;
   static CheckerState st;
   // Page-aligned: the kernel copies into it measurably faster.
   st.buffer = static_cast<uint8_t*>(::operator new[](kCheckBufferSize, std::align_val_t(4096), std::nothrow));

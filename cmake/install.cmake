@@ -16,5 +16,7 @@ foreach(pair "vrn:VRN.EXE" "vrn_doc:VRN_DOC.EXE" "vrn_auth:VRN_AUTH.EXE" "vrn-pk
     file(MAKE_DIRECTORY \"\${bindir}\")
     message(STATUS \"Linking: \${bindir}/${link} -> ../${VRN_INSTALL_DIR}/${target}\")
     file(CREATE_LINK \"../${VRN_INSTALL_DIR}/${target}\" \"\${bindir}/${link}\" SYMBOLIC)
+    # Listed as CMake lists what it installs: without DESTDIR.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/bin/${link}\")
   ")
 endforeach()

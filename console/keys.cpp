@@ -139,9 +139,50 @@ NamedKey rxvtArrow(uint8_t f) {
 // The longest key sequence waited for; anything longer is taken apart byte by byte.
 constexpr int kMaxSequence = 32;
 
+// A mouse report's button byte (0-based, without the X10 offset of 32) and 1-based cell.
+// Bit 32 is motion, bit 64 the wheel; the low two bits the button (3: a release in X10).
+uint16_t mouseCode(int button, int x, int y, bool press) {
+  if (!press || (button & 32)) return 0;
+  if (button & 64) {
+    if ((button & 3) == 0) return KEY_WHEEL_UP;
+    if ((button & 3) == 1) return KEY_WHEEL_DOWN;
+    return 0;
+  }
+  if ((button & 3) != 0 || x < 1 || x > 80 || y < 1 || y > 50) return 0;
+  return mouseClickKey(x, y);
+}
+
+// ESC [ < b ; x ; y M (press) or m (release).
+int decodeSgrMouse(const uint8_t* buf, int len, uint16_t* code) {
+  int params[3] = {0, 0, 0};
+  int np = 0;
+  for (int i = 3; i < len; i++) {
+    if (i > kMaxSequence) {
+      *code = KEY_ESC;
+      return 1;
+    }
+    uint8_t c = buf[i];
+    if (c >= '0' && c <= '9') {
+      if (params[np] < 10000) params[np] = params[np] * 10 + (c - '0');
+    } else if (c == ';') {
+      if (++np > 2) np = 2;
+    } else if (c == 'M' || c == 'm') {
+      *code = np == 2 ? mouseCode(params[0], params[1], params[2], c == 'M') : 0;
+      return i + 1;
+    } else if (c >= 0x40 && c <= 0x7E) {
+      return i + 1;  // some other private sequence: nothing a key sends
+    } else if (c < 0x20) {
+      *code = KEY_ESC;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 // ESC [ ... : returns bytes used, 0 if incomplete.
 int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int i = 2;
+  if (i < len && buf[i] == '<') return decodeSgrMouse(buf, len, code);
   if (i < len && buf[i] == '[') {  // Linux console F1-F5: ESC [ [ A..E
     if (i + 1 >= len) return 0;
     uint8_t f = buf[i + 1];
@@ -178,9 +219,11 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int mod = np >= 1 ? params[1] : 0;
   // Keys carry at most a number and a modifier (1 + bits of Shift, Alt, Ctrl, Meta).
   if (privateMarker || np > 1 || mod > 16) return i + 1;
-  // A mouse report left switched on by another program: CSI M and three raw bytes.
+  // An X10 mouse report: CSI M and three raw bytes, each 32 above its value.
   if (f == 'M' && i == 2) {
     if (len < i + 4) return 0;
+    int button = buf[3] - 32;
+    *code = mouseCode(button, buf[4] - 32, buf[5] - 32, (button & 3) != 3 || (button & 64));
     return i + 4;
   }
   NamedKey k = NK_NONE;
@@ -322,7 +365,11 @@ int pendingScan = -1;
 void (*redrawHook)(void) = nullptr;
 void (*beforeWaitHook)(void) = nullptr;
 bool (*filterHook)(uint16_t) = nullptr;
-bool taken(uint16_t code) { return filterHook == nullptr || filterHook(code); }
+bool wantMouse = false;  // the read under way takes mouse reports
+bool taken(uint16_t code) {
+  if (isMouseKey(code) && !wantMouse) return false;
+  return filterHook == nullptr || filterHook(code);
+}
 bool reading = false;    // inside readBiosKey
 bool waitEnded = false;  // keysEndWait during this read
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
@@ -414,15 +461,24 @@ uint16_t readKey(void) {
 
 }  // namespace
 
-uint16_t readBiosKey(void) {
+namespace {
+
+uint16_t readWith(bool mouse) {
   keysOpen();
   reading = true;
   waitEnded = false;
+  wantMouse = mouse;
   uint16_t code = readKey();
+  wantMouse = false;
   reading = false;
   waitEnded = false;
   return code;
 }
+
+}  // namespace
+
+uint16_t readBiosKey(void) { return readWith(false); }
+uint16_t readKeyOrMouse(void) { return readWith(true); }
 
 int readConsoleChar(void) {
   if (pendingScan >= 0) {

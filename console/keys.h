@@ -31,7 +31,25 @@ enum : uint16_t {
   KEY_F12 = 0x8600,
   KEY_ALT_P = 0x1900,
   KEY_CTRL_P = 0x1910,
+  // Mouse reports, above every BIOS code: the wheel, one code per notch, and a left
+  // click, which carries its cell (mouseClickKey). Only readKeyOrMouse returns them.
+  KEY_WHEEL_UP = 0xFFF0,
+  KEY_WHEEL_DOWN = 0xFFF1,
+  KEY_MOUSE_CLICK = 0xF000,  // + (row - 1) x 80 + (column - 1)
 };
+
+// A left click on cell (column, row) of the 80 x 50 screen.
+constexpr uint16_t mouseClickKey(int column, int row) {
+  return uint16_t(KEY_MOUSE_CLICK + (row - 1) * 80 + (column - 1));
+}
+// The cell of a click code; false for any other code.
+constexpr bool mouseClickAt(uint16_t code, int* column, int* row) {
+  if (code < KEY_MOUSE_CLICK || code >= KEY_MOUSE_CLICK + 50 * 80) return false;
+  *column = (code - KEY_MOUSE_CLICK) % 80 + 1;
+  *row = (code - KEY_MOUSE_CLICK) / 80 + 1;
+  return true;
+}
+constexpr bool isMouseKey(uint16_t code) { return code >= KEY_MOUSE_CLICK; }
 
 // US layout scan codes for ASCII 0x20..0x7E.
 inline constexpr uint8_t kPrintableScan[95] = {
@@ -70,7 +88,9 @@ constexpr uint16_t keyOf(uint8_t ascii) {
 
 // Decodes one key from the start of buf[0..len). Returns the bytes it takes (> 0) and
 // sets *code (0 for a sequence that is recognised as a key we do not report); returns
-// 0 when buf is only the beginning of a sequence and more bytes may follow. With
+// 0 when buf is only the beginning of a sequence and more bytes may follow. Mouse
+// reports (X10 and SGR forms) decode to the mouse codes above, or to 0 for the ones
+// the viewer does not use (releases, other buttons, clicks outside 80 x 50). With
 // `final` set no more bytes will follow, so a prefix decodes on its own (a lone ESC is
 // Esc). `altPrefix` lets ESC + character mean Alt + that key (terminals only).
 int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t* code);
@@ -88,8 +108,10 @@ void keysSetBeforeWaitHook(void (*fn)(void));
 void keysSetFilterHook(bool (*take)(uint16_t code));
 
 // BIOS read-key service: blocks for one key, or returns KEY_NONE when a hook called
-// during the wait asked for it with keysEndWait.
+// during the wait asked for it with keysEndWait. Mouse reports are dropped.
 uint16_t readBiosKey(void);
+// The same, but mouse reports come back as their codes too.
+uint16_t readKeyOrMouse(void);
 // Ends the key read that waits now with KEY_NONE, once the hook that calls it returns:
 // the program laid its screen out anew and what waited over the old one must end.
 // Outside a read it does nothing.

@@ -79,6 +79,12 @@ void screenSetTextMode(int tall) {
   scr.dirtyAll = true;
 }
 
+void screenSetRows(int rows) {
+  scr.rows = clampInt(rows, 1, kScreenMaxRows);
+  screenClear();
+  scr.dirtyAll = true;
+}
+
 void screenSetColors(int foreground, int background) {
   scr.attr = uint8_t(((background & 0x0F) << 4) | (foreground & 0x0F));
 }
@@ -166,7 +172,11 @@ uint8_t screenAttrAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[1] : 0
 // loads the font first); only an open headless screen keeps them to itself.
 static bool headlessOpen(void) { return scr.open && scr.kind == SCREEN_HEADLESS; }
 
+static int beepCount = 0;
+int screenBeepCount(void) { return beepCount; }
+
 void screenBeep(void) {
+  beepCount++;
   if (headlessOpen()) return;
   screenRefresh();  // what the tone is about is on the screen when it sounds
   terminalBackendBeep();

@@ -37,6 +37,8 @@ int screenRows(void);
 void screenSetTextMode(int tall);
 // The rows screenSetTextMode(tall) would give now; changes nothing.
 int screenRowsForTextMode(int tall);
+// The text mode of the window's own rows (1 to 50), as at start. Clears the screen.
+void screenSetRows(int rows);
 
 void screenSetColors(int foreground, int background);
 void screenClear(void);  // whole window, current colours, cursor to (1, 1)
@@ -71,6 +73,8 @@ uint8_t screenAttrAt(int x, int y);
 
 // Speaker: 900 Hz for 100 ms (a bell; the real tone on a Linux virtual console).
 void screenBeep(void);
+// Beeps since the program started, the headless back end's included (for tests).
+int screenBeepCount(void);
 // Document font: 256 glyphs of 8 x 16 on a Linux virtual console; no-op elsewhere.
 void screenLoadFont(const uint8_t* glyphs4096);
 void screenRestoreFont(void);

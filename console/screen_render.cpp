@@ -158,6 +158,31 @@ char* applyScroll(TermRender* r, char* p, const Scroll& s) {
   return p;
 }
 
+// Column where the row's trailing run of blanks (a space or a zero, one attribute)
+// begins; 81 when the row ends with something else.
+int trailingBlanks(const uint8_t* row) {
+  const uint8_t attr = row[(kScreenCols - 1) * 2 + 1];
+  int x = kScreenCols;
+  while (x >= 1) {
+    const uint8_t* cell = row + (x - 1) * 2;
+    if ((cell[0] != ' ' && cell[0] != 0) || cell[1] != attr) break;
+    x--;
+  }
+  return x + 1;
+}
+
+// Blanks the n cells from the cursor to column 80 in the current background, the
+// cursor left in place: erase to the end of the line where column 80 ends the line,
+// else erase n characters, so the terminal's columns beyond 80 stay plain.
+char* eraseToRowEnd(TermRender* r, char* p, int n) {
+  if (r->termCols <= kScreenCols) return putStr(p, "\x1b[K");
+  *p++ = '\x1b';
+  *p++ = '[';
+  p = putNum(p, n);
+  *p++ = 'X';
+  return p;
+}
+
 }  // namespace
 
 int renderSgrParams(uint8_t attr, char* out) {
@@ -200,12 +225,19 @@ int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]) {
 
 GlyphEncoding renderEncodingForLocale(void) { return localeIsUtf8() ? GLYPHS_UTF8 : GLYPHS_ASCII; }
 
-const char* renderEnterSequence(bool altScreen) {
+// Mouse reports: button events (1000) in the SGR form (1006), which has no limit on
+// the column and cannot be mistaken for typed bytes.
+const char* renderEnterSequence(bool altScreen, bool mouse) {
+  if (mouse)
+    return altScreen ? "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[?1000h\x1b[?1006h" : "\x1b[?25l\x1b[0m\x1b[?1000h\x1b[?1006h";
   return altScreen ? "\x1b[?1049h\x1b[?25l\x1b[0m" : "\x1b[?25l\x1b[0m";
 }
 
 // CAN first: a signal may cut a frame inside a sequence, which it ends.
-const char* renderLeaveSequence(bool altScreen) {
+const char* renderLeaveSequence(bool altScreen, bool mouse) {
+  if (mouse)
+    return altScreen ? "\x18\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l"
+                     : "\x18\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
   return altScreen ? "\x18\x1b[0m\x1b[?25h\x1b[?1049l" : "\x18\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
 }
 
@@ -253,7 +285,24 @@ size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, 
   for (int y = 1; y <= showRows; y++) {
     size_t rowAt = size_t((y - 1) * kScreenCols) * 2;
     if (memcmp(memory + rowAt, r->shown + rowAt, size_t(cols) * 2) == 0) continue;
+    int blankFrom = cols == kScreenCols ? trailingBlanks(memory + rowAt) : cols + 1;
     for (int x = 1; x <= cols; x++) {
+      if (x == blankFrom) {
+        // The row's trailing blanks are erased rather than written, so a selection
+        // holds no padding: the whole run at once, whenever any of it changed.
+        size_t runAt = rowAt + size_t(x - 1) * 2;
+        size_t runBytes = size_t(cols - x + 1) * 2;
+        if (memcmp(memory + runAt, r->shown + runAt, runBytes) == 0) break;
+        if (!hid) {
+          p = setCursor(r, p, false);
+          hid = true;
+        }
+        p = moveTo(r, p, x, y);
+        p = setAttr(r, p, memory[runAt + 1]);
+        p = eraseToRowEnd(r, p, cols - x + 1);
+        memcpy(r->shown + runAt, memory + runAt, runBytes);
+        break;
+      }
       size_t at = size_t((y - 1) * kScreenCols + (x - 1)) * 2;
       const uint8_t* cell = memory + at;
       uint8_t* seen = r->shown + at;

@@ -53,5 +53,6 @@ GlyphEncoding renderEncodingForLocale(void);
 
 // Entering and leaving full screen. `altScreen` is false on a terminal without an
 // alternate screen (the Linux console), where leaving clears the screen instead.
-const char* renderEnterSequence(bool altScreen);
-const char* renderLeaveSequence(bool altScreen);
+// `mouse` asks for mouse reports on the way in and switches them off on the way out.
+const char* renderEnterSequence(bool altScreen, bool mouse);
+const char* renderLeaveSequence(bool altScreen, bool mouse);

@@ -126,8 +126,11 @@ int terminalBackendOpen(int* rows) {
   const char* term = getenv("TERM");
   bool linuxConsole = be.vt || (term && strncmp(term, "linux", 5) == 0);
   be.altScreen = !linuxConsole;
-  be.enterSeq = renderEnterSequence(be.altScreen);
-  be.leaveSeq = renderLeaveSequence(be.altScreen);
+  // VRN_MOUSE=off: for readers who select text with a plain drag.
+  const char* mouse = getenv("VRN_MOUSE");
+  bool wantMouse = !(mouse && strcmp(mouse, "off") == 0);
+  be.enterSeq = renderEnterSequence(be.altScreen, wantMouse);
+  be.leaveSeq = renderLeaveSequence(be.altScreen, wantMouse);
   installHooks();
   termEnterRaw();
   fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
@@ -175,8 +178,8 @@ void terminalBackendBeep(void) {
 
 void terminalBackendLoadFont(const uint8_t* glyphs4096) {
   if (!vtIsTextConsole(kOutFd)) return;
-  if (!be.leaveSeq) be.leaveSeq = renderLeaveSequence(false);
-  if (!be.enterSeq) be.enterSeq = renderEnterSequence(false);
+  if (!be.leaveSeq) be.leaveSeq = renderLeaveSequence(false, false);
+  if (!be.enterSeq) be.enterSeq = renderEnterSequence(false, false);
   installHooks();
   vtLoadFont(kOutFd, glyphs4096);
 }

@@ -40,6 +40,21 @@ KeyResult keyLeft(void) { return redrawIf(shiftLeft()); }
 KeyResult keyFullRight(void) { return redrawIf(shiftFullRight()); }
 KeyResult keyFullLeft(void) { return redrawIf(shiftFullLeft()); }
 
+// A wheel notch: three lines, each as Down or Up, with the window read anew between
+// them as a redraw would leave it.
+constexpr int kWheelLines = 3;
+KeyResult wheel(int (*move)(void)) {
+  int moved = 0;
+  for (int i = 0; i < kWheelLines; i++) {
+    if (!move()) break;
+    moved = 1;
+    loadPageWindow();
+  }
+  return redrawIf(moved);
+}
+KeyResult keyWheelDown(void) { return wheel(moveLineDown); }
+KeyResult keyWheelUp(void) { return wheel(moveLineUp); }
+
 KeyResult keyRestoreColors(void) {
   restoreDocumentColors();
   return KEY_REDRAW;
@@ -77,6 +92,8 @@ KeyResult keySearch(void) {
 // back when nothing further was found, so that the next C starts from the same place.
 KeyResult keyContinueSearch(void) {
   ViewerState& v = gViewer;
+  // Nothing to continue: moving the top first would only put it mid-line.
+  if (v.searchText[0] == 0) return KEY_NEXT;
   v.continueTop = v.topOffset;
   v.continueMoved = 0;
   if (v.searchHit == 1 && v.topOffset < v.lastPageBreak) {
@@ -89,11 +106,19 @@ KeyResult keyContinueSearch(void) {
   }
   v.savedTop = v.topOffset;
   runSearch(false);
-  if (v.searchHit == -1 && v.continueMoved == 1) {
+  // Laid out anew while "not found" waited (the layout's drawing cleared searchHit):
+  // ended as Esc ends it, from the restored top.
+  const bool relaidOut = v.lastKey == KEY_NONE;
+  if ((v.searchHit == -1 || relaidOut) && v.continueMoved == 1) {
     v.topOffset = v.continueTop;
     v.topLine = sub32(v.topLine, 2);
     v.searchHit = 1;
     loadPageWindow();
+    if (relaidOut) {
+      if (v.topOffset > v.lastPageBreak) moveEnd();
+      drawPage();
+      v.searchHit = 1;
+    }
   }
   return KEY_NEXT;
 }
@@ -127,6 +152,8 @@ KeyResult keyPrintRange(void) {
   return KEY_NEXT;
 }
 
+// The document's own keys first, then the aliases readers bring from other viewers:
+// each alias a row of its own, on a key the document leaves free.
 const KeyBinding kKeyTable[] = {
     {KEY_ESC, KEY_ALWAYS, keyEsc},
     {KEY_DOWN, KEY_ALWAYS, keyDown},
@@ -158,6 +185,19 @@ const KeyBinding kKeyTable[] = {
     {KEY_CTRL_LEFT, KEY_ALWAYS, keyFullLeft},
     {KEY_ALT_P, KEY_WITH_PRINT, keyPrintAll},
     {KEY_CTRL_P, KEY_WITH_PRINT, keyPrintRange},
+    // Aliases.
+    {keyOf('q'), KEY_ALWAYS, keyEsc},
+    {keyOf('Q'), KEY_ALWAYS, keyEsc},
+    {keyOf(' '), KEY_ALWAYS, keyPageDown},
+    {keyOf('/'), KEY_ALWAYS, keySearch},
+    {keyOf('n'), KEY_ALWAYS, keyContinueSearch},
+    {keyOf('g'), KEY_ALWAYS, keyHome},
+    {keyOf('G'), KEY_ALWAYS, keyEnd},
+    {keyOf('?'), KEY_ALWAYS, keyHelp},
+    {keyOf('h'), KEY_ALWAYS, keyHelp},
+    // The mouse wheel; a click on the page does nothing.
+    {KEY_WHEEL_DOWN, KEY_ALWAYS, keyWheelDown},
+    {KEY_WHEEL_UP, KEY_ALWAYS, keyWheelUp},
 };
 
 bool applies(KeyCondition condition, uint8_t flags) {
@@ -189,7 +229,7 @@ int dispatchKey(uint16_t key) {
 void runKeyLoop(void) {
   drawPage();
   for (;;) {
-    gViewer.lastKey = readBiosKey();
+    gViewer.lastKey = readKeyOrMouse();
     if (dispatchKey(gViewer.lastKey)) return;
     // Esc in a window below the minimum leaves from whatever command took it.
     if (leaveRequested()) {

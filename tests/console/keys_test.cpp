@@ -136,6 +136,26 @@ const KeyCase kKeyCases[] = {
     // Code page 437 characters typed as UTF-8.
     {"e acute", "\xc3\xa9", 0x0082},
     {"pound", "\xc2\xa3", 0x009C},
+    // Mouse reports, SGR form: only the wheel and a left press on the 80 x 50 screen
+    // mean something; the rest is taken whole and reported as nothing.
+    {"SGR wheel up", "\x1b[<64;10;5M", KEY_WHEEL_UP},
+    {"SGR wheel down", "\x1b[<65;1;1M", KEY_WHEEL_DOWN},
+    {"SGR wheel down with Ctrl", "\x1b[<81;3;3M", KEY_WHEEL_DOWN},
+    {"SGR wheel beyond 80 columns", "\x1b[<65;120;60M", KEY_WHEEL_DOWN},
+    {"SGR left click", "\x1b[<0;20;7M", mouseClickKey(20, 7)},
+    {"SGR click in the last cell", "\x1b[<0;80;50M", mouseClickKey(80, 50)},
+    {"SGR release", "\x1b[<0;20;7m", 0},
+    {"SGR right button", "\x1b[<2;20;7M", 0},
+    {"SGR drag", "\x1b[<32;20;7M", 0},
+    {"SGR wheel sideways", "\x1b[<66;20;7M", 0},
+    {"SGR click beyond 80 columns", "\x1b[<0;81;7M", 0},
+    {"SGR with a long number", "\x1b[<0;123456;7M", 0},
+    // The X10 form: three raw bytes, each 32 above its value.
+    {"X10 wheel up", "\x1b[M`*%", KEY_WHEEL_UP},
+    {"X10 wheel down", "\x1b[Ma!!", KEY_WHEEL_DOWN},
+    {"X10 left click", "\x1b[M 4'", mouseClickKey(20, 7)},
+    {"X10 release", "\x1b[M#4'", 0},
+    {"X10 column beyond 95", "\x1b[M \xa0!", 0},
 };
 
 }  // namespace
@@ -212,8 +232,8 @@ TEST(KeyDecoder, SequencesWeDoNotReportAreSwallowedWhole) {
       "\x1b[?1;2c",  // a device attribute answer
       "\x1b[99~",    // no such key
       "\x1b[12;34;56;78;90;12~",
-      "\x1b[M #!",  // a mouse click, from a mouse mode another program left on
-      "\x1b[<0;12;5M",
+      "\x1b[M#!!",  // a mouse release, from a mouse mode another program left on
+      "\x1b[<0;12;5m",
   };
   for (const char* s : cases) {
     uint16_t code = 0xFFFF;
@@ -331,4 +351,20 @@ TEST(KeyStream, GarbageDoesNotStopTheReader) {
   EXPECT_EQ(codes[1001], 0x0837);
   EXPECT_EQ(codes[1002], 0x1071);
   EXPECT_EQ(codes[1003], KEY_ESC);
+}
+
+// Mouse reports reach only a reader that asks for them: a prompt or a "press any key"
+// never takes a wheel notch for a key.
+TEST(KeyReader, MouseReportsOnlyWhereAskedFor) {
+  const uint16_t queue[] = {KEY_WHEEL_DOWN, mouseClickKey(3, 4), KEY_DOWN, KEY_WHEEL_UP, mouseClickKey(80, 50)};
+  keysUseQueue(queue, 5);
+  EXPECT_EQ(readBiosKey(), KEY_DOWN);
+  EXPECT_EQ(readKeyOrMouse(), KEY_WHEEL_UP);
+  uint16_t click = readKeyOrMouse();
+  int column = 0, row = 0;
+  ASSERT_TRUE(mouseClickAt(click, &column, &row));
+  EXPECT_EQ(column, 80);
+  EXPECT_EQ(row, 50);
+  EXPECT_FALSE(mouseClickAt(KEY_WHEEL_UP, &column, &row));
+  EXPECT_FALSE(mouseClickAt(KEY_F12, &column, &row));
 }

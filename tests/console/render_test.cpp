@@ -43,9 +43,13 @@ TEST(Render, FirstFrameClearsAndSendsEveryCellOfTheWindow) {
   EXPECT_EQ(s.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << s;
   EXPECT_NE(s.find("\x1b[97;44mA"), std::string::npos);
   EXPECT_NE(s.find("\x1b[93;41mZ"), std::string::npos);
-  size_t blanks = 0;
+  // Rows that end blank end with an erase instead: the first and the 23 empty ones.
+  // The last ends with Z, so its blanks are sent.
+  size_t blanks = 0, erased = 0;
   for (char c : s) blanks += c == ' ';
-  EXPECT_EQ(blanks, size_t(80 * 25 - 2));
+  for (size_t at = s.find("\x1b[K"); at != std::string::npos; at = s.find("\x1b[K", at + 1)) erased++;
+  EXPECT_EQ(blanks, size_t(79));
+  EXPECT_EQ(erased, size_t(24));
 }
 
 TEST(Render, UnchangedScreenSendsNothing) {
@@ -120,6 +124,7 @@ TEST(Render, ClassicColoursForTheLinuxConsole) {
 
 TEST(Render, GlyphsAsUtf8) {
   Frame f;
+  f.set(80, 1, 'x', 0x07);  // the cell is not part of the row's trailing blanks
   f.draw();
   const struct {
     uint8_t byte;
@@ -192,6 +197,8 @@ TEST(Render, RowsBelowTheModeAreNotSent) {
 
 TEST(Render, FullRepaintAfterInvalidate) {
   Frame f;
+  for (int y = 1; y <= 25; y++)
+    for (int x = 1; x <= 80; x++) f.set(x, y, 'a', 0x07);
   f.draw();
   renderInvalidate(&f.r);
   std::string s = f.draw();
@@ -223,14 +230,48 @@ TEST(Render, WorstClassicFrameFitsTheBuffer) {
   EXPECT_GT(s.size(), size_t(2000 * 20));
 }
 
+// A row's trailing blanks are erased in their own colour, never sent as blanks, so a
+// terminal selection holds no padding; and only when some of them changed.
+TEST(Render, TrailingBlanksOfARowAreErased) {
+  Frame f;
+  f.draw();
+  for (int x = 1; x <= 80; x++) f.set(x, 3, x <= 5 ? uint8_t("hello"[x - 1]) : ' ', 0x1E);
+  EXPECT_EQ(f.draw(), "\x1b[3;1H\x1b[93;44mhello\x1b[K");
+  f.set(3, 3, 'L', 0x1E);
+  EXPECT_EQ(f.draw(), "\x1b[3;3HL") << "the erased run did not change";
+  f.set(5, 3, ' ', 0x1E);
+  EXPECT_EQ(f.draw(), "\x1b[3;5H\x1b[K") << "a longer run is erased from its start";
+  // A blank row of another colour is one erase; a row ending in a character has none.
+  for (int x = 1; x <= 80; x++) f.set(x, 4, ' ', 0x40);
+  f.set(80, 5, 'z', 0x07);
+  std::string s = f.draw();
+  EXPECT_EQ(s, "\x1b[4;1H\x1b[22;30;41m\x1b[K\x1b[5;80H\x1b[37;40mz");
+}
+
+// Wider than 80 columns the cells beyond the text window stay plain: the run is erased
+// by count, not to the end of the terminal's line.
+TEST(Render, TrailingBlanksOnAWideTerminalAreErasedByCount) {
+  Frame f(132, 43);
+  f.draw();
+  for (int x = 1; x <= 80; x++) f.set(x, 2, x == 1 ? 'a' : ' ', 0x17);
+  EXPECT_EQ(f.draw(), "\x1b[2;1H\x1b[37;44ma\x1b[79X");
+}
+
 TEST(Render, EnterAndLeaveSequences) {
-  EXPECT_STREQ(renderLeaveSequence(true), "\x18\x1b[0m\x1b[?25h\x1b[?1049l");
-  EXPECT_EQ(std::string(renderEnterSequence(true)).rfind("\x1b[?1049h", 0), 0u);
+  EXPECT_STREQ(renderLeaveSequence(true, false), "\x18\x1b[0m\x1b[?25h\x1b[?1049l");
+  EXPECT_EQ(std::string(renderEnterSequence(true, false)).rfind("\x1b[?1049h", 0), 0u);
   // Without an alternate screen the drawing is wiped, the colours reset, the cursor shown.
-  std::string vt = renderLeaveSequence(false);
+  std::string vt = renderLeaveSequence(false, false);
   EXPECT_NE(vt.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(vt.find("\x1b[?25h"), std::string::npos);
   EXPECT_EQ(vt.find("1049"), std::string::npos);
+  // With mouse reports: asked for (button events, SGR form) on the way in and switched
+  // off on every way out, also without an alternate screen.
+  EXPECT_NE(std::string(renderEnterSequence(true, true)).find("\x1b[?1000h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(std::string(renderEnterSequence(false, true)).find("\x1b[?1000h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(std::string(renderLeaveSequence(true, true)).find("\x1b[?1006l\x1b[?1000l"), std::string::npos);
+  EXPECT_NE(std::string(renderLeaveSequence(false, true)).find("\x1b[?1006l\x1b[?1000l"), std::string::npos);
+  EXPECT_EQ(std::string(renderEnterSequence(true, false)).find("1000"), std::string::npos);
 }
 
 namespace {
@@ -256,7 +297,7 @@ TEST(Render, LinesMovedUpAreScrolledByTheTerminal) {
   f.draw();
   for (int y = 2; y <= 23; y++) fillRow(f, y, y + 1);  // rows 2-24 hold the text
   fillRow(f, 24, 100);
-  std::string want = "\x1b[0m\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[24;1H\x1b[37;40m" + rowText(f, 24);
+  std::string want = "\x1b[0m\x1b[2;24r\x1b[24;1H\n\x1b[r\x1b[24;1H\x1b[37;40mline 0100\x1b[K";
   EXPECT_EQ(f.draw(), want);
   EXPECT_EQ(f.draw(), "");
 }
@@ -267,7 +308,7 @@ TEST(Render, LinesMovedDownAreScrolledByTheTerminal) {
   f.draw();
   for (int y = 24; y >= 3; y--) fillRow(f, y, y - 1);
   fillRow(f, 2, 200);
-  std::string want = "\x1b[0m\x1b[2;24r\x1b[2;1H\x1bM\x1b[r\x1b[2;1H\x1b[37;40m" + rowText(f, 2);
+  std::string want = "\x1b[0m\x1b[2;24r\x1b[2;1H\x1bM\x1b[r\x1b[2;1H\x1b[37;40mline 0200\x1b[K";
   EXPECT_EQ(f.draw(), want);
   EXPECT_EQ(f.draw(), "");
 }
@@ -347,6 +388,9 @@ struct MiniTerminal {
           for (Cell& cell : cells) cell = Cell{' ', -1, bg};
         } else if (!priv && f == 'm') {
           sgr(ps.empty() ? std::vector<int>{0} : ps);
+        } else if (!priv && (f == 'K' || f == 'X')) {  // erase to the row's end, or n cells
+          int last = f == 'K' ? cols : x + (ps.empty() || ps[0] == 0 ? 1 : ps[0]) - 1;
+          for (int c = x; c <= last && c <= cols; c++) at(c, y) = Cell{' ', fg, bg};
         } else if (!priv && f == 'r') {
           top = ps.size() > 0 && ps[0] ? ps[0] : 1;
           bottom = ps.size() > 1 && ps[1] ? ps[1] : rows;

@@ -22,7 +22,8 @@
 
 namespace {
 
-const char kLeave[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
+// Mouse reports off first, then the rest: every way out leaves by this one sequence.
+const char kLeave[] = "\x18\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 const char kEnter[] = "\x1b[?1049h";
 const char kClear[] = "\x1b[H\x1b[2J";
 

@@ -30,6 +30,8 @@ for link in vrn vrn_doc vrn_auth vrn-pkg; do
   [ -L "$root/usr/bin/$link" ] || fail "/usr/bin/$link is not a link"
   [ -f "$root/usr/share/man/man1/$link.1.gz" ] || fail "no manual page for $link"
 done
+[ -f "$root/usr/share/man/man5/vrn-markup.5.gz" ] || fail "no manual page vrn-markup(5)"
+grep -q '^License: MIT$' "$root/usr/share/doc/varkelon/copyright" || fail "the copyright file names no MIT licence"
 for f in VRN.EXE VRN_DOC.EXE VRN_AUTH.EXE; do
   cmp "$root/usr/lib/varkelon/$f" "$build/dist/$f" || fail "/usr/lib/varkelon/$f is not the sealed file as built"
 done

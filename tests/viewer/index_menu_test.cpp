@@ -395,6 +395,31 @@ TEST_F(IndexMenu, TargetsOutsideTheTextAreClamped) {
   }
 }
 
+// A target on the LF just after the last page's break lies beyond the break: the top
+// of the last page, never a page that starts with an empty row. The CR before it and
+// the last page's own top stay where they are.
+TEST_F(IndexMenu, ATargetOnTheLastBreaksLfGoesToTheLastPage) {
+  std::string base = topicsDocument(40);
+  ASSERT_FALSE(base.empty());
+  ASSERT_EQ(openDocument(base, 25), 0);
+  const int32_t breakAt = gViewer.lastPageBreak - gViewer.textStart;
+  closeDocument();
+  std::string doc = patched(base, "last_lf", {{-1, 0, uint32_t(breakAt + 1)}, {-1, 1, uint32_t(breakAt + 2)}});
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  for (int entry = 0; entry < 2; entry++) {
+    std::vector<uint16_t> keys = {H};
+    keys.insert(keys.end(), size_t(entry), D);
+    keys.push_back(KEY_ENTER);
+    pressKeys({KEY_HOME});
+    queueKeys(keys);
+    pressKeys({kI});
+    EXPECT_EQ(gViewer.topOffset, gViewer.lastPageBreak + 2) << "entry " << entry;
+    EXPECT_EQ(gViewer.topLine, 121 - 22) << "entry " << entry;
+    EXPECT_EQ(screenRow(2, 1, 12), "more of T33 ") << "entry " << entry;
+  }
+}
+
 // Texts the builder never makes, with entries on them from a raw index file.
 struct OddTextCase {
   const char* name;

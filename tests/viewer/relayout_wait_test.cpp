@@ -134,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         RelayoutCase{"JumpPromptThenAJumpOnTheNewRows", join({typed("j2"), {R}, typed("\nj2\n")}), 23, false, ""},
         RelayoutCase{"SearchPrompt", join({typed("sL3"), {R}, typed("0\n")}), 1, false, ""},
         RelayoutCase{"NotFoundMessageThenDown", join({typed("szz\n"), {R, D}}), 2, false, ""},
+        // C found nothing past the hit on line 150: the view ends where Esc leaves it,
+        // at the hit's page, not two lines below.
+        RelayoutCase{"NotFoundAfterContinueEndsAsEsc", join({typed("sL150\nc"), {R}}), 149, false, ""},
+        RelayoutCase{"NotFoundAfterContinueThenC", join({typed("sL150\nc"), {R}, typed("c"), {D}}), 149, false, ""},
         RelayoutCase{"PrinterAlertThenDown", {KEY_ALT_P, R, D}, 2, false, ""},
         RelayoutCase{"FromPagePrompt", join({{KEY_CTRL_P}, typed("1"), {R}, typed("\n2\ny")}), 1, true, ""},
         RelayoutCase{"ToPagePrompt", join({{KEY_CTRL_P}, typed("1\n2"), {R}, typed("\ny")}), 1, true, ""},

@@ -6,13 +6,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/case_name.h"
 #include "tests/support/test_environment.h"
@@ -64,6 +67,7 @@ class Tmux : public TmuxSession {
   void expectRestored() {
     EXPECT_EQ(format("#{alternate_on}"), "0");
     EXPECT_EQ(format("#{cursor_flag}"), "1");
+    EXPECT_EQ(format("#{mouse_any_flag}"), "0") << "mouse reports left on";
     EXPECT_TRUE(settingsRestoredSoon());
   }
   // The shell's child: the viewer it started.
@@ -201,12 +205,15 @@ TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
   t.keys("NPage");
   ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  EXPECT_EQ(t.format("#{mouse_sgr_flag}"), "1");
   t.keys("C-z");
   ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_EQ(t.format("#{mouse_any_flag}"), "0") << "the shell gets no mouse reports";
   t.type("fg");
   t.keys("Enter");
   ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  EXPECT_EQ(t.format("#{mouse_sgr_flag}"), "1");
   EXPECT_EQ(t.line(2), "Line 22 of the sample");
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(2, "Line 23 of")) << t.screen();
@@ -225,10 +232,12 @@ TEST_F(Terminal, ResizeRedrawsThePage) {
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
   t.run("resize-window -x 100 -y 40");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t.waitForRow(40, "ESC - ")) << t.screen();
   EXPECT_EQ(t.line(2), "Line 1 of the sample");
-  EXPECT_NE(t.line(25).find("Page 1 of 5"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.line(39), "Line 38 of the sample");
+  EXPECT_NE(t.line(40).find("Page 1 of 3"), std::string::npos) << t.screen();
   t.run("resize-window -x 80 -y 25");
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(t.line(2), "Line 1 of the sample");
   EXPECT_EQ(t.line(24), "Line 23 of the sample");
@@ -517,6 +526,198 @@ TEST_F(Terminal, ResizeEndsTheJumpPromptAndTheHelp) {
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(2, "Line 2 of")) << t.screen();
   EXPECT_EQ(t.screen().find("ESC        -"), std::string::npos) << t.screen();
+  ASSERT_TRUE(t.leave());
+}
+
+// Every change of the window's rows lays the page out for them, as at start; m then
+// switches between 25 rows and the tall mode.
+TEST_F(Terminal, ThePageFollowsTheWindowsRows) {
+  Tmux t(80, 30);
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of"));
+  EXPECT_EQ(t.line(30).rfind("ESC - ", 0), 0u) << t.screen();
+  EXPECT_EQ(t.line(29), "Line 27 of the sample");
+  t.run("resize-window -x 80 -y 28");
+  ASSERT_TRUE(t.waitForRow(28, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(27), "Line 25 of the sample");
+  EXPECT_NE(t.line(28).find("Page 1 of 4"), std::string::npos) << t.line(28);
+  t.run("resize-window -x 80 -y 43");
+  ASSERT_TRUE(t.waitForRow(43, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(42), "Line 40 of the sample");
+  EXPECT_NE(t.line(43).find("Page 1 of 3"), std::string::npos) << t.line(43);
+  t.keys("m");  // the tall mode has what the window has
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(t.line(43).rfind("ESC - ", 0), 0u) << t.screen();
+  t.keys("m");
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(43), "");
+  // At the end, a shrink keeps the end of the text in view.
+  t.keys("End");
+  ASSERT_TRUE(t.waitForRow(23, "Line 120 of")) << t.screen();
+  t.run("resize-window -x 80 -y 20");
+  ASSERT_TRUE(t.waitForRow(20, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(18), "Line 120 of the sample");
+  ASSERT_TRUE(t.leave());
+}
+
+// The wheel as SGR reports: three lines a notch, the same line counting as Up and
+// Down; in the index menu it moves the bar, and a click opens an entry.
+TEST_F(Terminal, TheWheelScrollsAndAClickOpensAnIndexEntry) {
+  std::string source;
+  for (int k = 1; k <= 6; k++) {
+    source += "{index Part " + std::to_string(k) + "}Part " + std::to_string(k) + " begins\n";
+    for (int i = 1; i <= 30; i++) source += "Part " + std::to_string(k) + " line " + std::to_string(i) + "\n";
+  }
+  ASSERT_FALSE(buildDocument("PARTS", source, {"--title", "Parts"}).empty());
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("./PARTS.EXE", "Page 1 of"));
+  EXPECT_EQ(t.format("#{mouse_sgr_flag}"), "1");
+  EXPECT_EQ(t.format("#{mouse_standard_flag}"), "1");
+  t.type("\x1b[<65;40;10M");
+  ASSERT_TRUE(t.waitForRow(2, "Part 1 line 3")) << t.screen();
+  t.type("\x1b[<65;40;10M\x1b[<65;40;10M\x1b[<64;40;10M");
+  ASSERT_TRUE(t.waitForRow(2, "Part 1 line 6")) << t.screen();
+  // A click on the page, a release and a right button move nothing; Down still one line.
+  t.type("\x1b[<0;40;10M\x1b[<0;40;10m\x1b[<2;40;10M");
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Part 1 line 7")) << t.screen();
+  EXPECT_NE(t.line(25).find("Page 1 of"), std::string::npos);
+
+  t.keys("i");
+  ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();
+  t.type("\x1b[<65;40;10M");  // the bar three entries down
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(t.line(10, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(10, true);
+  t.type("\x1b[<0;30;8M");  // a click on the second entry
+  ASSERT_TRUE(t.waitForRow(2, "Part 2 begins")) << t.screen();
+  EXPECT_NE(t.line(25).find("Page 2 of"), std::string::npos) << t.line(25);
+  ASSERT_TRUE(t.leave());
+  t.expectRestored();
+}
+
+TEST_F(Terminal, MouseOffAsksForNoReports) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("env VRN_MOUSE=off ./SAMPLE.EXE", "Page 1 of 5"));
+  EXPECT_EQ(t.format("#{mouse_any_flag}"), "0");
+  ASSERT_TRUE(t.leave());
+  t.expectRestored();
+}
+
+// q, Q, Space, /, n, g, G, ? and h beside the document's own keys.
+TEST_F(Terminal, FamiliarKeysFromOtherReaders) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
+  t.keys("Space");
+  ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
+  t.keys("G");
+  ASSERT_TRUE(t.waitForRow(23, "Line 120 of")) << t.screen();
+  t.keys("g");
+  ASSERT_TRUE(t.waitFor("Page 1 of 5")) << t.screen();
+  EXPECT_EQ(t.line(3), "Line 1 of the sample");
+  t.keys("/");
+  ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
+  t.type("line 7 of");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 7 of")) << t.screen();
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for: line 7 of")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  t.keys("n");  // continued as C: past line 7
+  ASSERT_TRUE(t.waitForRow(25, "Text not found")) << t.screen();
+  t.keys("x");
+  for (const char* help : {"?", "h"}) {
+    t.type(help);
+    ASSERT_TRUE(t.waitFor("DOWN       -")) << help << "\n" << t.screen();
+    t.keys("Escape");
+    ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+    for (int i = 0; i < 100 && t.screen().find("DOWN       -") != std::string::npos; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  t.keys("b");  // the document's own letters keep their meaning
+  t.keys("q");
+  ASSERT_TRUE(t.shows("status=0"));
+  t.expectRestored();
+  Tmux u(80, 25);
+  ASSERT_TRUE(u.opens("./SAMPLE.EXE", "Page 1 of 5"));
+  u.keys("Q");
+  ASSERT_TRUE(u.shows("status=0"));
+}
+
+// The offered search text is selected: typing replaces it, an arrow keeps it.
+TEST_F(Terminal, TheOfferedSearchTextIsReplacedByTyping) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
+  t.keys("s");
+  t.type("Line 5 of");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 5 of")) << t.screen();
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for: line 5 of")) << t.screen();
+  // Selected: the bar's colours (14 on 3) reversed.
+  EXPECT_NE(t.line(25, true).find("\x1b[103mline 5 of"), std::string::npos) << t.line(25, true);
+  EXPECT_NE(t.line(25, true).find("\x1b[36m"), std::string::npos) << t.line(25, true);
+  t.type("line 9 of");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 9 of")) << t.screen();
+  t.keys("Home s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for: line 9 of")) << t.screen();
+  t.keys("Left Left Left");
+  t.type("0");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 90 of")) << t.screen();
+  ASSERT_TRUE(t.leave());
+}
+
+// J to a page the document lacks, and Ctrl+P with an impossible range: the bell, and
+// the page stays.
+TEST_F(Terminal, ImpossiblePagesRingTheBell) {
+  std::string print = buildDocument("PRINTS", sampleSource(), {"--print"});
+  ASSERT_FALSE(print.empty());
+  Tmux t(80, 25);
+  std::string log = testTempDir() + "/bell.log";
+  unlink(log.c_str());
+  ASSERT_TRUE(t.opens("env LPT1=" + shellQuote(testTempDir() + "/bell.prn") + " ./PRINTS.EXE", "Page 1 of 5"));
+  t.run("pipe-pane -o " + shellQuote("cat >>" + shellQuote(log)));
+  auto bells = [&]() {
+    std::ifstream f(log, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return std::count(s.begin(), s.end(), '\a');
+  };
+  t.keys("Down j");
+  ASSERT_TRUE(t.waitForRow(25, "Go to page:")) << t.screen();
+  t.type("99");
+  t.keys("Enter");
+  ASSERT_TRUE(pollUntil([&] { return bells() == 1; }, std::chrono::seconds(5), std::chrono::milliseconds(50)));
+  t.keys("C-p");
+  ASSERT_TRUE(t.waitForRow(25, "Print from page:")) << t.screen();
+  t.type("3");
+  t.keys("Enter");
+  t.type("2");
+  t.keys("Enter");
+  ASSERT_TRUE(pollUntil([&] { return bells() == 2; }, std::chrono::seconds(5), std::chrono::milliseconds(50)));
+  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(2), "Line 1 of the sample");
+  EXPECT_NE(access((testTempDir() + "/bell.prn").c_str(), F_OK), 0) << "nothing printed";
+  ASSERT_TRUE(t.leave());
+}
+
+// Rows whose end is blank end with an erase, not with blanks: a selection (and
+// capture-pane keeping trailing spaces) holds no padding, and the colours are the same.
+TEST_F(Terminal, BlankRowEndsHoldNoPadding) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
+  t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "Line 1 of")) << t.screen();
+  std::string kept;
+  ASSERT_EQ(t.run("capture-pane -p -N", &kept), 0);
+  std::istringstream rows(kept);
+  std::vector<std::string> lines;
+  for (std::string row; std::getline(rows, row);) lines.push_back(row);
+  ASSERT_EQ(lines.size(), 25u) << kept;
+  for (size_t n = 0; n < lines.size(); n++)
+    EXPECT_TRUE(lines[n].empty() || lines[n].back() != ' ') << "row " << n + 1 << ": [" << lines[n] << "]";
+  // The erased cells show the text background: blue, as the written ones did.
+  EXPECT_NE(t.line(2, true).find("\x1b[44m"), std::string::npos) << t.line(2, true);
   ASSERT_TRUE(t.leave());
 }
 

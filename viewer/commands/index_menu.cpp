@@ -66,9 +66,34 @@ int goToSelected(void) {
   int64_t top = int64_t(v.textStart) + target;
   int64_t lastTop = int64_t(v.lastPageBreak) + 2;
   if (top < v.textStart) top = v.textStart;
-  if (top > lastTop) top = lastTop;
+  // Anything past the last page's break (its LF too) is the top of the last page.
+  if (top > v.lastPageBreak) top = lastTop;
   v.topOffset = int32_t(top);
   return 0;
+}
+
+// Down and Up: the bar one entry on, the list scrolling under it at its ends. False
+// at the last (first) entry.
+bool barDown(int32_t count) {
+  ViewerState& v = gViewer;
+  if (v.indexSelected >= count) return false;
+  v.indexSelected++;
+  if (++v.indexCursorRow > lastListRow()) {
+    v.indexCursorRow--;
+    v.indexFirst++;
+  }
+  return true;
+}
+
+bool barUp(void) {
+  ViewerState& v = gViewer;
+  if (v.indexSelected <= 1) return false;
+  v.indexSelected--;
+  if (--v.indexCursorRow < kIndexFirstListRow) {
+    v.indexCursorRow++;
+    v.indexFirst--;
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,10 +113,34 @@ void showIndexMenu(void) {
   drawList(box);
   const int32_t step = rows - 13;
   for (;;) {
-    v.lastKey = readBiosKey();
+    v.lastKey = readKeyOrMouse();
     // The terminal changed the row count while the menu waited: the page has been laid
     // out again under it and the positions reset, so the menu is gone.
     if (v.screenRows != rows) return;
+    int column, row;
+    if (mouseClickAt(v.lastKey, &column, &row)) {
+      // A click on a listed entry selects it and opens it as Enter does.
+      int32_t entry = v.indexFirst + (row - kIndexFirstListRow) + 1;
+      if (column < kListColumn || column > kBoxRight - 1 || row < kIndexFirstListRow || row > lastListRow() ||
+          entry > count)
+        continue;
+      v.indexSelected = int16_t(entry);
+      v.indexCursorRow = int16_t(row);
+      if (goToSelected() != 0) {
+        drawList(box);
+        continue;
+      }
+      screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
+      return;
+    }
+    // The wheel moves the bar three entries a notch, as Up and Down do.
+    if (v.lastKey == KEY_WHEEL_UP || v.lastKey == KEY_WHEEL_DOWN) {
+      bool down = v.lastKey == KEY_WHEEL_DOWN;
+      bool moved = false;
+      for (int i = 0; i < 3; i++) moved = (down ? barDown(count) : barUp()) || moved;
+      if (moved) drawList(box);
+      continue;
+    }
     switch (v.lastKey) {
       case KEY_ESC: screenPutRect(1, 1, kScreenCols, rows, v.screenSave); return;
       case KEY_ENTER:
@@ -99,20 +148,10 @@ void showIndexMenu(void) {
         screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
         return;
       case KEY_DOWN:
-        if (v.indexSelected >= count) continue;
-        v.indexSelected++;
-        if (++v.indexCursorRow > lastListRow()) {
-          v.indexCursorRow--;
-          v.indexFirst++;
-        }
+        if (!barDown(count)) continue;
         break;
       case KEY_UP:
-        if (v.indexSelected <= 1) continue;
-        v.indexSelected--;
-        if (--v.indexCursorRow < kIndexFirstListRow) {
-          v.indexCursorRow++;
-          v.indexFirst--;
-        }
+        if (!barUp()) continue;
         break;
       case KEY_PGUP:
         v.indexSelected -= step;

@@ -48,10 +48,12 @@ void jumpToPage(void) {
   if (typed == kFieldScreenChanged) return;
   fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
 
+  bool refused = false;
   if (typed == 0 && v.lineText[0] != 0) {
     // Six digits at most: the number fits 32 bits.
     int32_t page = int32_t(strtol(v.lineText, nullptr, 10));
-    if (page >= 1 && page <= pageCount()) {
+    refused = page < 1 || page > pageCount();
+    if (!refused) {
       putTextAt(1, row, gLanguage.jumpMessage, v.barTextColor, v.barBackColor);
       // The scan may take a while on a long text: show the message first.
       screenRefresh();
@@ -63,4 +65,6 @@ void jumpToPage(void) {
     }
   }
   screenPutRect(1, row, kScreenCols, row, v.screenSave);
+  // A page the document does not have: nothing moves, and the beep says so.
+  if (refused) beep();
 }

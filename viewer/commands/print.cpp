@@ -84,7 +84,10 @@ int askPageRange(int32_t* first, int32_t* last) {
   int labelLength = int(strlen(gLanguage.toPageLabel));
   if (int r = readPageField(promptLength + digits + labelLength + 4, &toPage); r != 0) return r;
   int32_t pages = pageCount();
-  if (toPage > pages || fromPage < 1 || toPage < fromPage) return -1;
+  if (toPage > pages || fromPage < 1 || toPage < fromPage) {
+    beep();  // a range the document does not have: said, not silently dropped
+    return -1;
+  }
   int32_t perPage = rows - 2;
   *first = (fromPage - 1) * perPage;
   // The last page ends beyond the text, so its range runs to the end.

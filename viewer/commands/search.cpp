@@ -226,7 +226,7 @@ void runSearch(bool newSearch) {
     putTextAt(1, row, gLanguage.searchPrompt, v.barTextColor, v.barBackColor);
     screenSetCursorVisible(true);
     int column = int(strlen(gLanguage.searchPrompt)) + 2;
-    edited = editField(column, row, kMaxSearchText, v.searchText, v.barTextColor, v.barBackColor, 0);
+    edited = editField(column, row, kMaxSearchText, v.searchText, v.barTextColor, v.barBackColor, kFieldOfferSelected);
     screenSetCursorVisible(false);
     if (edited == kFieldScreenChanged) return;
     fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);

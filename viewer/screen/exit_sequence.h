@@ -2,11 +2,12 @@
 #pragma once
 #include <cstddef>
 
-inline constexpr int kViewerVersionMajor = 2;
-inline constexpr int kViewerVersionMinor = 2;
-inline constexpr int kViewerReleaseDay = 15;
-inline constexpr int kViewerReleaseMonth = 2;
-inline constexpr int kViewerReleaseYear = 99;
+#include "console/version.h"
+
+// The banner shows the release year in two digits.
+inline constexpr int kViewerReleaseDay = kReleaseDay;
+inline constexpr int kViewerReleaseMonth = kReleaseMonth;
+inline constexpr int kViewerReleaseYear = kReleaseYear % 100;
 
 // The banner line left behind at exit.
 void formatExitBanner(char* out, size_t cap);

@@ -34,9 +34,12 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
   text[maxLength] = 0;
   int length = int(strlen(text));
   char one[2] = {0, 0};
-  screenSetColors(foreground, background);
+  bool selected = mode == kFieldOfferSelected && length > 0;
+  if (mode == kFieldOfferSelected) mode = 0;
+  screenSetColors(selected ? background : foreground, selected ? foreground : background);
   screenGotoXY(column, row);
   screenPutText(text);
+  screenSetColors(foreground, background);
   int cursor = length;
   for (;;) {
     // The cell under the cursor takes the field colours, so the cursor shows on it.
@@ -49,6 +52,23 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
     if (key == KEY_ENTER) return 0;
     if (key == KEY_ESC) return -1;
     if (key == KEY_NONE) return kFieldScreenChanged;
+    if (selected) {
+      uint8_t c = uint8_t(key & 0xFF);
+      bool editing = key == KEY_BACKSPACE || key == KEY_DELETE || key == KEY_LEFT || key == KEY_RIGHT ||
+                     key == KEY_HOME || key == KEY_END;
+      bool typing = !editing && c >= 0x20 && c <= 0x7E;
+      if (!editing && !typing) continue;
+      selected = false;
+      // Kept: shown plain again. Replaced: blanked, and the character typed starts anew.
+      screenGotoXY(column, row);
+      if (!typing) {
+        screenPutText(text);
+      } else {
+        for (int i = 0; i < length; i++) screenPutText(" ");
+        text[0] = 0;
+        length = cursor = 0;
+      }
+    }
     switch (key) {
       case KEY_BACKSPACE:
         if (cursor == 0 || length == 0) break;

@@ -2,6 +2,7 @@
 #include "viewer/screen/movement.h"
 
 #include "docformat/byte_scan.h"
+#include "viewer/screen/line_count.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
@@ -28,6 +29,36 @@ int32_t lastCrAtTop(void) {
   return i;
 }
 
+// Lines longer than the look-backs (a raw text, an older build): the line starts
+// lie further back, and are looked for there so the top and topLine stay exact.
+constexpr int32_t kBackBlock = 16 * kPageWindow;
+uint8_t backBlock[kBackBlock];
+
+// Offset of the n-th CR (n >= 1) before `end`, counting back over the text bytes only;
+// textStart - 2 when the text holds fewer.
+int32_t crBefore(int32_t end, int32_t n) {
+  const int32_t start = gViewer.textStart;
+  int64_t at = end;
+  while (at > start) {
+    int32_t len = at - start < kBackBlock ? int32_t(at - start) : kBackBlock;
+    int32_t from = int32_t(at - len);
+    zeroFill(backBlock, len);
+    readTextAt(from, len, backBlock);
+    for (int32_t i = len - 1; i >= 0; i--)
+      if (backBlock[i] == kCR && --n == 0) return add32(from, i);
+    at = from;
+  }
+  return sub32(start, 2);
+}
+
+// The same forward: the n-th CR at or after `from`, or -1.
+int32_t crFrom(int32_t from, int32_t n) {
+  const ViewerState& v = gViewer;
+  int32_t at = -1;
+  int32_t distance = int32_t(int64_t(v.textStart) + v.textLength - from);
+  return scanLineEnds(from, distance, n, &at) == n ? at : -1;
+}
+
 }  // namespace
 
 int moveLineDown(void) {
@@ -35,7 +66,12 @@ int moveLineDown(void) {
   checkPageWindow();
   if (v.topOffset > v.lastPageBreak) return 0;
   int32_t i = findByte(v.pageWindow, kPageWindow, kCR);
-  if (i >= 0) v.topOffset = add32(v.topOffset, i + 2);
+  if (i < 0) {
+    int32_t cr = crFrom(add32(v.topOffset, kPageWindow), 1);
+    if (cr < 0) return 0;
+    i = sub32(cr, v.topOffset);
+  }
+  v.topOffset = add32(v.topOffset, i + 2);
   v.topLine = add32(v.topLine, 1);
   return 1;
 }
@@ -44,7 +80,8 @@ int moveLineUp(void) {
   ViewerState& v = gViewer;
   v.topOffset = sub32(v.topOffset, kLineUpBack);
   int32_t i = lastCrAtTop();
-  v.topOffset = add32(v.topOffset, i);
+  if (i < 0 && v.topOffset > v.textStart) v.topOffset = crBefore(v.topOffset, 1);
+  else v.topOffset = add32(v.topOffset, i);
   v.topLine = sub32(v.topLine, 1);
   if (v.topOffset < v.textStart) {
     v.topOffset = sub32(v.textStart, 2);
@@ -73,6 +110,14 @@ int movePageDown(void) {
   int32_t i = 0;
   for (; i < kPageWindow; i++)
     if (v.pageWindow[i] == kCR && ++count >= step) break;
+  if (count < step) {
+    int32_t cr = crFrom(add32(v.topOffset, kPageWindow), step - count);
+    if (cr < 0) {
+      toLastPage();
+      return 1;
+    }
+    i = sub32(cr, v.topOffset);
+  }
   v.topOffset = add32(v.topOffset, i + 2);
   v.topLine = add32(v.topLine, step);
   if (v.topOffset > v.lastPageBreak) toLastPage();
@@ -89,7 +134,8 @@ int movePageUp(void) {
   int32_t j = kPageWindow - 1;
   for (; j >= 0; j--)
     if (v.pageWindow[j] == kCR && ++count >= step) break;
-  v.topOffset = add32(v.topOffset, j);
+  if (j < 0 && v.topOffset > v.textStart) v.topOffset = crBefore(v.topOffset, step - count);
+  else v.topOffset = add32(v.topOffset, j);
   v.topLine = sub32(v.topLine, step);
   if (v.topOffset <= v.textStart) {
     v.topOffset = sub32(v.textStart, 2);

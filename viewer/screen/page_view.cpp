@@ -40,7 +40,10 @@ void appendCell(Layout* l, uint8_t ch) {
 bool endLine(Layout* l) {
   ViewerState& v = gViewer;
   uint8_t* cells = v.lineCells;
-  int shift = v.columnShift < 0 ? 0 : (v.columnShift > kMaxColumnShift ? kMaxColumnShift : v.columnShift);
+  // The keys reach 56; a search may go one further, to show a hit that ends in the
+  // last cell. Nothing lies beyond that.
+  constexpr int kMostShift = kLineCells - kScreenCols;
+  int shift = v.columnShift < 0 ? 0 : (v.columnShift > kMostShift ? kMostShift : v.columnShift);
   uint8_t markerAttr = attrOf(v.barTextColor, v.backColor);
   if (l->cells > shift + kScreenCols) {
     cells[(shift + 79) * 2] = 0xAF;

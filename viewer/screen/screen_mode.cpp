@@ -8,17 +8,21 @@
 namespace {
 
 // What a change of the row count needs, whether the user or the terminal made it.
-void applyTextMode(int tall) {
+// `rows` 0: the rows of the mode; else the window's rows, where a top on the last
+// page stays on the last page, so the end of the text (and a hit there) stays in view.
+void applyTextMode(int tall, int rows) {
   ViewerState& v = gViewer;
+  const bool onLastPage = rows > 0 && v.topOffset > v.lastPageBreak;
   screenSetColors(7, 0);
   screenClear();
-  screenSetTextMode(tall);
+  if (rows > 0) screenSetRows(rows);
+  else screenSetTextMode(tall);
   v.tallMode = int16_t(tall);
   screenSetCursorVisible(false);
   resetIndexPosition();
   v.screenRows = int16_t(screenRows());
   fillFirstWindow();
-  if (v.topOffset > v.lastPageBreak) {
+  if (onLastPage || v.topOffset > v.lastPageBreak) {
     v.topOffset = add32(v.lastPageBreak, 2);
     v.topLine = sub32(v.totalLines, v.screenRows - 3);
   }
@@ -31,6 +35,6 @@ void applyTextMode(int tall) {
 
 }  // namespace
 
-void switchScreenMode(void) { applyTextMode(gViewer.tallMode == 0 ? 1 : 0); }
+void switchScreenMode(void) { applyTextMode(gViewer.tallMode == 0 ? 1 : 0, 0); }
 
-void refitScreenMode(void) { applyTextMode(gViewer.tallMode); }
+void fitScreenToWindow(int rows) { applyTextMode(0, rows); }

@@ -3,5 +3,6 @@
 
 // Clears, changes the row count, measures the text again, draws bars and page.
 void switchScreenMode(void);
-// The same for the current mode, when the terminal has shrunk under the page.
-void refitScreenMode(void);
+// The page laid out for the window's rows (at most 50), as at start: the normal mode,
+// so the next switch goes to the tall one.
+void fitScreenToWindow(int rows);

@@ -19,6 +19,7 @@ struct SmallWindow {
   uint8_t cells[kScreenMaxRows * kScreenCols * 2];
   int cursorX, cursorY;
   bool cursorVisible;
+  int windowRows;  // the window's rows (at most 50) the page was last laid out for
 };
 SmallWindow gSmall;
 
@@ -56,12 +57,11 @@ void fitWindow(int cols, int rows) {
     screenGotoXY(gSmall.cursorX, gSmall.cursorY);
     screenSetCursorVisible(gSmall.cursorVisible);
   }
-  // Fewer rows than the page: laid out for them. More, where the mode takes more than
-  // the page has: laid out for those. A page taller than its mode, as the start-up
-  // takes the terminal, stays while it fits.
-  int shown = gViewer.screenRows;
-  if (rows < shown || screenRowsForTextMode(gViewer.tallMode) > shown) {
-    refitScreenMode();
+  // Every change of the window's rows lays the page out for them, as at start.
+  int windowRows = rows > kScreenMaxRows ? kScreenMaxRows : rows;
+  if (windowRows != gSmall.windowRows) {
+    gSmall.windowRows = windowRows;
+    fitScreenToWindow(windowRows);
     // Whatever waited for a key over the old layout (a prompt, a message, a menu) has
     // been drawn over: its wait ends, and so does the command.
     keysEndWait();
@@ -88,4 +88,7 @@ bool leaveRequested(void) { return gSmall.leave; }
 void resetWindowState(void) {
   gSmall.active = false;
   gSmall.leave = false;
+  int cols, rows;
+  screenTerminalSize(&cols, &rows);
+  gSmall.windowRows = rows > kScreenMaxRows ? kScreenMaxRows : rows;
 }

@@ -9,8 +9,9 @@
 // lone Shift, half of a surrogate pair).
 int consoleKeyBytes(const KEY_EVENT_RECORD& key, char* out);
 
-// The mouse wheel as a terminal reports it to a program that asked for mouse reports
-// (SGR: ESC [ < 64 or 65 ; column ; row M, one per notch): only while the full screen
-// wants it (consoleReportWheel), as on Linux. 0 for every other mouse event.
-void consoleReportWheel(bool on);
-int consoleWheelBytes(const MOUSE_EVENT_RECORD& mouse, char* out, int cap);
+// The mouse as a terminal reports it to a program that asked for mouse reports (SGR:
+// ESC [ < button ; column ; row M): a wheel notch (64 up, 65 down, one report each) and
+// a press of the left button (0), only while the full screen wants them
+// (consoleReportMouse), as on Linux. 0 for every other mouse event.
+void consoleReportMouse(bool on);
+int consoleMouseBytes(const MOUSE_EVENT_RECORD& mouse, char* out, int cap);

@@ -29,7 +29,7 @@ Backend be = {};
 // Runs at exit, on Ctrl+C and console close and on a crash alike.
 void giveBackUserBuffer(void) {
   if (InterlockedExchange(&be.active, 0) == 0) return;
-  consoleReportWheel(false);
+  consoleReportMouse(false);
   SetConsoleActiveScreenBuffer(be.user);
 }
 
@@ -102,7 +102,7 @@ int terminalBackendOpen(int* rows) {
   SetConsoleActiveScreenBuffer(be.screen);
   be.active = 1;
   const char* mouse = getenv("VRN_MOUSE");
-  consoleReportWheel(!(mouse && strcmp(mouse, "off") == 0));
+  consoleReportMouse(!(mouse && strcmp(mouse, "off") == 0));
   fitBufferToWindow();
   be.shownValid = false;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;

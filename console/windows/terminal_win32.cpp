@@ -167,26 +167,41 @@ int consoleKeyBytes(const KEY_EVENT_RECORD& k, char* out) {
 }
 
 namespace {
-bool wheelReports = false;
+bool mouseReports = false;
+DWORD buttonsBefore = 0;
+
+int sgrReport(int button, const COORD& at, char* out, int cap) {
+  char one[32];
+  int len = snprintf(one, sizeof one, "\x1b[<%d;%d;%dM", button, at.X + 1, at.Y + 1);
+  if (len > cap) return 0;
+  memcpy(out, one, size_t(len));
+  return len;
+}
 }  // namespace
 
-void consoleReportWheel(bool on) { wheelReports = on; }
+void consoleReportMouse(bool on) {
+  mouseReports = on;
+  buttonsBefore = 0;
+}
 
-int consoleWheelBytes(const MOUSE_EVENT_RECORD& m, char* out, int cap) {
-  if (!wheelReports || !(m.dwEventFlags & MOUSE_WHEELED)) return 0;
-  int delta = short(HIWORD(m.dwButtonState));
-  int notches = (delta < 0 ? -delta : delta) / WHEEL_DELTA;
-  if (notches == 0) notches = 1;
-  int n = 0;
-  for (int i = 0; i < notches; i++) {
-    char one[32];
-    int len = snprintf(one, sizeof one, "\x1b[<%d;%d;%dM", delta > 0 ? 64 : 65, m.dwMousePosition.X + 1,
-                       m.dwMousePosition.Y + 1);
-    if (n + len > cap) break;
-    memcpy(out + n, one, size_t(len));
-    n += len;
+int consoleMouseBytes(const MOUSE_EVENT_RECORD& m, char* out, int cap) {
+  if (!mouseReports) return 0;
+  if (m.dwEventFlags & MOUSE_WHEELED) {
+    int delta = short(HIWORD(m.dwButtonState));
+    int notches = (delta < 0 ? -delta : delta) / WHEEL_DELTA;
+    if (notches == 0) notches = 1;
+    int n = 0;
+    for (int i = 0; i < notches; i++) {
+      int len = sgrReport(delta > 0 ? 64 : 65, m.dwMousePosition, out + n, cap - n);
+      if (len == 0) break;
+      n += len;
+    }
+    return n;
   }
-  return n;
+  if (m.dwEventFlags != 0 && m.dwEventFlags != DOUBLE_CLICK) return 0;
+  bool pressed = (m.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) && !(buttonsBefore & FROM_LEFT_1ST_BUTTON_PRESSED);
+  buttonsBefore = m.dwButtonState;
+  return pressed ? sgrReport(0, m.dwMousePosition, out, cap) : 0;
 }
 
 namespace {
@@ -212,7 +227,7 @@ int readConsoleKeys(HANDLE in, uint8_t* buf, int cap, int timeoutMs, int* got) {
       if (e.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         resized = true;
       } else if (e.EventType == MOUSE_EVENT) {
-        *got += consoleWheelBytes(e.Event.MouseEvent, reinterpret_cast<char*>(buf) + *got, cap - *got);
+        *got += consoleMouseBytes(e.Event.MouseEvent, reinterpret_cast<char*>(buf) + *got, cap - *got);
       } else if (e.EventType == KEY_EVENT && e.Event.KeyEvent.bKeyDown) {
         char bytes[16];
         int len = consoleKeyBytes(e.Event.KeyEvent, bytes);

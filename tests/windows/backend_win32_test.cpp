@@ -88,26 +88,41 @@ MOUSE_EVENT_RECORD wheel(int delta, SHORT x, SHORT y) {
   return m;
 }
 
-// The wheel as the SGR reports a terminal sends, one per notch, and only while the full
-// screen asked for them.
-TEST(ConsoleWheel, ReportsPerNotchWhileAsked) {
+uint16_t mouseCodeOf(const MOUSE_EVENT_RECORD& m) {
   char out[128];
-  consoleReportWheel(false);
-  EXPECT_EQ(consoleWheelBytes(wheel(120, 9, 4), out, sizeof out), 0);
-  consoleReportWheel(true);
-  int n = consoleWheelBytes(wheel(120, 9, 4), out, sizeof out);
-  EXPECT_EQ(std::string(out, size_t(n)), "\x1b[<64;10;5M");
-  n = consoleWheelBytes(wheel(-240, 0, 0), out, sizeof out);
-  EXPECT_EQ(std::string(out, size_t(n)), "\x1b[<65;1;1M\x1b[<65;1;1M");
-  MOUSE_EVENT_RECORD click = wheel(0, 3, 3);
-  click.dwEventFlags = 0;
-  click.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
-  EXPECT_EQ(consoleWheelBytes(click, out, sizeof out), 0);
-  // Each report is one whole sequence to the key decoder.
-  uint16_t code;
-  n = consoleWheelBytes(wheel(120, 9, 4), out, sizeof out);
-  EXPECT_EQ(decodeKey(reinterpret_cast<const uint8_t*>(out), n, true, true, &code), n);
-  consoleReportWheel(false);
+  int n = consoleMouseBytes(m, out, sizeof out);
+  if (n == 0) return 0;
+  uint16_t code = 0;
+  return decodeKey(reinterpret_cast<const uint8_t*>(out), n, true, true, &code) == n ? code : 0xFFFF;
+}
+
+// The wheel (one report a notch) and left presses, as the Linux build decodes them from
+// a terminal, and only while the full screen asked for them.
+TEST(ConsoleMouse, WheelAndLeftPressWhileAsked) {
+  consoleReportMouse(false);
+  EXPECT_EQ(mouseCodeOf(wheel(120, 9, 4)), 0);
+  consoleReportMouse(true);
+  EXPECT_EQ(mouseCodeOf(wheel(120, 9, 4)), KEY_WHEEL_UP);
+  EXPECT_EQ(mouseCodeOf(wheel(-120, 9, 4)), KEY_WHEEL_DOWN);
+  char out[128];
+  int n = consoleMouseBytes(wheel(-360, 0, 0), out, sizeof out);
+  EXPECT_EQ(std::string(out, size_t(n)), "\x1b[<65;1;1M\x1b[<65;1;1M\x1b[<65;1;1M");
+
+  MOUSE_EVENT_RECORD press = wheel(0, 3, 7);
+  press.dwEventFlags = 0;
+  press.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+  EXPECT_EQ(mouseCodeOf(press), mouseClickKey(4, 8));
+  // Held and moved, released, the right button: nothing.
+  MOUSE_EVENT_RECORD moved = press;
+  moved.dwEventFlags = MOUSE_MOVED;
+  EXPECT_EQ(mouseCodeOf(moved), 0);
+  MOUSE_EVENT_RECORD release = press;
+  release.dwButtonState = 0;
+  EXPECT_EQ(mouseCodeOf(release), 0);
+  MOUSE_EVENT_RECORD right = press;
+  right.dwButtonState = RIGHTMOST_BUTTON_PRESSED;
+  EXPECT_EQ(mouseCodeOf(right), 0);
+  consoleReportMouse(false);
 }
 
 // A folder of its own under the Windows temporary folder, removed with its files.

@@ -308,6 +308,19 @@ TEST(WineChecker, ModifiedAndMissingFiles) {
   EXPECT_NE(out.find("Checking VRN_DOC.EXE       File modified !"), std::string::npos) << out;
 }
 
+// Started under other names, each program takes its own name again, beside the others.
+TEST(WineChecker, MisnamedProgramsRenameThemselves) {
+  REQUIRE_WINE();
+  Package p;
+  ASSERT_EQ(rename((p.dir / "VRN.EXE").c_str(), (p.dir / "vrn-copy.exe").c_str()), 0);
+  ASSERT_EQ(rename((p.dir / "VRN_AUTH.EXE").c_str(), (p.dir / "check.exe").c_str()), 0);
+  std::string out;
+  runIn(p.dir.path, "wine vrn-copy.exe", "", &out);
+  EXPECT_EQ(runIn(p.dir.path, "wine check.exe", "", &out), 0) << out;
+  EXPECT_NE(out.find("Checking VRN_AUTH.EXE      File unmodified."), std::string::npos) << out;
+  EXPECT_EQ(listDir(p.dir.path), (std::vector<std::string>{"VRN.EXE", "VRN_AUTH.EXE", "VRN_DOC.EXE"}));
+}
+
 TEST(WineChecker, ModifiedArchiveToolRefusesToRun) {
   REQUIRE_WINE();
   Package p;

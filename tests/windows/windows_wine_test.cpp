@@ -134,6 +134,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WineRoundTrip,
                                          RoundTripCase{"several_blocks", 3 * 60000 + 17}),
                          [](const testing::TestParamInfo<RoundTripCase>& i) { return std::string(i.param.name); });
 
+// The password's mask is U+25A0 in UTF-8 whatever LANG the shell passes on: Windows
+// text is UTF-8 in these programs.
+TEST(WineVrn, MaskIsUtf8WhateverTheLocale) {
+  REQUIRE_WINE();
+  TempDir work;
+  writeFile(work / "m.txt", "x");
+  std::string out;
+  ASSERT_EQ(runIn(work.path, "env LC_ALL=C LANG=C wine " + shellQuote(windowsDist() + "/VRN.EXE") + " E m.txt",
+                  "abc\nabc\n", &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("Enter password: \xE2\x96\xA0\xE2\x96\xA0\xE2\x96\xA0"), std::string::npos) << out;
+}
+
 TEST(WineVrn, WrongPasswordLeavesNoFileAndFails) {
   REQUIRE_WINE();
   TempDir work;

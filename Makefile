@@ -15,7 +15,7 @@ endif
 # what make run (and make install) needs to build the four programs and the sealed
 # package; TEST_PACKAGES is what make test adds.
 RUN_PACKAGES  := cmake g++ make pkg-config
-RUN_PACKAGES  += libcmark-gfm-dev libcmark-gfm-extensions-dev
+RUN_PACKAGES  += libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev libgumbo-dev
 # The test suite and the benchmarks.
 TEST_PACKAGES := libgtest-dev libbenchmark-dev
 # The viewer in a real terminal.
@@ -30,7 +30,7 @@ TEST_PACKAGES += mandoc man-db dpkg-dev lintian
 TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package \
+.PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
         windows windows-test
 
 all: build
@@ -107,6 +107,14 @@ fuzz-smoke: fuzz
 	@start=$$(date +%s); \
 	bash fuzz/smoke.sh $(BUILD)-fuzz $(FUZZ_SECONDS); rc=$$?; \
 	echo "fuzz-smoke: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+# Every Markdown file under /usr/share/doc built with plain vrn-pkg doc --markdown, each
+# stored line checked against the viewer's limits. These packages ship real Markdown
+# documentation, so that a fresh machine has files to try.
+CORPUS_PACKAGES := pandoc-data python3-pip bats iso-codes libxmlsec1-dev
+corpus: build
+	$(call install_missing,$(CORPUS_PACKAGES))
+	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS)
 
 # build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the links
 # in /usr/bin, the manual pages. build/varkelon_VERSION_win64.zip: the Windows package,

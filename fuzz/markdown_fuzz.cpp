@@ -1,6 +1,8 @@
-// The Markdown converter over arbitrary bytes: a document the viewer can show, or one
-// clear error. A document keeps every line within 137 cells, holds the viewer's code
-// byte only inside well-formed colour codes, and its index leads to line starts.
+// The Markdown converter over arbitrary bytes (HTML and GitHub's extensions included):
+// always a document the viewer can show, or under --strict a refusal. A document keeps
+// every line within 137 cells and 270 bytes with its CR LF and colour codes, holds the
+// viewer's code byte only inside well-formed colour codes, and its index leads to line
+// starts.
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,10 +20,12 @@ void check(bool ok, const char* what) {
 }
 
 void checkDocument(const std::vector<uint8_t>& t, const std::vector<PkgIndexEntry>& index, const std::string& title) {
-  int cells = 0;
+  int cells = 0, bytes = 0;
   for (size_t i = 0; i < t.size(); i++) {
     uint8_t c = t[i];
     if (c == '#' && i + 3 < t.size() && t[i + 1] == 0xFF) {
+      bytes += 4;
+      check(bytes <= 268, "line longer than 270 bytes with its CR LF");
       uint8_t f = t[i + 2], b = t[i + 3];
       check((f >= '0' && f <= '9') || (f >= 'A' && f <= 'F') || f == '@', "colour code with a bad letter");
       check(b == '@', "colour code with a background");
@@ -33,10 +37,13 @@ void checkDocument(const std::vector<uint8_t>& t, const std::vector<PkgIndexEntr
       check(i + 1 < t.size() && t[i + 1] == 10, "CR without LF");
       i++;
       cells = 0;
+      bytes = 0;
       continue;
     }
     cells += c == 9 ? 8 : 1;
+    bytes++;
     check(cells <= 137, "line wider than 137 cells");
+    check(bytes <= 268, "line longer than 270 bytes with its CR LF");
   }
   check(t.empty() || (t.size() >= 2 && t[t.size() - 2] == 13), "last line not ended");
   for (const PkgIndexEntry& e : index) {
@@ -51,17 +58,20 @@ void checkDocument(const std::vector<uint8_t>& t, const std::vector<PkgIndexEntr
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Byte 0 picks the layout (wrap width 20-137, --replace); the rest is the source.
+  // Byte 0 picks the layout (wrap width 20-137, --strict); the rest is the source.
   MarkdownStyle style;
   if (size > 0) {
     style.wrap = 20 + data[0] % 118;
-    style.replace = data[0] & 0x80;
+    style.strict = data[0] & 0x80;
     data++;
     size--;
   }
   std::vector<uint8_t> text;
   std::vector<PkgIndexEntry> index;
   std::string title;
-  if (convertMarkdown("fuzz.md", data, size, style, &text, &index, &title) == 0) checkDocument(text, index, title);
+  style.report = false;  // warnings are expected on almost every input
+  int r = convertMarkdown("fuzz.md", data, size, style, &text, &index, &title);
+  check(r == 0 || style.strict, "a source refused without --strict");
+  if (r == 0) checkDocument(text, index, title);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "docformat/byte_scan.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_text_forms.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ struct DocOptions {
   const char* index = nullptr;
   bool print = false, notice = false, askPassword = false, raw = false;
   // Markdown sources: the layout options as given (checked when used).
-  bool markdown = false, replace = false;
+  bool markdown = false, replace = false, strict = false;
   const char* wrap = nullptr;
   const char* mdColours[5] = {};  // heading, emphasis, strong, code, dim
 };
@@ -62,9 +63,11 @@ const char kDocUsage[] =
     "  --language FILE        interface texts, lines NAME=TEXT (default: English)\n"
     "  --raw                  SOURCE is code page 437 text, stored byte for byte\n"
     "  --index FILE           with --raw: index lines OFFSET<TAB>TITLE\n"
-    "  --markdown             SOURCE is Markdown (CommonMark with tables); headings make the index\n"
+    "  --markdown             SOURCE is Markdown (GitHub's, HTML included); headings make the index\n"
     "  --wrap N               with --markdown: wrap text at N cells, 20 to 137 (default 78)\n"
-    "  --replace              with --markdown: write ? for characters code page 437 lacks, with a warning\n"
+    "  --strict               refuse what would have to change to fit the viewer (Markdown:\n"
+    "                         characters, folded lines; raw: lines over the limits)\n"
+    "  --replace              with --markdown: accepted; characters take their closest form anyway\n"
     "  --heading-color N      with --markdown: colour 0-15 of headings (default 14)\n"
     "  --emphasis-color N     with --markdown: colour of *emphasis* (default 11)\n"
     "  --strong-color N       with --markdown: colour of **strong** and table headers (default 13)\n"
@@ -101,8 +104,9 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
   struct FlagOption {
     const char* name;
     bool* target;
-  } flags[] = {{"--print", &o->print}, {"--notice", &o->notice},     {"--password", &o->askPassword},
-               {"--raw", &o->raw},     {"--markdown", &o->markdown}, {"--replace", &o->replace}};
+  } flags[] = {{"--print", &o->print},  {"--notice", &o->notice},     {"--password", &o->askPassword},
+               {"--raw", &o->raw},      {"--markdown", &o->markdown}, {"--replace", &o->replace},
+               {"--strict", &o->strict}};
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -200,10 +204,12 @@ int markdownStyle(const DocOptions& o, uint8_t textColors, MarkdownStyle* st) {
   int* targets[5] = {&st->headingColour, &st->emphasisColour, &st->strongColour, &st->codeColour, &st->dimColour};
   for (int i = 0; i < 5; i++)
     if (o.mdColours[i] && parseColour(kMdColourOptions[i], o.mdColours[i], textColors >> 4, targets[i]) != 0) return -1;
-  st->replace = o.replace;
+  st->background = textColors >> 4;
+  st->strict = o.strict;
   return 0;
 }
 
+// A title or note as typed: every character in code page 437, at most 50 of them.
 int headerText(const char* option, const char* text, char* field51) {
   std::string cp, what;
   int col = 0;
@@ -218,6 +224,39 @@ int headerText(const char* option, const char* text, char* field51) {
   memset(field51, 0, kDocTextFieldSize + 1);
   memcpy(field51, cp.data(), cp.size());
   return 0;
+}
+
+// A title taken from the document (its file name): a character the code page lacks
+// takes its closest form with a warning (an error under --strict); cut with "..." to
+// 50 characters.
+int derivedTitle(const char* source, const std::string& text, char* field51, bool strict) {
+  int column = 0;
+  uint32_t first = 0;
+  std::string cp = utf8ToCp437Forms(text.data(), text.size(), &column, &first);
+  if (column > 0) {
+    std::string form;
+    cp437FormOf(first, &form);
+    pkgError("%s: the title from its name, column %d: %s: character U+%04X written as \"%s\"", source, column,
+             strict ? "error" : "warning", unsigned(first), cp437ToUtf8String(form.data(), form.size()).c_str());
+    if (strict) return -1;
+  }
+  if (cp.size() > size_t(kDocTextFieldSize)) {
+    cp.resize(size_t(kDocTextFieldSize) - 3);
+    cp += "...";
+  }
+  memset(field51, 0, kDocTextFieldSize + 1);
+  memcpy(field51, cp.data(), cp.size());
+  return 0;
+}
+
+// A document without headings is titled by its file name, without folder or extension.
+std::string fileTitle(const char* path) {
+  std::string name = path;
+  size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  size_t dot = name.find('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
 }
 
 // The viewer image as it must precede the block: a bare viewer, or the image part of a
@@ -397,8 +436,13 @@ int buildDocument(const DocOptions& o) {
     if (o.markdown) {
       std::string firstHeading;
       if (convertMarkdown(o.source, src.data(), src.size(), style, &text, &index, &firstHeading) != 0) return 1;
-      std::string utf8 = cp437ToUtf8String(firstHeading.data(), firstHeading.size());
-      if (!o.title && headerText("--title", utf8.c_str(), h.title) != 0) return 1;
+      if (!o.title && !firstHeading.empty()) {
+        // Already in code page 437 and cut to fit.
+        memset(h.title, 0, kDocTextFieldSize + 1);
+        memcpy(h.title, firstHeading.data(), firstHeading.size());
+      } else if (!o.title && derivedTitle(o.source, fileTitle(o.source), h.title, o.strict) != 0) {
+        return 1;
+      }
     } else if (convertMarkup(o.source, src.data(), src.size(), &text, &index) != 0) {
       return 1;
     }
@@ -502,7 +546,7 @@ int buildDocument(const DocOptions& o) {
       pkgError("%s: read failed: %s", o.source, readErr > 0 ? strerror(readErr) : "file shrank");
       ok = false;
     }
-    if (ok) rawScanEnd(&scan, o.source);
+    if (ok && rawScanEnd(&scan, o.source, o.strict) != 0) ok = false;
   }
   if (ok) {
     h.totalLines = int32_t(crs + 1);

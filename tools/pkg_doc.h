@@ -33,12 +33,14 @@ struct TextFileLines {
 void textLinesBegin(TextFileLines* t, const std::vector<uint8_t>* data);
 bool textLinesNext(TextFileLines* t, std::string* text);
 
-// A raw text as it streams by: the first line wider than the viewer lays out (137
-// cells) and the first that Down cannot move past (4000 bytes or more up to its CR),
-// warned about on standard error at the end. Line numbers from 1; 0 for none.
+// A raw text as it streams by: every line wider than the viewer lays out (137 cells)
+// or longer than Up moves back across (270 bytes with its CR LF), warned about on
+// standard error at the end. Line numbers from 1.
+struct RawLineOver {
+  int64_t line, cells, bytes;
+};
 struct RawLineScan {
-  int64_t wideLine, wideCells;
-  int64_t longLine, longBytes;
+  std::vector<RawLineOver> over;
   int64_t line, bytes, cells, widest;  // the line being read
   int letters;                         // colour letters still to pass
   uint8_t held;                        // a byte that may open a two-byte code
@@ -46,7 +48,21 @@ struct RawLineScan {
 };
 void rawScanBegin(RawLineScan* s);
 void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n);
-void rawScanEnd(RawLineScan* s, const char* source);
+// The lines over the limits, one message each, and their count. -1 under strict when
+// there are any (the messages then say "error").
+int rawScanEnd(RawLineScan* s, const char* source, bool strict);
+// The same end without messages: the number of lines over the limits.
+size_t rawScanLines(RawLineScan* s);
+
+// The stored text as a person reads it (dump --text --utf8): inline codes removed,
+// UTF-8, LF line ends. Fed in pieces; a code cut between two pieces is carried over.
+struct PlainTextState {
+  uint8_t step;     // where in an inline code or a CR LF the last piece ended
+  uint8_t letters;  // colour letters still to pass
+};
+void plainTextBegin(PlainTextState* s);
+void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* out);
+void plainTextEnd(PlainTextState* s, std::string* out);
 
 // Converts a marked-up UTF-8 source (docs/markup.md) into document text.
 // 0, or -1 after one message naming path, line (and column) and problem.
@@ -62,12 +78,17 @@ struct MarkdownStyle {
   int strongColour = 13;    // light magenta
   int codeColour = 10;      // light green
   int dimColour = 7;        // light grey: link addresses, images, quote bars, rules
-  bool replace = false;     // characters outside code page 437 become '?' with a warning
+  int background = 1;       // the text background, which no colour of a part may equal
+  bool strict = false;      // what had to change is an error, not a warning
+  bool report = true;       // the warnings written to standard error
 };
-// Converts a CommonMark source (with tables) into document text (docs/markup.md);
-// headings of levels 1 to 3 become index entries, *title the first level-1 heading
-// (code page 437, "" when there is none). 0, or -1 after one message naming path and
-// line (and column); warnings go to standard error as well.
+// Converts a Markdown source (CommonMark with GitHub's tables, strikethrough, task lists,
+// autolinks and footnotes, HTML read as a browser shows it) into document text
+// (docs/markup.md). Every heading becomes an index entry, indented by its level; *title
+// is the first level-1 heading, else the first heading (code page 437, "" when there is
+// none). Any source converts: each kind of change is one warning on standard error,
+// naming where it first happens, and a last line counts them. -1 only under
+// style.strict when something had to change (the warnings then say "error").
 int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                     std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title);
 

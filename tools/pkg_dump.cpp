@@ -129,24 +129,26 @@ int dumpProgramWithoutDocument(const char* path, const uint8_t* data, size_t siz
   return 1;
 }
 
+const char kDumpUsage[] = "usage: vrn-pkg dump [--text [--utf8] | --font | --language] FILE";
+
 }  // namespace
 
 int pkgDump(int argc, char** argv) {
-  bool text = false, font = false, language = false;
+  bool text = false, font = false, language = false, utf8 = false;
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--text") == 0) text = true;
+    else if (strcmp(argv[i], "--utf8") == 0) utf8 = true;
     else if (strcmp(argv[i], "--font") == 0) font = true;
     else if (strcmp(argv[i], "--language") == 0) language = true;
     else if (!path && argv[i][0] != '-') path = argv[i];
     else {
-      pkgCommandError("dump", "unexpected argument: %s\nusage: vrn-pkg dump [--text | --font | --language] FILE",
-                      argv[i]);
+      pkgCommandError("dump", "unexpected argument: %s\n%s", argv[i], kDumpUsage);
       return 2;
     }
   }
-  if (!path || int(text) + int(font) + int(language) > 1) {
-    fprintf(stderr, "usage: vrn-pkg dump [--text | --font | --language] FILE\n");
+  if (!path || int(text) + int(font) + int(language) > 1 || (utf8 && !text)) {
+    fprintf(stderr, "%s\n", kDumpUsage);
     return 2;
   }
   Mapped m;
@@ -189,6 +191,20 @@ int pkgDump(int argc, char** argv) {
       memcpy(glyphs, m.data + at.font, kFontSize);
       decodeFont(glyphs);
       return writeOut(glyphs, kFontSize) == 0 ? 0 : 1;
+    }
+    if (utf8) {
+      // As a person reads it: no codes, UTF-8, LF.
+      PlainTextState plain;
+      plainTextBegin(&plain);
+      std::string out;
+      bool written = forEachTextChunk(m, h, textStart, [&](const uint8_t* p, size_t n) {
+        out.clear();
+        plainTextFeed(&plain, p, n, &out);
+        return writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0;
+      });
+      out.clear();
+      plainTextEnd(&plain, &out);
+      return written && writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0 ? 0 : 1;
     }
     bool written = forEachTextChunk(m, h, textStart, [](const uint8_t* p, size_t n) { return writeOut(p, n) == 0; });
     return written ? 0 : 1;
@@ -268,14 +284,25 @@ int pkgDump(int argc, char** argv) {
   if (textInside) {
     // The viewer trusts totalLines for its page count.
     int64_t crs = 0;
-    forEachTextChunk(m, h, textStart, [&crs](const uint8_t* p, size_t n) {
+    RawLineScan scan;
+    rawScanBegin(&scan);
+    forEachTextChunk(m, h, textStart, [&](const uint8_t* p, size_t n) {
       crs += countByteLong(p, n, kCR);
+      rawScanFeed(&scan, p, n);
       return true;
     });
     if (crs + 1 == int64_t(h.totalLines)) {
       printf("lineCheck: valid\n");
     } else {
       printf("lineCheck: the text holds %lld lines, not %d\n", static_cast<long long>(crs + 1), h.totalLines);
+      status = 1;
+    }
+    // Every line within what the viewer lays out and moves back across.
+    if (rawScanLines(&scan) == 0) {
+      printf("lineLimits: valid\n");
+    } else {
+      printf("lineLimits: %zu lines over 137 cells or 270 bytes, the first line %lld\n", scan.over.size(),
+             static_cast<long long>(scan.over[0].line));
       status = 1;
     }
   }

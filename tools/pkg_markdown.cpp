@@ -1,13 +1,16 @@
-// Markdown sources: parsed by cmark-gfm (CommonMark with GitHub's tables), laid out
+// Markdown sources: parsed by cmark-gfm (CommonMark with GitHub's extensions), laid out
 // for the viewer as code page 437 lines with inline colour codes and index entries,
-// the same intermediate the brace markup produces.
-#include <climits>
+// the same intermediate the brace markup produces. Nothing in a source is refused:
+// what cannot be stored as it stands takes its closest form and is reported.
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include "console/cp437.h"
-#include "tools/pkg_doc.h"
+#include "tools/markdown_layout.h"
 #include "tools/pkg_error.h"
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
@@ -15,126 +18,92 @@
 
 namespace {
 
-constexpr int kMaxCells = 137;
-constexpr int kMaxDepth = 64;    // containers inside containers
-constexpr int kTextColour = -1;  // the reader's own text colour ("@")
-constexpr int kMinContent = 10;  // cells left for text however deep the nesting
-
 constexpr uint8_t kBullets[2] = {0x07, 0xF9};  // •, ∙ by list depth
 constexpr uint8_t kQuoteBar = 0xB3;            // │
 constexpr uint8_t kRuleThin = 0xC4;            // ─
-constexpr uint8_t kRuleDouble = 0xCD;          // ═
 
-enum AtomKind : uint8_t { ATOM_CHAR, ATOM_SPACE, ATOM_BREAK };
-
-// One character of laid-out text: a code page 437 byte in a colour, a place where a
-// line may break, or a forced line break.
-struct Atom {
-  uint8_t ch;
-  int8_t colour;  // 0-15, or kTextColour
-  AtomKind kind;
-};
-using Atoms = std::vector<Atom>;
-
-int atomCells(const Atom& a) { return a.ch == 9 ? 8 : 1; }
-
-int cellsOf(const Atoms& line) {
-  int n = 0;
-  for (const Atom& a : line) n += atomCells(a);
-  return n;
-}
-
-// What one container (a list item, a block quote) puts before each of its lines.
-struct Level {
-  Atoms first, rest;  // the first line's prefix (a list marker) and the others'
-  bool firstPending;
-};
-
-struct Md {
-  const char* path;
-  const MarkdownStyle* style;
-  std::vector<uint8_t>* text;
-  std::vector<PkgIndexEntry>* index;
-  std::string title;  // first level-1 heading, code page 437
-  std::vector<Level> levels;
-  bool lastBlank;  // the last line written was empty (apart from quote bars)
-  bool failed;
-  int bulletDepth;
-  std::set<uint32_t> replaced;  // characters already warned about
-};
-
-int failAt(Md* m, int line, int column, const std::string& problem) {
-  if (column > 0) pkgError("%s: line %d, column %d: %s", m->path, line, column, problem.c_str());
-  else if (line > 0) pkgError("%s: line %d: %s", m->path, line, problem.c_str());
-  else pkgError("%s: %s", m->path, problem.c_str());
-  m->failed = true;
-  return -1;
-}
-
-void warnAt(Md* m, int line, const std::string& what) {
-  pkgError("%s: line %d: warning: %s", m->path, line, what.c_str());
-}
-
-std::string codePointName(uint32_t cp) {
-  char buf[16];
-  snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
-  return buf;
-}
-
-// A character that code page 437 lacks or the viewer reserves: '?' with one warning
-// per character under --replace, otherwise the error. 0 or -1.
-int unmappable(Md* m, uint32_t cp, int reason, int line, int column, const char* origin) {
-  std::string what = "character " + codePointName(cp) + origin +
-                     (reason == -1 ? " has no code page 437 form" : " is not allowed in a document");
-  if (!m->style->replace) return failAt(m, line, column, what);
-  if (m->replaced.insert(cp).second) warnAt(m, line, what + "; written as ?");
+// The length of a front matter block at the start: a line "---", lines of which the
+// first is "key: value", and a closing "---" or "..." within 200 lines. 0 when none.
+size_t frontMatterEnd(const uint8_t* p, size_t n) {
+  auto lineAt = [&](size_t at, size_t* next) {
+    size_t e = at;
+    while (e < n && p[e] != '\n') e++;
+    *next = e < n ? e + 1 : n;
+    size_t len = e - at;
+    if (len > 0 && p[e - 1] == '\r') len--;
+    return std::string(reinterpret_cast<const char*>(p + at), len);
+  };
+  size_t at = 0, next = 0;
+  if (lineAt(at, &next) != "---") return 0;
+  at = next;
+  std::string first = lineAt(at, &next);
+  size_t colon = first.find(':');
+  if (colon == std::string::npos || colon == 0) return 0;
+  for (size_t k = 0; k < colon; k++)
+    if (!isalnum(uint8_t(first[k])) && first[k] != '_' && first[k] != '-') return 0;
+  for (int lines = 0; lines < 200 && at < n; lines++) {
+    std::string l = lineAt(at, &next);
+    if (l == "---" || l == "...") return next;
+    at = next;
+  }
   return 0;
 }
 
-// Checks every character of the source where it stands, so that errors name the line
-// and column the publisher sees; with --replace the characters become '?' in *clean.
-int checkSource(Md* m, const uint8_t* src, size_t n, std::string* clean) {
-  clean->clear();
-  clean->reserve(n);
+// The source as cmark reads it: invalid UTF-8 and zero bytes as U+FFFD, letters and
+// their combining accents composed; where each character that needs a form first
+// stands is kept for the warnings.
+std::string cleanSource(Md* m, const uint8_t* src, size_t n) {
+  std::string clean;
+  clean.reserve(n);
   size_t i = 0;
   if (n >= 3 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) i = 3;
   int line = 1, column = 1;
+  bool marks = false;
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  // A YAML front matter block (site generators' metadata) is no text of the document:
+  // its lines stay as empty lines, so that line numbers hold.
+  size_t matter = frontMatterEnd(src + i, n - i);
+  for (size_t k = 0; k < matter; k++)
+    if (src[i + k] == '\n') {
+      clean.push_back('\n');
+      line++;
+    }
+  i += matter;
   while (i < n) {
     uint8_t c = src[i];
     if (c >= 0x20 && c < 0x7F) {
-      clean->push_back(char(c));
+      clean.push_back(char(c));
       column++;
       i++;
       continue;
     }
-    if (c == '\n' || c == '\r') {
-      clean->push_back(char(c));
-      if (c == '\r' && i + 1 < n && src[i + 1] == '\n') clean->push_back(char(src[++i]));
-      line++;
-      column = 1;
-      i++;
-      continue;
-    }
-    if (c == '\t') {
-      clean->push_back('\t');
+    if (c == '\n' || c == '\r' || c == '\t') {
+      clean.push_back(char(c));
+      if (c == '\r' && i + 1 < n && src[i + 1] == '\n') clean.push_back(char(src[++i]));
+      if (c != '\t') {
+        line++;
+        column = 0;
+      }
       column++;
       i++;
       continue;
     }
     uint32_t cp;
-    int used = decodeUtf8(src + i, n - i, &cp);
-    if (used <= 0) return failAt(m, line, column, "invalid UTF-8");
-    int b = cp == 0xA0 ? ' ' : textCharToCp437(cp);
-    if (b < 0) {
-      if (unmappable(m, cp, b, line, column, "") != 0) return -1;
-      clean->push_back('?');
+    int used = c == 0 ? -1 : decodeUtf8(src + i, n - i, &cp);
+    if (used <= 0) {
+      cp = 0xFFFD;
+      used = 1;
+      clean += kReplacement;
     } else {
-      clean->append(reinterpret_cast<const char*>(src + i), size_t(used));
+      clean.append(reinterpret_cast<const char*>(src + i), size_t(used));
     }
+    if (!hasCp437Form(cp)) m->firstAt.emplace(cp, std::make_pair(line, column));
+    int8_t cat = cp >= 0x300 ? u_charType(UChar32(cp)) : 0;
+    if (cat == U_NON_SPACING_MARK || cat == U_COMBINING_SPACING_MARK || cat == U_ENCLOSING_MARK) marks = true;
     column++;
     i += size_t(used);
   }
-  return 0;
+  return marks ? composeUtf8(clean) : clean;
 }
 
 // The nearest line number cmark knows for a node.
@@ -146,44 +115,12 @@ int lineOf(cmark_node* node) {
   return 0;
 }
 
-// UTF-8 from the parse tree into atoms. Blanks become break points unless `keepBlanks`
-// (code lines); a no-break space stays a blank that does not break.
-int appendUtf8(Md* m, const char* s, size_t n, int colour, bool keepBlanks, int line, Atoms* out) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
-  size_t i = 0;
-  while (i < n) {
-    uint8_t c = p[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      if (keepBlanks && c != '\n' && c != '\r') out->push_back(Atom{c, int8_t(colour), ATOM_CHAR});
-      else out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE});
-      i++;
-      continue;
-    }
-    uint32_t cp;
-    int used = decodeUtf8(p + i, n - i, &cp);
-    if (used <= 0) {  // cannot come from a checked source; refused all the same
-      failAt(m, line, 0, "invalid UTF-8");
-      return -1;
-    }
-    int b = cp == 0xA0 ? ' ' : textCharToCp437(cp);
-    if (b < 0) {
-      // The source was checked, so this came from a character reference (&#...;).
-      if (unmappable(m, cp, b, line, 0, " (from a character reference)") != 0) return -1;
-      b = '?';
-    }
-    out->push_back(Atom{uint8_t(b), int8_t(colour), ATOM_CHAR});
-    i += size_t(used);
-  }
-  return 0;
+bool isExtension(cmark_node* node, const char* name) {
+  const char* t = cmark_node_get_type_string(node);
+  return t && strcmp(t, name) == 0;
 }
 
-void appendAscii(const char* s, int colour, Atoms* out) {
-  for (; *s; s++)
-    out->push_back(*s == ' ' ? Atom{' ', int8_t(colour), ATOM_SPACE} : Atom{uint8_t(*s), int8_t(colour), ATOM_CHAR});
-}
-
-// The text of a node's inlines without any styling: titles, image descriptions, and
-// the test whether a link shows its own address.
+// The text of a node's inlines without any styling.
 std::string plainText(cmark_node* node) {
   std::string s;
   cmark_iter* it = cmark_iter_new(node);
@@ -194,13 +131,15 @@ std::string plainText(cmark_node* node) {
     switch (cmark_node_get_type(cur)) {
       case CMARK_NODE_TEXT:
       case CMARK_NODE_CODE:
-      case CMARK_NODE_HTML_INLINE: {
+      case CMARK_NODE_CODE_BLOCK: {
         const char* lit = cmark_node_get_literal(cur);
         if (lit) s += lit;
         break;
       }
       case CMARK_NODE_SOFTBREAK:
-      case CMARK_NODE_LINEBREAK: s += ' '; break;
+      case CMARK_NODE_LINEBREAK:
+      case CMARK_NODE_PARAGRAPH:
+      case CMARK_NODE_HEADING: s += ' '; break;
       default: break;
     }
   }
@@ -208,284 +147,128 @@ std::string plainText(cmark_node* node) {
   return s;
 }
 
-bool showsItsAddress(cmark_node* link) {
-  std::string url = cmark_node_get_url(link) ? cmark_node_get_url(link) : "";
-  std::string text = plainText(link);
-  return url.empty() || text == url || "mailto:" + text == url;
-}
-
 // The inline content of a block as atoms, in `base` colour with emphasis, strong
 // emphasis and code in their own. Walked with cmark's iterator, so that deeply nested
 // emphasis cannot exhaust the stack.
-int flattenInlines(Md* m, cmark_node* block, int base, Atoms* out) {
+void flattenInlines(Md* m, cmark_node* block, int base, Atoms* out, std::vector<std::string>* links = nullptr,
+                    bool addresses = true) {
   const MarkdownStyle& st = *m->style;
   std::vector<int> colours{base};
-  int line = lineOf(block);
+  std::vector<size_t> marks;                              // colours' size at each cmark span
+  std::vector<std::pair<std::string, size_t>> htmlSpans;  // open HTML spans: tag, colours' size
+  std::vector<std::pair<std::string, size_t>> htmlLinks;  // open <a>: address, text start
+  std::vector<size_t> linkStarts;
   cmark_iter* it = cmark_iter_new(block);
   cmark_event_type ev;
-  int r = 0;
-  while (r == 0 && (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
+  while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
     cmark_node* cur = cmark_iter_get_node(it);
     if (cur == block) continue;
     int colour = colours.back();
     bool enter = ev == CMARK_EVENT_ENTER;
-    switch (cmark_node_get_type(cur)) {
+    int line = lineOf(cur);
+    cmark_node_type type = cmark_node_get_type(cur);
+    bool span = type == CMARK_NODE_EMPH || type == CMARK_NODE_STRONG || isExtension(cur, "strikethrough");
+    if (span) {
+      if (enter) {
+        marks.push_back(colours.size());
+        colours.push_back(type == CMARK_NODE_EMPH     ? st.emphasisColour
+                          : type == CMARK_NODE_STRONG ? st.strongColour
+                                                      : st.dimColour);
+      } else if (!marks.empty()) {
+        colours.resize(marks.back());
+        while (!htmlSpans.empty() && htmlSpans.back().second >= marks.back()) htmlSpans.pop_back();
+        marks.pop_back();
+      }
+      continue;
+    }
+    switch (type) {
       case CMARK_NODE_TEXT: {
         const char* lit = cmark_node_get_literal(cur);
-        r = appendUtf8(m, lit, strlen(lit), colour, false, line, out);
+        appendUtf8(m, lit, strlen(lit), colour, false, line, out);
         break;
       }
       case CMARK_NODE_SOFTBREAK: out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE}); break;
       case CMARK_NODE_LINEBREAK: out->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); break;
       case CMARK_NODE_CODE: {
         const char* lit = cmark_node_get_literal(cur);
-        r = appendUtf8(m, lit, strlen(lit), st.codeColour, false, line, out);
+        appendUtf8(m, lit, strlen(lit), st.codeColour, false, line, out);
         break;
       }
       case CMARK_NODE_HTML_INLINE: {
-        const char* lit = cmark_node_get_literal(cur);
-        warnAt(m, lineOf(cur), "inline HTML shown as text");
-        r = appendUtf8(m, lit, strlen(lit), colour, false, line, out);
+        HtmlTag tag;
+        readInlineTag(cmark_node_get_literal(cur), &tag);
+        if (tag.name.empty()) break;
+        if (tag.name == "br") {
+          out->push_back(Atom{0, int8_t(colour), ATOM_BREAK});
+        } else if (tag.name == "img") {
+          if (!tag.closing) appendImage(m, tag.alt, line, out);
+        } else if (tag.name == "a") {
+          if (!tag.closing) {
+            htmlLinks.push_back({tag.href, out->size()});
+          } else if (!htmlLinks.empty()) {
+            if (addresses) appendAddress(m, out, links, htmlLinks.back().first, htmlLinks.back().second, colour, line);
+            htmlLinks.pop_back();
+          }
+        } else if (int c = tagColour(st, tag.name); c != -2) {
+          if (!tag.closing) {
+            htmlSpans.push_back({tag.name, colours.size()});
+            colours.push_back(c);
+          } else {
+            for (size_t k = htmlSpans.size(); k-- > 0;)
+              if (htmlSpans[k].first == tag.name) {
+                size_t floor = marks.empty() ? 1 : marks.back() + 1;
+                colours.resize(std::max(htmlSpans[k].second, floor));
+                htmlSpans.resize(k);
+                break;
+              }
+          }
+        }
         break;
       }
-      case CMARK_NODE_EMPH:
-      case CMARK_NODE_STRONG:
-        if (enter) colours.push_back(cmark_node_get_type(cur) == CMARK_NODE_EMPH ? st.emphasisColour : st.strongColour);
-        else colours.pop_back();
-        break;
       case CMARK_NODE_LINK:
-        if (!enter && !showsItsAddress(cur)) {
+        if (enter) {
+          linkStarts.push_back(out->size());
+        } else if (!linkStarts.empty()) {
           const char* url = cmark_node_get_url(cur);
-          out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE});
-          out->push_back(Atom{'[', int8_t(st.dimColour), ATOM_CHAR});
-          Atoms address;
-          r = appendUtf8(m, url, strlen(url), st.dimColour, false, line, &address);
-          // An address is one word: its blanks (rare, escaped) do not break it.
-          for (Atom& a : address)
-            if (a.kind == ATOM_SPACE) a.kind = ATOM_CHAR;
-          out->insert(out->end(), address.begin(), address.end());
-          out->push_back(Atom{']', int8_t(st.dimColour), ATOM_CHAR});
+          if (addresses) appendAddress(m, out, links, url ? url : "", linkStarts.back(), colour, line);
+          linkStarts.pop_back();
         }
         break;
       case CMARK_NODE_IMAGE:
         if (enter) {
-          std::string alt = plainText(cur);
-          appendAscii("[image: ", st.dimColour, out);
-          r = appendUtf8(m, alt.data(), alt.size(), st.dimColour, false, line, out);
-          out->push_back(Atom{']', int8_t(st.dimColour), ATOM_CHAR});
+          appendImage(m, plainText(cur), line, out);
           cmark_iter_reset(it, cur, CMARK_EVENT_EXIT);
         }
         break;
-      default:  // extension inlines: their text as it stands
+      case CMARK_NODE_FOOTNOTE_REFERENCE: {
+        if (!enter) break;
+        const char* lit = cmark_node_get_literal(cur);
+        appendAscii(("[" + std::string(lit ? lit : "") + "]").c_str(), st.dimColour, out);
         break;
+      }
+      default: break;
     }
   }
   cmark_iter_free(it);
-  return r;
 }
 
-// Greedy word wrap to `width` cells. Runs of blanks are one break point; a word wider
-// than the width is split at it. Forced breaks end a line where they stand.
-void wrapAtoms(const Atoms& in, int width, std::vector<Atoms>* lines) {
-  lines->clear();
-  Atoms line;
-  int lineCells = 0;
-  size_t i = 0;
-  bool broken = false;  // the last thing was a forced break
-  while (i < in.size()) {
-    const Atom& a = in[i];
-    if (a.kind == ATOM_BREAK) {
-      lines->push_back(line);
-      line.clear();
-      lineCells = 0;
-      broken = true;
-      i++;
-      continue;
-    }
-    if (a.kind == ATOM_SPACE) {
-      i++;
-      continue;
-    }
-    size_t j = i;
-    int wordCells = 0;
-    while (j < in.size() && in[j].kind == ATOM_CHAR) wordCells += atomCells(in[j++]);
-    broken = false;
-    if (lineCells > 0 && lineCells + 1 + wordCells <= width) {
-      line.push_back(Atom{' ', line.back().colour, ATOM_CHAR});
-      lineCells++;
-    } else if (lineCells > 0) {
-      lines->push_back(line);
-      line.clear();
-      lineCells = 0;
-    }
-    for (; i < j; i++) {
-      int c = atomCells(in[i]);
-      if (lineCells > 0 && lineCells + c > width) {
-        lines->push_back(line);
-        line.clear();
-        lineCells = 0;
-      }
-      line.push_back(in[i]);
-      lineCells += c;
-    }
-  }
-  if (!line.empty() || lines->empty() || broken) lines->push_back(line);
-}
+void renderBlocks(Md* m, cmark_node* parent, bool tight, int depth);
 
-char colourLetter(int c) { return c == kTextColour ? '@' : "0123456789ABCDEF"[c & 15]; }
-
-// Writes one line: the containers' prefixes, then `content`, colours as codes where
-// they change (every line starts in the reader's colours), trailing blanks dropped.
-int emitLine(Md* m, const Atoms& content, int sourceLine, bool blank = false) {
-  Atoms all;
-  for (Level& l : m->levels) {
-    const Atoms& p = l.firstPending && !blank ? l.first : l.rest;
-    all.insert(all.end(), p.begin(), p.end());
-    if (!blank) l.firstPending = false;
-  }
-  all.insert(all.end(), content.begin(), content.end());
-  while (!all.empty() && all.back().ch == ' ') all.pop_back();
-  int cells = cellsOf(all);
-  if (cells > kMaxCells)
-    return failAt(m, sourceLine, 0,
-                  "the line is " + std::to_string(cells) + " cells wide with its indentation; at most 137 fit");
-  int colour = kTextColour;
-  for (const Atom& a : all) {
-    if (a.colour != colour) {
-      // Always the four-byte form: a two-byte reset after a literal '!' or '#' would be
-      // read as another code.
-      m->text->insert(m->text->end(), {'#', 0xFF, uint8_t(colourLetter(a.colour)), '@'});
-      colour = a.colour;
-    }
-    m->text->push_back(a.ch);
-  }
-  m->text->push_back(kCR);
-  m->text->push_back(kLF);
-  m->lastBlank = blank;
-  return 0;
-}
-
-int blankLine(Md* m) {
-  if (m->lastBlank || m->text->empty()) return 0;
-  return emitLine(m, Atoms(), 0, true);
-}
-
-int prefixCells(const Md* m) {
-  int n = 0;
-  for (const Level& l : m->levels) n += cellsOf(l.firstPending ? l.first : l.rest);
-  return n;
-}
-
-// Cells left for text at the current depth.
-int contentWidth(const Md* m) {
-  int w = m->style->wrap - prefixCells(m);
-  return w < kMinContent ? kMinContent : w;
-}
-
-int emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineStart = nullptr, int* widest = nullptr) {
-  std::vector<Atoms> lines;
-  wrapAtoms(atoms, contentWidth(m), &lines);
-  if (firstLineStart) *firstLineStart = m->text->size();
-  if (widest) *widest = 0;
-  for (const Atoms& l : lines) {
-    if (widest && cellsOf(l) > *widest) *widest = cellsOf(l);
-    if (emitLine(m, l, sourceLine) != 0) return -1;
-  }
-  return 0;
-}
-
-// An index title: blanks collapsed, at most 50 bytes (cut with "..." when longer).
-std::string indexTitle(const Atoms& atoms, const char* indent) {
-  std::string t = indent;
-  for (const Atom& a : atoms) {
-    if (a.kind == ATOM_CHAR && a.ch != ' ' && a.ch != 9) {
-      t += char(a.ch);
-    } else if (t.size() > strlen(indent) && t.back() != ' ') {
-      t += ' ';
-    }
-  }
-  while (t.size() > strlen(indent) && t.back() == ' ') t.pop_back();
-  if (t.size() > size_t(kIndexTitleSize)) {
-    t.resize(size_t(kIndexTitleSize) - 3);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    t += "...";
-  }
-  return t.size() > strlen(indent) ? t : std::string();
-}
-
-int renderBlocks(Md* m, cmark_node* parent, bool tight, int depth);
-
-int renderHeading(Md* m, cmark_node* node) {
-  const MarkdownStyle& st = *m->style;
-  int level = cmark_node_get_heading_level(node);
-  int line = lineOf(node);
+void renderHeading(Md* m, cmark_node* node) {
   Atoms atoms;
-  if (flattenInlines(m, node, st.headingColour, &atoms) != 0) return -1;
-  // Titles from the heading's words alone, without link addresses.
-  std::string plain = plainText(node);
-  Atoms words;
-  if (appendUtf8(m, plain.data(), plain.size(), kTextColour, false, line, &words) != 0) return -1;
-  std::string title = indexTitle(words, level == 3 ? "  " : "");
-  if (title.empty()) return 0;  // an empty heading shows nothing and leads nowhere
-  if (blankLine(m) != 0) return -1;
-  size_t start = 0;
-  int widest = 0;
-  if (emitWrapped(m, atoms, line, &start, &widest) != 0) return -1;
-  if (level <= 3) {
-    if (start > size_t(INT32_MAX)) return failAt(m, line, 0, "heading beyond 2 GiB of text");
-    m->index->push_back(PkgIndexEntry{title, int32_t(start)});
-  }
-  if (level == 1 && m->title.empty()) m->title = indexTitle(words, "");
-  if (level <= 2) {
-    Atoms rule(size_t(widest), Atom{level == 1 ? kRuleDouble : kRuleThin, int8_t(st.headingColour), ATOM_CHAR});
-    if (emitLine(m, rule, line) != 0) return -1;
-  }
-  return 0;
+  flattenInlines(m, node, m->style->headingColour, &atoms, nullptr, false);
+  emitHeading(m, atoms, cmark_node_get_heading_level(node), lineOf(node));
 }
 
-int renderCodeBlock(Md* m, cmark_node* node) {
+void renderCodeBlock(Md* m, cmark_node* node) {
   const char* lit = cmark_node_get_literal(node);
   int length = 0, offset = 0;
   char fence = 0;
   int line = lineOf(node) + (cmark_node_get_fenced(node, &length, &offset, &fence) ? 1 : 0);
-  const Atoms indent(4, Atom{' ', kTextColour, ATOM_CHAR});
-  const char* p = lit ? lit : "";
-  while (*p) {
-    const char* e = strchr(p, '\n');
-    size_t len = e ? size_t(e - p) : strlen(p);
-    size_t used = len;
-    if (used > 0 && p[used - 1] == '\r') used--;
-    Atoms atoms = indent;
-    if (appendUtf8(m, p, used, m->style->codeColour, true, line, &atoms) != 0) return -1;
-    int cells = prefixCells(m) + cellsOf(atoms);
-    if (cells > kMaxCells)
-      return failAt(m, line, 0,
-                    "code line is " + std::to_string(cells) + " cells wide with its indentation; at most 137 fit");
-    if (emitLine(m, atoms, line) != 0) return -1;
-    line++;
-    p += len + (e ? 1 : 0);
-  }
-  return 0;
+  emitCodeLines(m, lit ? lit : "", line);
 }
 
-int renderHtmlBlock(Md* m, cmark_node* node) {
-  const char* lit = cmark_node_get_literal(node);
-  int line = lineOf(node);
-  warnAt(m, line, "HTML block shown as text");
-  Atoms atoms;
-  std::string s = lit ? lit : "";
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  for (size_t i = 0; i < s.size();) {
-    size_t e = s.find('\n', i);
-    if (e == std::string::npos) e = s.size();
-    if (i > 0) atoms.push_back(Atom{0, kTextColour, ATOM_BREAK});
-    if (appendUtf8(m, s.data() + i, e - i, kTextColour, false, line, &atoms) != 0) return -1;
-    i = e + 1;
-  }
-  return emitWrapped(m, atoms, line);
-}
-
-int renderList(Md* m, cmark_node* list, int depth) {
+void renderList(Md* m, cmark_node* list, int depth) {
   bool ordered = cmark_node_get_list_type(list) == CMARK_ORDERED_LIST;
   bool tight = cmark_node_get_list_tight(list) != 0;
   long number = cmark_node_get_list_start(list);
@@ -497,173 +280,235 @@ int renderList(Md* m, cmark_node* list, int depth) {
   uint8_t bullet = kBullets[m->bulletDepth % 2];
   if (!ordered) m->bulletDepth++;
   bool first = true;
-  int r = 0;
-  for (cmark_node* item = cmark_node_first_child(list); r == 0 && item; item = cmark_node_next(item)) {
-    if (!first && !tight) r = blankLine(m);
+  for (cmark_node* item = cmark_node_first_child(list); item; item = cmark_node_next(item)) {
+    if (!first && !tight) blankLine(m);
     first = false;
     Level l;
     l.firstPending = true;
     appendAscii("  ", kTextColour, &l.first);
+    bool task = isExtension(item, "tasklist");
     if (ordered) {
       std::string num = std::to_string(number++) + delim;
       while (int(num.size()) < markerCells) num.insert(num.begin(), ' ');
       for (char ch : num) l.first.push_back(Atom{uint8_t(ch), kTextColour, ATOM_CHAR});
-    } else {
+      if (task) l.first.push_back(Atom{' ', kTextColour, ATOM_CHAR});
+    } else if (!task) {
       l.first.push_back(Atom{bullet, kTextColour, ATOM_CHAR});
+    }
+    if (task) {
+      const char* box = cmark_gfm_extensions_get_tasklist_item_checked(item) ? "[x]" : "[ ]";
+      for (const char* b = box; *b; b++) l.first.push_back(Atom{uint8_t(*b), kTextColour, ATOM_CHAR});
     }
     l.first.push_back(Atom{' ', kTextColour, ATOM_CHAR});
     l.rest.assign(l.first.size(), Atom{' ', kTextColour, ATOM_CHAR});
     m->levels.push_back(l);
-    if (r == 0) r = renderBlocks(m, item, tight, depth + 1);
+    renderBlocks(m, item, tight, depth + 1);
     // An item with nothing in it still shows its marker.
-    if (r == 0 && m->levels.back().firstPending) r = emitLine(m, Atoms(), lineOf(item));
+    if (m->levels.back().firstPending) emitLine(m, Atoms(), lineOf(item));
     m->levels.pop_back();
   }
   if (!ordered) m->bulletDepth--;
-  return r;
 }
 
-int renderQuote(Md* m, cmark_node* node, int depth) {
+// GitHub's alert quotes: "> [!NOTE]" and the others, shown as a label in its colour.
+struct Alert {
+  const char* marker;
+  const char* label;
+  int colour;
+};
+const Alert kAlerts[] = {{"[!NOTE]", "Note", 9},
+                         {"[!TIP]", "Tip", 10},
+                         {"[!IMPORTANT]", "Important", 13},
+                         {"[!WARNING]", "Warning", 14},
+                         {"[!CAUTION]", "Caution", 12}};
+
+const Alert* alertOf(cmark_node* quote) {
+  cmark_node* para = cmark_node_first_child(quote);
+  if (!para || cmark_node_get_type(para) != CMARK_NODE_PARAGRAPH) return nullptr;
+  cmark_node* text = cmark_node_first_child(para);
+  if (!text || cmark_node_get_type(text) != CMARK_NODE_TEXT) return nullptr;
+  cmark_node* after = cmark_node_next(text);
+  if (after && cmark_node_get_type(after) != CMARK_NODE_SOFTBREAK && cmark_node_get_type(after) != CMARK_NODE_LINEBREAK)
+    return nullptr;
+  std::string lit = cmark_node_get_literal(text);
+  while (!lit.empty() && lit.back() == ' ') lit.pop_back();
+  for (const Alert& a : kAlerts)
+    if (strcasecmp(lit.c_str(), a.marker) == 0) return &a;
+  return nullptr;
+}
+
+void renderQuote(Md* m, cmark_node* node, int depth) {
+  const Alert* alert = alertOf(node);
+  int colour = m->style->dimColour;
+  if (alert) colour = alert->colour == m->style->background ? kTextColour : alert->colour;
   Level l;
   l.firstPending = false;
-  l.first.push_back(Atom{kQuoteBar, int8_t(m->style->dimColour), ATOM_CHAR});
-  l.first.push_back(Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR});
+  l.first.push_back(Atom{kQuoteBar, int8_t(colour), ATOM_CHAR});
+  l.first.push_back(Atom{' ', int8_t(colour), ATOM_CHAR});
   l.rest = l.first;
   m->levels.push_back(l);
-  int r = renderBlocks(m, node, false, depth + 1);
+  if (alert) {
+    // The label on its line; the marker and its line end leave the first paragraph.
+    Atoms label;
+    appendAscii(alert->label, colour, &label);
+    emitLine(m, label, lineOf(node));
+    cmark_node* para = cmark_node_first_child(node);
+    cmark_node* marker = cmark_node_first_child(para);
+    cmark_node* lineEnd = cmark_node_next(marker);
+    cmark_node_free(marker);
+    if (lineEnd) cmark_node_free(lineEnd);
+    if (!cmark_node_first_child(para)) cmark_node_free(para);
+  }
+  renderBlocks(m, node, false, depth + 1);
   m->levels.pop_back();
-  return r;
 }
 
-bool isExtension(cmark_node* node, const char* name) {
-  const char* t = cmark_node_get_type_string(node);
-  return t && strcmp(t, name) == 0;
+void renderFootnote(Md* m, cmark_node* node, int depth) {
+  if (m->footnotes++ == 0) {
+    blankLine(m);
+    Atoms rule(size_t(contentWidth(m) < 20 ? contentWidth(m) : 20),
+               Atom{kRuleThin, int8_t(m->style->dimColour), ATOM_CHAR});
+    emitLine(m, rule, lineOf(node));
+  }
+  Level l;
+  l.firstPending = true;
+  appendAscii(("[" + std::to_string(m->footnotes) + "] ").c_str(), m->style->dimColour, &l.first);
+  for (Atom& a : l.first) a.kind = ATOM_CHAR;
+  l.rest.assign(l.first.size(), Atom{' ', kTextColour, ATOM_CHAR});
+  m->levels.push_back(l);
+  renderBlocks(m, node, false, depth + 1);
+  if (m->levels.back().firstPending) emitLine(m, Atoms(), lineOf(node));
+  m->levels.pop_back();
 }
 
-// Tables: box lines, columns as wide as their content, narrowed evenly from the widest
-// down when the table would pass the wrap width; cells then wrap inside their column.
-int renderTable(Md* m, cmark_node* table) {
+void renderTable(Md* m, cmark_node* table) {
   const MarkdownStyle& st = *m->style;
   int line = lineOf(table);
   int columns = cmark_gfm_extensions_get_table_columns(table);
   const uint8_t* align = cmark_gfm_extensions_get_table_alignments(table);
-  if (columns <= 0) return 0;
-  struct Row {
-    std::vector<Atoms> cells;
-    bool header;
-  };
-  std::vector<Row> rows;
-  std::vector<int> natural(size_t(columns), 1);
+  if (columns <= 0) return;
+  std::vector<TableRow> rows;
+  std::vector<std::string> links;
   for (cmark_node* r = cmark_node_first_child(table); r; r = cmark_node_next(r)) {
-    Row row;
+    TableRow row;
     row.header = cmark_gfm_extensions_get_table_row_is_header(r) != 0;
     for (cmark_node* c = cmark_node_first_child(r); c && int(row.cells.size()) < columns; c = cmark_node_next(c)) {
       Atoms atoms;
-      if (flattenInlines(m, c, row.header ? st.strongColour : kTextColour, &atoms) != 0) return -1;
-      std::vector<Atoms> one;
-      wrapAtoms(atoms, INT_MAX / 2, &one);
-      for (const Atoms& l : one) {
-        int w = cellsOf(l);
-        int& n = natural[row.cells.size()];
-        if (w > n) n = w;
-      }
+      flattenInlines(m, c, row.header ? st.strongColour : kTextColour, &atoms, &links);
       row.cells.push_back(atoms);
     }
     row.cells.resize(size_t(columns));
     rows.push_back(row);
   }
-  // The highest ceiling over the widest columns at which the table fits (at least 1).
-  int frame = 3 * columns + 1;
-  int room = contentWidth(m) - frame;
-  auto narrowed = [&](int ceiling) {
-    long sum = 0;
-    for (int w : natural) sum += w < ceiling ? w : ceiling;
-    return sum;
-  };
-  int lo = 1, hi = 1;
-  for (int w : natural) hi = w > hi ? w : hi;
-  while (lo < hi) {
-    int mid = lo + (hi - lo + 1) / 2;
-    if (narrowed(mid) <= room) lo = mid;
-    else hi = mid - 1;
-  }
-  std::vector<int> width = natural;
-  for (int& w : width) w = w < lo ? w : lo;
-  int total = frame;
-  for (int w : width) total += w;
-  if (prefixCells(m) + total > kMaxCells)
-    return failAt(m, line, 0,
-                  "the table is " + std::to_string(prefixCells(m) + total) +
-                      " cells wide even with its columns narrowed; at most 137 fit");
-  auto border = [&](uint8_t left, uint8_t mid, uint8_t right) {
-    Atoms b{Atom{left, kTextColour, ATOM_CHAR}};
-    for (int i = 0; i < columns; i++) {
-      b.insert(b.end(), size_t(width[size_t(i)] + 2), Atom{kRuleThin, kTextColour, ATOM_CHAR});
-      b.push_back(Atom{i + 1 < columns ? mid : right, kTextColour, ATOM_CHAR});
-    }
-    return emitLine(m, b, line);
-  };
-  if (border(0xDA, 0xC2, 0xBF) != 0) return -1;  // ┌┬┐
-  for (size_t ri = 0; ri < rows.size(); ri++) {
-    const Row& row = rows[ri];
-    std::vector<std::vector<Atoms>> wrapped(rows[ri].cells.size());
-    size_t height = 1;
-    for (int i = 0; i < columns; i++) {
-      wrapAtoms(row.cells[size_t(i)], width[size_t(i)], &wrapped[size_t(i)]);
-      if (wrapped[size_t(i)].size() > height) height = wrapped[size_t(i)].size();
-    }
-    for (size_t h = 0; h < height; h++) {
-      Atoms l{Atom{kQuoteBar, kTextColour, ATOM_CHAR}};
-      for (int i = 0; i < columns; i++) {
-        Atoms cell = h < wrapped[size_t(i)].size() ? wrapped[size_t(i)][h] : Atoms();
-        int pad = width[size_t(i)] - cellsOf(cell);
-        int before = align && align[i] == 'r' ? pad : align && align[i] == 'c' ? pad / 2 : 0;
-        l.push_back(Atom{' ', kTextColour, ATOM_CHAR});
-        l.insert(l.end(), size_t(before), Atom{' ', kTextColour, ATOM_CHAR});
-        l.insert(l.end(), cell.begin(), cell.end());
-        l.insert(l.end(), size_t(pad - before + 1), Atom{' ', kTextColour, ATOM_CHAR});
-        l.push_back(Atom{kQuoteBar, kTextColour, ATOM_CHAR});
-      }
-      if (emitLine(m, l, line) != 0) return -1;
-    }
-    if (row.header && ri + 1 < rows.size() && border(0xC3, 0xC5, 0xB4) != 0) return -1;  // ├┼┤
-  }
-  return border(0xC0, 0xC1, 0xD9);  // └┴┘
+  std::vector<char> aligns(size_t(columns), 0);
+  for (int i = 0; align && i < columns; i++) aligns[size_t(i)] = char(align[i]);
+  emitTable(m, rows, aligns, line, links);
 }
 
-int renderBlock(Md* m, cmark_node* node, int depth) {
+void renderBlock(Md* m, cmark_node* node, int depth) {
   int line = lineOf(node);
-  if (depth > kMaxDepth)
-    return failAt(m, line, 0, "lists and quotes nested more than " + std::to_string(kMaxDepth) + " deep");
+  if (depth > kMaxDepth) {
+    // Past this depth the blocks' words go on as one paragraph.
+    noteChange(m, CHANGE_NESTING, line, 0, "");
+    Atoms atoms;
+    std::string words = plainText(node);
+    appendUtf8(m, words.data(), words.size(), kTextColour, false, line, &atoms);
+    emitWrapped(m, atoms, line);
+    return;
+  }
   if (isExtension(node, "table")) return renderTable(m, node);
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH: {
       Atoms atoms;
-      if (flattenInlines(m, node, kTextColour, &atoms) != 0) return -1;
-      return emitWrapped(m, atoms, line);
+      flattenInlines(m, node, kTextColour, &atoms);
+      bool shows = false;
+      for (const Atom& a : atoms) shows = shows || a.kind == ATOM_CHAR;
+      if (shows) emitWrapped(m, atoms, line);
+      return;
     }
     case CMARK_NODE_HEADING: return renderHeading(m, node);
     case CMARK_NODE_CODE_BLOCK: return renderCodeBlock(m, node);
-    case CMARK_NODE_HTML_BLOCK: return renderHtmlBlock(m, node);
+    case CMARK_NODE_HTML_BLOCK: {
+      const char* lit = cmark_node_get_literal(node);
+      return renderHtmlBlock(m, lit ? lit : "", lit ? strlen(lit) : 0, line);
+    }
     case CMARK_NODE_THEMATIC_BREAK: {
       Atoms rule(size_t(contentWidth(m)), Atom{kRuleThin, int8_t(m->style->dimColour), ATOM_CHAR});
       return emitLine(m, rule, line);
     }
     case CMARK_NODE_LIST: return renderList(m, node, depth);
     case CMARK_NODE_BLOCK_QUOTE: return renderQuote(m, node, depth);
+    case CMARK_NODE_FOOTNOTE_DEFINITION: return renderFootnote(m, node, depth);
     default:  // other extension blocks: their children
       return renderBlocks(m, node, false, depth + 1);
   }
 }
 
 // Blocks of a container, one empty line between them (none inside a tight list).
-int renderBlocks(Md* m, cmark_node* parent, bool tight, int depth) {
+void renderBlocks(Md* m, cmark_node* parent, bool tight, int depth) {
   bool first = true;
   for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
-    if (!first && !tight && blankLine(m) != 0) return -1;
-    if (renderBlock(m, c, depth) != 0) return -1;
+    if (!first && !tight) blankLine(m);
+    renderBlock(m, c, depth);
     first = false;
   }
+}
+
+// At most 50 bytes, cut on a character (one byte in code page 437) with "...".
+std::string cutTitle(std::string t) {
+  if (t.size() <= size_t(kIndexTitleSize)) return t;
+  t.resize(size_t(kIndexTitleSize) - 3);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t + "...";
+}
+
+const char* const kChangeWords[CHANGE_KINDS] = {
+    "typographic punctuation in its plain form",
+    "a symbol as its code page 437 look-alike",
+    "letters code page 437 lacks in Latin letters",
+    "an invisible character left out",
+    "a character with no code page 437 form",
+    "invalid UTF-8 written as \"?\"",
+    "a code line wider than the wrap width folded onto lines that begin with \"\xE2\x86\x92\"",
+    "a table wider than the wrap width: its rows folded onto lines that begin with \"\xE2\x86\x92\"",
+    "a line too long for the viewer folded onto lines that begin with \"\xE2\x86\x92\"",
+    "a word wider than its line broken across lines",
+    "lists and quotes nested too deep for the line: indentation cut",
+};
+
+// One line per kind of change, in the order they first occur, then their count.
+// Under --strict they are errors. 0, or -1 when refused.
+int reportChanges(Md* m) {
+  std::vector<int> kinds;
+  int64_t total = 0;
+  for (int k = 0; k < CHANGE_KINDS; k++)
+    if (m->changes[k].count > 0) {
+      kinds.push_back(k);
+      total += m->changes[k].count;
+    }
+  if (kinds.empty()) return 0;
+  bool strict = m->style->strict;
+  if (!m->style->report) return strict ? -1 : 0;
+  std::stable_sort(kinds.begin(), kinds.end(), [&](int a, int b) {
+    const Change &x = m->changes[a], &y = m->changes[b];
+    return x.line != y.line ? x.line < y.line : x.column < y.column;
+  });
+  for (int k : kinds) {
+    const Change& c = m->changes[k];
+    std::string where = std::string(m->path) + ":" + std::to_string(c.line);
+    if (c.column > 0) where += ":" + std::to_string(c.column);
+    std::string what = kChangeWords[k];
+    if (!c.what.empty()) what += ": " + c.what;
+    if (c.count > 1) what += " (" + std::to_string(c.count) + " in all)";
+    pkgError("%s: %s: %s", where.c_str(), strict ? "error" : "warning", what.c_str());
+  }
+  std::string summary = std::to_string(total) + (total == 1 ? " change" : " changes") + " of " +
+                        std::to_string(kinds.size()) + (kinds.size() == 1 ? " kind" : " kinds");
+  if (strict) {
+    pkgError("%s: %s refused under --strict; nothing written", m->path, summary.c_str());
+    return -1;
+  }
+  pkgError("%s: %s to fit the viewer (--strict refuses them)", m->path, summary.c_str());
   return 0;
 }
 
@@ -672,21 +517,40 @@ int renderBlocks(Md* m, cmark_node* parent, bool tight, int depth) {
 int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                     std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title) {
   text->clear();
+  index->clear();
   title->clear();
-  Md m{path, &style, text, index, std::string(), {}, false, false, 0, {}};
-  std::string clean;
-  if (checkSource(&m, src, n, &clean) != 0) return -1;
+  Md m;
+  m.path = path;
+  m.style = &style;
+  m.text = text;
+  std::string clean = cleanSource(&m, src, n);
 
   cmark_gfm_core_extensions_ensure_registered();
-  cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-  cmark_syntax_extension* tables = cmark_find_syntax_extension("table");
-  if (tables) cmark_parser_attach_syntax_extension(parser, tables);
+  cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES);
+  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
+    cmark_syntax_extension* ext = cmark_find_syntax_extension(name);
+    if (ext) cmark_parser_attach_syntax_extension(parser, ext);
+  }
   cmark_parser_feed(parser, clean.data(), clean.size());
   cmark_node* doc = cmark_parser_finish(parser);
   cmark_parser_free(parser);
-  int r = doc ? renderBlocks(&m, doc, false, 0) : failAt(&m, 0, 0, "the Markdown parser failed");
-  if (doc) cmark_node_free(doc);
-  if (r != 0) return -1;
-  *title = m.title;
-  return 0;
+  if (!doc) {
+    pkgError("%s: the Markdown parser failed", path);
+    return -1;
+  }
+  renderBlocks(&m, doc, false, 0);
+  cmark_node_free(doc);
+
+  // Every heading in the index, indented by its level below the document's highest.
+  int top = 6;
+  for (const Heading& h : m.headings) top = h.level < top ? h.level : top;
+  for (const Heading& h : m.headings)
+    index->push_back(PkgIndexEntry{cutTitle(std::string(size_t(2 * (h.level - top)), ' ') + h.title), h.offset});
+  for (const Heading& h : m.headings)
+    if (h.level == 1) {
+      *title = cutTitle(h.title);
+      break;
+    }
+  if (title->empty() && !m.headings.empty()) *title = cutTitle(m.headings[0].title);
+  return reportChanges(&m);
 }

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kMaxCells = 137;
+constexpr int64_t kMaxLineBytes = 270;
 
 // Bytes a text must never hold as characters: line ends, the end-of-line zero, the
 // tab, and the byte the inline codes are built from.
@@ -142,6 +143,12 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
   auto endLine = [&]() -> int {
     if (m.cells > kMaxCells)
       return fail(m, "line is " + std::to_string(m.cells) + " cells wide; at most 137 fit", false);
+    // The viewer's Up looks back this far for a line start.
+    int64_t bytes = int64_t(text->size()) - m.lineStart + 2;
+    if (bytes > kMaxLineBytes)
+      return fail(m,
+                  "line is " + std::to_string(bytes) + " bytes long with its colour codes and CR LF; at most 270 fit",
+                  false);
     text->push_back(kCR);
     text->push_back(kLF);
     m.line++;

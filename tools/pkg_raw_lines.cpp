@@ -1,5 +1,6 @@
 // vrn-pkg doc --raw: the lines of a raw text that the viewer cannot handle whole. The
-// text is stored byte for byte all the same; the publisher is told where to look.
+// text is stored byte for byte all the same (unless --strict); the publisher is told
+// where to look, every such line.
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr int64_t kViewerLineCells = 137;  // the page view lays out no more
-constexpr int64_t kViewerWindow = 4000;    // Down looks this far for the line's CR
+constexpr int64_t kViewerLineBytes = 270;  // Up finds a line start no further back, CR LF included
 
 void endShownLine(RawLineScan* s) {
   if (s->held) s->cells++;
@@ -21,14 +22,9 @@ void endShownLine(RawLineScan* s) {
 void endLine(RawLineScan* s, bool byCr) {
   endShownLine(s);
   s->letters = 0;
-  if (s->widest > kViewerLineCells && s->wideLine == 0) {
-    s->wideLine = s->line;
-    s->wideCells = s->widest;
-  }
-  if (byCr && s->bytes >= kViewerWindow && s->longLine == 0) {
-    s->longLine = s->line;
-    s->longBytes = s->bytes;
-  }
+  int64_t bytes = s->bytes + (byCr ? 2 : 0);
+  if (s->widest > kViewerLineCells || (byCr && bytes > kViewerLineBytes))
+    s->over.push_back(RawLineOver{s->line, s->widest, bytes});
   s->line++;
   s->bytes = 0;
   s->widest = 0;
@@ -76,7 +72,7 @@ void rawScanBegin(RawLineScan* s) {
 
 void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
   size_t i = 0;
-  while (i < n && !(s->wideLine && s->longLine)) {
+  while (i < n) {
     // A whole line of at most 137 bytes and no TAB is neither too wide (a byte is one
     // cell at most) nor too long: it is only counted, at memchr's speed.
     bool atLineStart =
@@ -97,12 +93,24 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
   }
 }
 
-void rawScanEnd(RawLineScan* s, const char* source) {
+int rawScanEnd(RawLineScan* s, const char* source, bool strict) {
   endLine(s, false);  // the last line, which no CR ends
-  if (s->wideLine)
-    pkgError("warning: %s: line %lld is %lld cells wide: the viewer shows the first 137", source,
-             static_cast<long long>(s->wideLine), static_cast<long long>(s->wideCells));
-  if (s->longLine)
-    pkgError("warning: %s: line %lld is %lld bytes long: the viewer cannot move down past a line of 4000 bytes or more",
-             source, static_cast<long long>(s->longLine), static_cast<long long>(s->longBytes));
+  const char* kind = strict ? "error" : "warning";
+  for (const RawLineOver& o : s->over) {
+    std::string what;
+    if (o.cells > kViewerLineCells) what = std::to_string(o.cells) + " cells wide (the viewer shows 137)";
+    if (o.bytes > kViewerLineBytes)
+      what += (what.empty() ? "" : ", ") + std::to_string(o.bytes) +
+              " bytes long with its CR LF (Up moves back across at most 270)";
+    pkgError("%s:%lld: %s: the line is %s", source, static_cast<long long>(o.line), kind, what.c_str());
+  }
+  if (s->over.empty()) return 0;
+  pkgError("%s: %zu line%s over the viewer's limits%s", source, s->over.size(), s->over.size() == 1 ? "" : "s",
+           strict ? " refused under --strict; nothing written" : "; stored as they are (--strict refuses them)");
+  return strict ? -1 : 0;
+}
+
+size_t rawScanLines(RawLineScan* s) {
+  endLine(s, false);
+  return s->over.size();
 }

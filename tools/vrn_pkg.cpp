@@ -10,7 +10,7 @@
 
 static const char kUsage[] =
     "usage: vrn-pkg doc --out FILE [options] SOURCE   build a sealed VRN_DOC.EXE (doc --help)\n"
-    "       vrn-pkg dump [--text | --font | --language] FILE\n"
+    "       vrn-pkg dump [--text [--utf8] | --font | --language] FILE\n"
     "                                                show what a VRN_DOC.EXE holds\n"
     "       vrn-pkg auth DIR                         write DIR/VRN_AUTH.EXE for a package\n"
     "       vrn-pkg seal --out FILE PROGRAM          seal a program\n"

@@ -197,6 +197,30 @@ TEST(PkgDoc, IndexEntriesLeadToTheirLine) {
   EXPECT_EQ(dumpText(doc).substr(13), "four");
 }
 
+// Up finds a line start 270 bytes back at most: colour codes count 4 bytes, CR LF 2.
+TEST(PkgDoc, LineByteLimit) {
+  std::string colours;
+  for (int i = 0; i < 66; i++) colours += "{#E@}w";  // 66 cells in 330 source bytes, 330 stored
+  struct Case {
+    std::string line;
+    std::string error;  // "" when it builds
+  } cases[] = {
+      {colours.substr(0, 6 * 44) + std::string(48, 'w'), ""},  // 220 + 48 bytes and CR LF: 270
+      {colours.substr(0, 6 * 44) + std::string(49, 'w'),
+       "s.txt: line 2: line is 271 bytes long with its colour codes and CR LF; at most 270 fit"},
+      {colours, "s.txt: line 2: line is 332 bytes long with its colour codes and CR LF; at most 270 fit"},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / "s.txt", "short\n" + c.line + "\n");
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", dir / "s.txt"});
+    EXPECT_EQ(r.status, c.error.empty() ? 0 : 1) << c.line << r.err;
+    if (!c.error.empty()) {
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST(PkgDoc, LineWidthLimit) {
   struct Case {
     std::string line;
@@ -648,26 +672,39 @@ TEST(PkgDoc, RawLinesTheViewerCannotHandleAreNamedAndKept) {
                             "#\xFF"
                             "E1" +
                             "b" + "\xFF#" + "!\xFF";
-  std::string hidden;  // 3998 bytes that take no cells
-  for (int i = 0; i < 1999; i++) hidden += "!\xFF";
+  std::string hidden;  // 268 bytes that take no cells
+  for (int i = 0; i < 134; i++) hidden += "!\xFF";
   const Case cases[] = {
-      {"short\r\n" + ok137 + "\r\n" + hidden + "x\r\nend", {}},
-      {"short\r\n" + hidden + "xy\r\n", {"line 2 is 4000 bytes long"}},
+      {"short\r\n" + ok137 + "\r\n" + hidden + "\r\nend", {}},
+      {"short\r\n" + hidden + "x\r\n",
+       {":2: warning: the line is 271 bytes long with its CR LF (Up moves back across at most 270)"}},
       {"one\r\n" + std::string(138, 'w') + "\r\n" + std::string(300000, 'l') + "\r\n" + std::string(200, 'v'),
-       {"line 2 is 138 cells wide: the viewer shows the first 137",
-        "line 3 is 300000 bytes long: the viewer cannot move down past a line of 4000 bytes or more"}},
-      {std::string(4000, '\t') + "\r\n", {"line 1 is 32000 cells wide", "line 1 is 4000 bytes long"}},
-      {"a\r\nb\r\n" + std::string(140, 'z'), {"line 3 is 140 cells wide"}},  // the last line, without CR
+       {":2: warning: the line is 138 cells wide (the viewer shows 137)\n",
+        ":3: warning: the line is 300000 cells wide (the viewer shows 137), 300002 bytes long with its CR LF",
+        ":4: warning: the line is 200 cells wide (the viewer shows 137)\n",
+        ": 3 lines over the viewer's limits; stored as they are (--strict refuses them)\n"}},
+      {std::string(4000, '\t') + "\r\n",
+       {":1: warning: the line is 32000 cells wide (the viewer shows 137), 4002 bytes long"}},
+      {"a\r\nb\r\n" + std::string(140, 'z'), {":3: warning: the line is 140 cells wide"}},  // the last line, without CR
   };
   for (const Case& c : cases) {
     TempDir dir;
     writeFile(dir / "raw.txt", c.text);
     RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "DOC.EXE", "--raw", dir / "raw.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
-    if (c.warnings.empty()) EXPECT_EQ(r.err, "");
+    if (c.warnings.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
     for (const std::string& w : c.warnings)
-      EXPECT_NE(r.err.find("warning: " + (dir / "raw.txt") + ": " + w), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("vrn-pkg: " + (dir / "raw.txt") + w), std::string::npos) << r.err;
     EXPECT_EQ(runPkg({"dump", "--text", dir / "DOC.EXE"}).out, c.text);
+    // --strict refuses a text with any such line and writes nothing.
+    r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "S.EXE", "--raw", "--strict", dir / "raw.txt"});
+    EXPECT_EQ(r.status, c.warnings.empty() ? 0 : 1) << r.err;
+    EXPECT_EQ(fileExists(dir / "S.EXE"), c.warnings.empty());
+    if (!c.warnings.empty()) {
+      EXPECT_NE(r.err.find("refused under --strict; nothing written\n"), std::string::npos) << r.err;
+    }
   }
 }
 

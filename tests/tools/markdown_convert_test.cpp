@@ -100,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ListItemWrapsUnderItsText", "- one two three four five\n", "  • one two three\n    four five\n",
              wrapAt(20)},
         Case{"BlockQuote", "> quoted\n>\n> more\n", "{7}│ {@}quoted\n{7}│\n{7}│ {@}more\n"},
-        Case{"CodeBlockIndentedNotWrapped", "```\nint x; // a comment longer than twenty\n\ty\n```\n",
-             "    {A}int x; // a comment longer than twenty\n    {A}\ty\n", wrapAt(20)},
+        Case{"CodeBlockKeepsItsBlanksAndTabs", "```\nint  x;\n\ty\n```\n", "    {A}int  x;\n    {A}\ty\n"},
+        Case{"CodeLineWiderThanTheWrapIsFolded", "```\nint x; // a comment longer than twenty\n```\n",
+             "    {A}int x; // a comm\n  {7}→ {A}ent longer than\n  {7}→ {A}twenty\n", wrapAt(20)},
         Case{"TableAlignments", "| left | centre | right |\n|:--|:-:|--:|\n| 1 | 2 | 3 |\n",
              "┌──────┬────────┬───────┐\n"
              "│ {D}left{@} │ {D}centre{@} │ {D}right{@} │\n"
@@ -122,21 +123,58 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Image", "![a cat](c.png)\n", "{7}[image: a cat]\n"},
         Case{"ThematicBreak", "a\n\n---\n\nb\n", "a\n\n{7}────────────────────\n\nb\n", wrapAt(20)},
         Case{"CharacterReferences", "&#x263A; caf&eacute;&nbsp;x\n", "☺ café x\n"},
-        Case{"LiteralHashAndBangBeforeColour", "#1!*a*\n", "#1!{B}a\n"}));
+        Case{"LiteralHashAndBangBeforeColour", "#1!*a*\n", "#1!{B}a\n"},
+        // HTML, as a browser shows it.
+        Case{"HtmlHeadingBlock", "<h3 align=\"center\">Question <em>one</em>?</h3>\n", "{E}Question {B}one{E}?\n"},
+        Case{"HtmlImageLine", "<p align=\"center\"><img src=\"l.png\" alt=\"Logo\" width=40></p>\n",
+             "{7}[image: Logo]\n"},
+        Case{"HtmlBreakLinkAndEntities", "<div>one<br>two &amp; <a href=\"http://h.org\">home</a></div>\n",
+             "one\ntwo & home {7}[http://h.org]\n"},
+        Case{"HtmlCommentScriptAndStyleShowNothing",
+             "a\n\n<!-- gone -->\n\n<script>x()</script>\n\n<style>p{}</style>\n\nb\n", "a\n\nb\n"},
+        Case{"HtmlInlineTags", "an <b>bold</b> word, <kbd>K</kbd><br>next\n", "an {D}bold {@}word, {A}K\nnext\n"},
+        Case{"HtmlListAndDetails", "<details><summary>More</summary>\n<ul><li>one</li><li>two</li></ul>\n</details>\n",
+             "More\n\n  • one\n  • two\n"},
+        Case{"HtmlTable", "<table><tr><th>k</th><th>v</th></tr><tr><td>a</td><td>b</td></tr></table>\n",
+             "┌───┬───┐\n│ {D}k{@} │ {D}v{@} │\n├───┼───┤\n│ a │ b │\n└───┴───┘\n"},
+        // Characters the code page lacks: their closest form.
+        Case{"CyrillicAndIcelandicNames", "Сергей Брин, Arnfjörð Bjarnason\n", "Sergej Brin, Arnfjörd Bjarnason\n"},
+        Case{"GreekWordsReadInLatinLetters", "Ελληνικά and π\n", "Ellenika and π\n"},
+        Case{"EmojiAndPrivateUse", "ok 😀 \xEE\x80\x80\n", "ok ? ?\n"},
+        Case{"TypographicPunctuation", "“q” — it’s…\n", "\"q\" -- it's...\n"},
+        Case{"SymbolLookAlikes", "✓ done ➜ next ╱ ╭─╮\n", "√ done → next / ┌─┐\n"},
+        Case{"CombiningAccentComposed", "Cafe\xCC\x81\n", "Café\n"},
+        // GitHub's extensions.
+        Case{"TableWithLinks", "| a | b |\n|---|---|\n| [x](http://a.org/p) | [y](#here) [z](http://z.org) |\n",
+             "┌──────┬────────┐\n│ {D}a{@}    │ {D}b{@}      │\n├──────┼────────┤\n"
+             "│ x{7}[1]{@} │ y z{7}[2]{@} │\n└──────┴────────┘\n{7}[1] http://a.org/p\n{7}[2] http://z.org\n"},
+        Case{"AlertQuote", "> [!NOTE]\n> Be careful.\n", "{9}│ Note\n{9}│ {@}Be careful.\n"},
+        Case{"WarningAlertOwnParagraph", "> [!warning]\n>\n> Hot.\n", "{E}│ Warning\n{E}│ {@}Hot.\n"},
+        Case{"TaskList", "- [ ] todo\n- [x] done\n1. [x] first\n", "  [ ] todo\n  [x] done\n\n  1. [x] first\n"},
+        Case{"Footnote", "Text[^n].\n\n[^n]: The note.\n",
+             "Text{7}[1]{@}.\n\n{7}────────────────────\n{7}[1] {@}The note.\n"},
+        Case{"Strikethrough", "~~old~~ new\n", "{7}old {@}new\n"},
+        Case{"BareAddressIsText", "see www.x.org and https://y.org/z now\n", "see www.x.org and https://y.org/z now\n"},
+        Case{"FrontMatterIsNoText", "---\ntitle: T\nlayout: x\n---\n\nBody\n", "Body\n"},
+        Case{"ThematicBreakFirstIsKept", "---\n\nBody\n", "{7}────────────────────\n\nBody\n", wrapAt(20)},
+        Case{"LinkToOwnAnchorShowsItsText", "[Install](#installation) it\n", "Install it\n"}));
 
-TEST(Markdown, HeadingsBecomeTheIndexAndTheTitle) {
-  std::string md = "Intro\n\n# First *one*\n\n## Second [link](http://a)\n\n### Third\n\n#### Fourth\n\n# Another\n";
+TEST(Markdown, EveryHeadingIsInTheIndexIndentedByLevel) {
+  std::string md =
+      "Intro\n\n## First *one*\n\n### Second [link](http://a)\n\n#### Fourth\n\n###### Sixth\n\n"
+      "<h3>Html</h3>\n\n## Another\n";
+  Converted r = convert(md);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.title, "First one") << "no level 1: the first heading";
+  std::vector<std::string> titles;
+  for (auto& e : r.index) titles.push_back(e.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"First one", "  Second link", "    Fourth", "        Sixth", "  Html",
+                                              "Another"}));
   std::vector<uint8_t> text;
   std::vector<PkgIndexEntry> index;
   std::string title;
-  ASSERT_EQ(convertMarkdown("in.md", reinterpret_cast<const uint8_t*>(md.data()), md.size(), MarkdownStyle(), &text,
-                            &index, &title),
-            0);
-  EXPECT_EQ(title, "First one");
-  std::vector<std::string> titles;
-  for (auto& e : index) titles.push_back(e.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"First one", "Second link", "  Third", "Another"}));
-  ASSERT_FALSE(index.empty());
+  convertMarkdown("in.md", reinterpret_cast<const uint8_t*>(md.data()), md.size(), MarkdownStyle(), &text, &index,
+                  &title);
   EXPECT_EQ(index[0].offset, 9);  // "Intro", an empty line, then the heading
   // Each entry leads to the start of its heading's line.
   for (auto& e : index) {
@@ -153,138 +191,161 @@ TEST(Markdown, HeadingsBecomeTheIndexAndTheTitle) {
     std::string want = e.title.substr(e.title.find_first_not_of(' '));
     EXPECT_EQ(plain.substr(0, want.size()), want) << line;
   }
+  EXPECT_EQ(convert("# One\n\n## Two\n\n# Three\n").title, "One");
+  EXPECT_EQ(convert("text only\n").title, "");
 }
 
-TEST(Markdown, LongHeadingTitlesAreCutToFit) {
+TEST(Markdown, LongTitlesAreCutToFit) {
   std::string words;
   for (int i = 0; i < 12; i++) words += "word" + std::to_string(i) + " ";
-  Converted r = convert("### " + words + "\n");
+  Converted r = convert("# x\n\n### " + words + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(r.index.size(), 1u);
-  EXPECT_EQ(r.index[0].title.size(), 50u);
-  EXPECT_EQ(r.index[0].title, "  word0 word1 word2 word3 word4 word5 word6 wor...");
+  ASSERT_EQ(r.index.size(), 2u);
+  EXPECT_EQ(r.index[1].title, "    word0 word1 word2 word3 word4 word5 word6 w...");
+  r = convert("## " + words + "\n");
+  EXPECT_EQ(r.title, "word0 word1 word2 word3 word4 word5 word6 word7...");
+  EXPECT_EQ(r.title.size(), 50u);
 }
 
-TEST(Markdown, CharacterOutsideTheCodePage) {
-  Converted r = convert("fine\nand € here €\n");
-  EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.err, "vrn-pkg: in.md: line 2, column 5: character U+20AC has no code page 437 form\n");
-
-  MarkdownStyle replace;
-  replace.replace = true;
-  r = convert("fine\nand € here €, ✓\n", replace);
+// One warning per kind of change, at its first place, with what it became; then the count.
+TEST(Markdown, WarningsNameEachKindOfChangeOnce) {
+  std::string md = "fine\nand € here €, ✓ “x”\n\n```\n" + std::string(100, 'c') + "\n```\n\nb\xC3(\n\nok 😀\n";
+  Converted r = convert(md);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.text, "fine and ? here ?, ?\n");
   EXPECT_EQ(r.err,
-            "vrn-pkg: in.md: line 2: warning: character U+20AC has no code page 437 form; written as ?\n"
-            "vrn-pkg: in.md: line 2: warning: character U+2713 has no code page 437 form; written as ?\n");
+            "vrn-pkg: in.md:2:5: warning: a symbol as its code page 437 look-alike: \"€\" (U+20AC) written as \"EUR\" "
+            "(3 in all)\n"
+            "vrn-pkg: in.md:2:17: warning: typographic punctuation in its plain form: \"“\" (U+201C) written as "
+            "\"\"\" (2 in all)\n"
+            "vrn-pkg: in.md:5: warning: a code line wider than the wrap width folded onto lines that begin with "
+            "\"→\"\n"
+            "vrn-pkg: in.md:8:2: warning: invalid UTF-8 written as \"?\"\n"
+            "vrn-pkg: in.md:10:4: warning: a character with no code page 437 form: \"😀\" (U+1F600) written as \"?\"\n"
+            "vrn-pkg: in.md: 8 changes of 5 kinds to fit the viewer (--strict refuses them)\n");
+  EXPECT_NE(r.text.find("and EUR here EUR, √ \"x\""), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("b?(\n"), std::string::npos) << r.text;
+
+  MarkdownStyle strict;
+  strict.strict = true;
+  r = convert(md, strict);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_NE(r.err.find("vrn-pkg: in.md:2:5: error: a symbol"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vrn-pkg: in.md: 8 changes of 5 kinds refused under --strict; nothing written\n"),
+            std::string::npos)
+      << r.err;
+  r = convert("# Clean\n\nplain *text*\n", strict);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
 }
 
-TEST(Markdown, ErrorsNameTheSourceLine) {
-  struct Bad {
-    std::string markdown;
-    std::string message;
-  } cases[] = {
-      {"text\n\n```\nshort\n" + std::string(140, 'x') + "\n```\n",
-       "line 5: code line is 144 cells wide with its indentation; at most 137 fit"},
-      {"para\n\n    " + std::string(134, 'y') + "\n",
-       "line 3: code line is 138 cells wide with its indentation; at most 137 fit"},
-      {"a\n&#x20AC;\n", "line 1: character U+20AC (from a character reference) has no code page 437 form"},
-      {"ok\nb\xC3(\n", "line 2, column 2: invalid UTF-8"},
-      {"x\tthe \xE2\x97\x8B\n", "line 1, column 7: character U+25CB is not allowed in a document"},
-      {std::string("nul \0 byte", 10), "line 1, column 5: character U+0000 has no code page 437 form"},
-      {std::string(70, '>') + " deep\n", "line 1: lists and quotes nested more than 64 deep"},
-  };
-  for (auto& c : cases) {
-    Converted r = convert(c.markdown);
-    EXPECT_EQ(r.status, -1) << c.message;
-    EXPECT_EQ(r.err, "vrn-pkg: in.md: " + c.message + "\n");
-  }
-}
-
-TEST(Markdown, TableTooWideForTheViewerIsRefused) {
-  std::string head = "|", delim = "|", row = "|";
+// The other kinds, each named where it first happens.
+TEST(Markdown, EachKindOfChangeHasItsWarning) {
+  std::string wide = "|", delim = "|";
   for (int i = 0; i < 40; i++) {
-    head += " h |";
+    wide += " h |";
     delim += "-|";
-    row += " v |";
   }
-  Converted r = convert("para\n\n" + head + "\n" + delim + "\n" + row + "\n");
-  EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.err,
-            "vrn-pkg: in.md: line 3: the table is 161 cells wide even with its columns narrowed; at most 137 fit\n");
-}
-
-TEST(Markdown, HtmlIsShownAsTextWithAWarning) {
-  Converted r = convert("<div>\nblock\n</div>\n\nan <b>inline</b> tag\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.text, "<div>\nblock\n</div>\n\nan <b>inline</b> tag\n");
-  EXPECT_EQ(r.err,
-            "vrn-pkg: in.md: line 1: warning: HTML block shown as text\n"
-            "vrn-pkg: in.md: line 5: warning: inline HTML shown as text\n"
-            "vrn-pkg: in.md: line 5: warning: inline HTML shown as text\n");
-}
-
-// Every line fits the viewer's 137 cells and the wrap width, whatever the nesting.
-TEST(Markdown, LinesStayWithinTheWrapWidth) {
-  std::string md;
-  for (int i = 0; i < 4; i++)
-    md += std::string(size_t(2 * i), ' ') + "- item with some words to wrap around " + std::string(90, 'z') + "\n";
-  md += "\n> > quoted text that goes on and on, and on again, past the width of the page.\n";
-  for (int wrap : {40, 78, 137}) {
-    Converted r = convert(md, wrapAt(wrap));
-    ASSERT_EQ(r.status, 0) << r.err;
-    size_t start = 0;
-    while (start < r.text.size()) {
-      size_t end = r.text.find('\n', start);
-      std::string line = r.text.substr(start, end - start);
-      int cells = 0;
-      for (size_t i = 0; i < line.size(); i++) {
-        if (line[i] == '{') {
-          i += 2;
-        } else if ((uint8_t(line[i]) & 0xC0) != 0x80) {
-          cells++;
-        }
-      }
-      EXPECT_LE(cells, wrap) << "wrap " << wrap << ": " << line;
-      start = end + 1;
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Deep nesting as docs/markup.md states it: 4 cells a bullet level, 5 a number, 2 a
-// quote bar; text wrapped at 10 cells past that still has to fit in 137.
-TEST(Markdown, DeepNestingFitsUntilItsLineExceeds137Cells) {
-  auto bullets = [](int levels, const std::string& last) {
-    std::string md;
-    for (int i = 0; i < levels - 1; i++) md += std::string(size_t(2 * i), ' ') + "- x\n";
-    return md + std::string(size_t(2 * (levels - 1)), ' ') + "- " + last + "\n";
-  };
   struct Case {
     std::string markdown;
-    std::string message;  // "" when it converts
+    std::string warning;
   } cases[] = {
-      {bullets(32, "abcdefghi"), ""},
-      {bullets(32, "abcdefghij"), "line 32: the line is 138 cells wide with its indentation; at most 137 fit"},
-      // Wrapped at 10 cells: two words of 9 on lines of their own.
-      {bullets(32, "abcdefghi abcdefghi"), ""},
-      {bullets(33, "abcde"), ""},
-      {bullets(33, "abcdef"), "line 33: the line is 138 cells wide with its indentation; at most 137 fit"},
-      {std::string(64, '>') + " abcdefghi\n", ""},
-      {std::string(65, '>') + " x\n", "line 1: lists and quotes nested more than 64 deep"},
+      {"x\n\n" + wide + "\n" + delim + "\n",
+       "in.md:3: warning: a table wider than the wrap width: its rows folded onto lines that begin with \"→\" (3 in "
+       "all)\n"},
+      {"a " + std::string(90, 'w') + "\n", "in.md:1: warning: a word wider than its line broken across lines\n"},
+      {std::string(70, '>') + " deep\n",
+       "in.md:1: warning: lists and quotes nested too deep for the line: indentation cut"},
+      {"zero\xE2\x80\x8Bwidth\n", "in.md:1:5: warning: an invisible character left out: U+200B left out\n"},
+      {"## Þór\n",
+       "in.md:1:4: warning: letters code page 437 lacks in Latin letters: \"Þ\" (U+00DE) written as \"TH\"\n"},
   };
-  for (auto& c : cases) {
+  for (const Case& c : cases) {
     Converted r = convert(c.markdown);
-    if (c.message.empty()) {
-      EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("vrn-pkg: " + c.warning), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(convert("## Þór\n").index[0].title, "TH\xA2r") << "ó is the code page's own";
+}
+
+// Cells and bytes of each stored line, as the viewer counts them.
+struct LineSize {
+  int cells, bytes;
+};
+std::vector<LineSize> lineSizes(const std::vector<uint8_t>& t) {
+  std::vector<LineSize> out;
+  LineSize cur{0, 0};
+  for (size_t i = 0; i < t.size(); i++) {
+    if (t[i] == '#' && i + 3 < t.size() && t[i + 1] == 0xFF) {
+      cur.bytes += 4;
+      i += 3;
+    } else if (t[i] == 13) {
+      cur.bytes += 2;
+      out.push_back(cur);
+      cur = {0, 0};
+      i++;
     } else {
-      EXPECT_EQ(r.status, -1) << c.message;
-      EXPECT_EQ(r.err, "vrn-pkg: in.md: " + c.message + "\n");
+      cur.cells += t[i] == 9 ? 8 : 1;
+      cur.bytes++;
     }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+// Lines dense with colour changes wrap on bytes before cells; code and tables too wide
+// fold; deep nesting cuts its indentation: every line fits whatever the source.
+TEST(Markdown, EveryLineFitsTheViewer) {
+  std::string dense;
+  for (int i = 0; i < 80; i++) dense += "`c" + std::to_string(i) + "` *e* ";
+  std::string wideTable = "|", delim = "|", row = "|";
+  for (int i = 0; i < 50; i++) {
+    wideTable += " h |";
+    delim += "-|";
+    row += " [v](http://x.org/" + std::to_string(i) + ") |";
+  }
+  std::string deep;
+  for (int i = 0; i < 40; i++)
+    deep += std::string(size_t(2 * i), ' ') + "- > item with words " + std::string(30, 'z') + "\n";
+  const std::string sources[] = {
+      dense + "\n",
+      "para\n\n" + wideTable + "\n" + delim + "\n" + row + "\n",
+      deep,
+      std::string(200, '>') + " very deep\n",
+      "```\n" + std::string(300, '\t') + "\n```\n",
+      "- " + std::string(500, 'w') + "\n",
+  };
+  for (int wrap : {20, 78, 120, 137})
+    for (const std::string& md : sources) {
+      std::vector<uint8_t> text;
+      std::vector<PkgIndexEntry> index;
+      std::string title;
+      MarkdownStyle st = wrapAt(wrap);
+      testing::internal::CaptureStderr();
+      int r =
+          convertMarkdown("in.md", reinterpret_cast<const uint8_t*>(md.data()), md.size(), st, &text, &index, &title);
+      testing::internal::GetCapturedStderr();
+      ASSERT_EQ(r, 0);
+      int n = 0;
+      for (const LineSize& l : lineSizes(text)) {
+        n++;
+        EXPECT_LE(l.cells, 137) << "wrap " << wrap << " line " << n << " of " << md.substr(0, 30);
+        EXPECT_LE(l.bytes, 270) << "wrap " << wrap << " line " << n << " of " << md.substr(0, 30);
+      }
+    }
+  // Running text keeps to the wrap width even when colour codes cut it short on bytes.
+  Converted r = convert(dense + "\n", wrapAt(120));
+  EXPECT_EQ(r.err, "");
+  size_t start = 0;
+  while (start < r.text.size()) {
+    size_t end = r.text.find('\n', start);
+    std::string line = r.text.substr(start, end - start);
+    int cells = 0;
+    for (size_t i = 0; i < line.size(); i++) {
+      if (line[i] == '{') i += 2;
+      else cells++;
+    }
+    EXPECT_LE(cells, 120) << line;
+    start = end + 1;
   }
 }
 

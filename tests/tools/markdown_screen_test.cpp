@@ -99,25 +99,31 @@ TEST_F(MarkdownScreen, LongWordNestedListAndReplacedCharacter) {
       cp437("  • one"),
       "    " + std::string(16, 'w'),
       "    " + std::string(14, 'w'),
-      cp437("      ∙ two ? end"),
+      cp437("      ∙ two EUR end"),
   };
   for (size_t i = 0; i < expected.size(); i++)
     EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
 }
 
-// Headings of README.md (levels 1 to 3, outside fenced code) as the index should list them.
+// Headings of README.md outside fenced code, as the index should list them: indented by
+// two blanks a level below the highest.
 std::vector<std::string> readmeHeadings(const std::string& path) {
   std::ifstream f(path);
-  std::vector<std::string> out;
+  std::vector<std::pair<size_t, std::string>> found;
   std::string line;
   bool fenced = false;
+  size_t top = 6;
   while (std::getline(f, line)) {
     if (line.rfind("```", 0) == 0) fenced = !fenced;
     if (fenced) continue;
     size_t hashes = line.find_first_not_of('#');
-    if (hashes >= 1 && hashes <= 3 && hashes < line.size() && line[hashes] == ' ')
-      out.push_back(std::string(hashes == 3 ? "  " : "") + line.substr(hashes + 1));
+    if (hashes >= 1 && hashes <= 6 && hashes < line.size() && line[hashes] == ' ') {
+      found.push_back({hashes, line.substr(hashes + 1)});
+      top = hashes < top ? hashes : top;
+    }
   }
+  std::vector<std::string> out;
+  for (auto& h : found) out.push_back(std::string(2 * (h.first - top), ' ') + h.second);
   return out;
 }
 
@@ -136,7 +142,9 @@ TEST(MarkdownReadme, BuildsWithoutMessagesAndIndexesItsHeadings) {
   std::vector<std::string> headings = readmeHeadings(readme);
   ASSERT_GE(headings.size(), 3u);
   EXPECT_EQ(index, headings);
-  EXPECT_NE(dump.find("title: " + headings[0] + "\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("title: " + headings[0].substr(headings[0].find_first_not_of(' ')) + "\n"), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("lineLimits: valid\n"), std::string::npos) << dump;
   // Its tables are drawn with box lines.
   std::string text;
   ASSERT_EQ(runShell(pkg() + " dump --text " + shellQuote(out), &text), 0);
@@ -171,13 +179,24 @@ TEST(MarkdownPkg, OptionsAndErrors) {
     std::ifstream probe(out);
     EXPECT_FALSE(probe.good()) << c.args << ": no output";
   }
-  // A source error: one message naming file, line and column; no output.
+  // A character the code page lacks: built with a warning; refused with --strict.
   std::string bad = dir + "/bad.md";
   std::ofstream(bad) << "ok\n\nthe euro \xE2\x82\xAC\n";
   std::string log;
-  EXPECT_EQ(runShell(base + "--markdown " + shellQuote(bad), &log), 1);
-  EXPECT_EQ(log, "vrn-pkg: " + bad + ": line 3, column 10: character U+20AC has no code page 437 form\n");
+  EXPECT_EQ(runShell(base + "--markdown --strict " + shellQuote(bad), &log), 1);
+  EXPECT_EQ(log, "vrn-pkg: " + bad +
+                     ":3:10: error: a symbol as its code page 437 look-alike: \"\xE2\x82\xAC\" (U+20AC) "
+                     "written as \"EUR\"\nvrn-pkg: " +
+                     bad + ": 1 change of 1 kind refused under --strict; nothing written\n");
   EXPECT_FALSE(std::ifstream(out).good());
+  EXPECT_EQ(runShell(base + "--markdown --replace " + shellQuote(bad), &log), 0) << log;
+  EXPECT_NE(log.find(":3:10: warning: a symbol"), std::string::npos) << log;
+  std::string plain;
+  runShell(pkg() + " dump --text --utf8 " + shellQuote(out), &plain);
+  EXPECT_EQ(plain, "ok\n\nthe euro EUR\n");
+  // Without headings the title is the file's name.
+  runShell(pkg() + " dump " + shellQuote(out), &plain);
+  EXPECT_NE(plain.find("title: bad\n"), std::string::npos) << plain;
   // --title wins over the first heading; colours and the stored text as dump shows it.
   ASSERT_EQ(runShell(base + "--markdown --title Own --heading-color 12 " + shellQuote(src), &log), 0) << log;
   std::string dump, text;

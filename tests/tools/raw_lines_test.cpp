@@ -42,35 +42,79 @@ TEST(RawLines, QuickPassNamesTheSameLinesAsTheLayout) {
     RawLineScan whole = scanInPieces(text, text.size());
     RawLineScan bytewise = scanInPieces(text, 1);  // never a whole line in one piece
     RawLineScan odd = scanInPieces(text, 97);
+    ASSERT_FALSE(bytewise.over.empty()) << "round " << round;
     for (const RawLineScan* s : {&whole, &odd}) {
-      EXPECT_EQ(s->wideLine, bytewise.wideLine) << "round " << round;
-      EXPECT_EQ(s->wideCells, bytewise.wideCells) << "round " << round;
-      EXPECT_EQ(s->longLine, bytewise.longLine) << "round " << round;
-      EXPECT_EQ(s->longBytes, bytewise.longBytes) << "round " << round;
+      ASSERT_EQ(s->over.size(), bytewise.over.size()) << "round " << round;
+      for (size_t i = 0; i < s->over.size(); i++) {
+        EXPECT_EQ(s->over[i].line, bytewise.over[i].line) << "round " << round;
+        EXPECT_EQ(s->over[i].cells, bytewise.over[i].cells) << "round " << round;
+        EXPECT_EQ(s->over[i].bytes, bytewise.over[i].bytes) << "round " << round;
+      }
       EXPECT_EQ(s->line, bytewise.line) << "round " << round;
     }
   }
 }
 
-TEST(RawLines, ShortLinesWithTabsAreMeasured) {
-  // 18 tabs are 144 cells in 18 bytes; 137 letters fit, 138 do not.
+// Every line over either limit is listed: 137 cells (a tab counts 8, codes none) and
+// 270 bytes with the CR LF (codes count).
+TEST(RawLines, EveryLineOverEitherLimitIsListed) {
+  std::string codes;
+  for (int i = 0; i < 40; i++)
+    codes +=
+        "#\xFF"
+        "E@x";  // 40 cells in 200 bytes
   struct Case {
     std::string text;
-    int64_t wideLine, wideCells;
+    std::vector<RawLineOver> over;
   } cases[] = {
-      {"ok\r\n" + std::string(18, '\t') + "\r\n", 2, 144},
-      {std::string(137, 'a') + "\r\n" + std::string(138, 'a') + "\r\nend", 2, 138},
+      {"ok\r\n" + std::string(18, '\t') + "\r\n", {{2, 144, 20}}},
+      {std::string(137, 'a') + "\r\n" + std::string(138, 'a') + "\r\nend\r\n" + std::string(140, 'b'),
+       {{2, 138, 140}, {4, 140, 140}}},
       {"a#\xFF"
        "AB" +
            std::string(136, 'b') + "\r\n",
-       0, 0},
+       {}},
+      {codes + std::string(68, 'y') + "\r\n" + codes + std::string(69, 'y') + "\r\n", {{2, 109, 271}}},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> t(c.text.begin(), c.text.end());
     RawLineScan s = scanInPieces(t, t.size());
-    EXPECT_EQ(s.wideLine, c.wideLine) << c.text.size();
-    EXPECT_EQ(s.wideCells, c.wideCells) << c.text.size();
+    rawScanLines(&s);
+    ASSERT_EQ(s.over.size(), c.over.size()) << c.text.size();
+    for (size_t i = 0; i < c.over.size(); i++) {
+      EXPECT_EQ(s.over[i].line, c.over[i].line);
+      EXPECT_EQ(s.over[i].cells, c.over[i].cells);
+      EXPECT_EQ(s.over[i].bytes, c.over[i].bytes);
+    }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string plainInPieces(const std::string& text, size_t piece) {
+  PlainTextState s;
+  plainTextBegin(&s);
+  std::string out;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t i = 0; i < text.size(); i += piece) plainTextFeed(&s, p + i, std::min(piece, text.size() - i), &out);
+  plainTextEnd(&s, &out);
+  return out;
+}
+
+// dump --text --utf8: the text without its codes, in UTF-8 with LF, wherever the reads
+// cut a code or a CR LF apart.
+TEST(PlainText, CodesRemovedWhereverTheTextIsCut) {
+  const std::string text =
+      "#\xFF"
+      "E@Title\xFF#\r\n"
+      "a!\xFF"
+      "b #1 !x \xFF \x82\t\xCD\r\n"
+      "end#";
+  const std::string want = "Title\nab #1 !x \xC2\xA0 \xC3\xA9\t\xE2\x95\x90\nend#";
+  for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), text.size()})
+    EXPECT_EQ(plainInPieces(text, piece), want) << "pieces of " << piece;
 }
 
 }  // namespace

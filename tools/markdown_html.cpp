@@ -1,0 +1,327 @@
+// HTML inside Markdown, read with the HTML5 parser (gumbo) and laid out as a browser
+// shows it: its text, headings as headings, line breaks, images and links as the
+// Markdown ones, the line structure of paragraphs, lists, quotes and simple tables.
+// Comments, scripts and styles show nothing.
+#include <gumbo.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "tools/markdown_layout.h"
+
+namespace {
+
+constexpr int kMaxHtmlDepth = 200;  // deeper elements give their text alone
+constexpr uint8_t kQuoteBar = 0xB3;
+constexpr uint8_t kRuleThin = 0xC4;
+constexpr uint8_t kBullets[2] = {0x07, 0xF9};
+
+struct Walk {
+  Md* m;
+  int line;
+  Atoms* cur;  // the running text being gathered
+  std::vector<int> colours;
+  std::vector<std::string>* links;  // a table cell's
+  int blocks;                       // blocks written so far
+  int tight;                        // inside list items: no empty lines between blocks
+};
+
+std::string attribute(const GumboElement& e, const char* name) {
+  GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+  return a && a->value ? a->value : "";
+}
+
+std::string tagName(const GumboNode* n) {
+  if (n->v.element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(n->v.element.tag);
+  GumboStringPiece p = n->v.element.original_tag;
+  gumbo_tag_from_original_text(&p);
+  std::string s(p.data ? p.data : "", p.data ? p.length : 0);
+  for (char& c : s) c = char(tolower(uint8_t(c)));
+  return s;
+}
+
+// The text of a subtree, without recursion.
+void collectText(const GumboNode* root, std::string* out) {
+  std::vector<const GumboNode*> stack{root};
+  while (!stack.empty()) {
+    const GumboNode* n = stack.back();
+    stack.pop_back();
+    if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
+      *out += n->v.text.text;
+    } else if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
+      if (n->v.element.tag == GUMBO_TAG_BR) *out += '\n';
+      const GumboVector& c = n->v.element.children;
+      for (unsigned i = c.length; i-- > 0;) stack.push_back(static_cast<const GumboNode*>(c.data[i]));
+    }
+  }
+}
+
+void separate(Walk* w) {
+  if (w->blocks++ > 0 && w->tight == 0) blankLine(w->m);
+}
+
+void flush(Walk* w) {
+  bool shows = false;
+  for (const Atom& a : *w->cur) shows = shows || a.kind == ATOM_CHAR;
+  if (shows) {
+    separate(w);
+    emitWrapped(w->m, *w->cur, w->line);
+  }
+  w->cur->clear();
+}
+
+void walkChildren(Walk* w, const GumboNode* n, int depth);
+
+void walkList(Walk* w, const GumboNode* list, bool ordered, int depth) {
+  Md* m = w->m;
+  long number = 1;
+  if (ordered) {
+    std::string start = attribute(list->v.element, "start");
+    if (!start.empty()) number = strtol(start.c_str(), nullptr, 10);
+  }
+  uint8_t bullet = kBullets[m->bulletDepth % 2];
+  if (!ordered) m->bulletDepth++;
+  const GumboVector& c = list->v.element.children;
+  for (unsigned i = 0; i < c.length; i++) {
+    const GumboNode* item = static_cast<const GumboNode*>(c.data[i]);
+    if (item->type != GUMBO_NODE_ELEMENT) continue;
+    if (item->v.element.tag != GUMBO_TAG_LI) {
+      walkChildren(w, item, depth + 1);
+      flush(w);
+      continue;
+    }
+    Level l;
+    l.firstPending = true;
+    appendAscii("  ", kTextColour, &l.first);
+    if (ordered) {
+      for (char ch : std::to_string(number++) + ".") l.first.push_back(Atom{uint8_t(ch), kTextColour, ATOM_CHAR});
+    } else {
+      l.first.push_back(Atom{bullet, kTextColour, ATOM_CHAR});
+    }
+    l.first.push_back(Atom{' ', kTextColour, ATOM_CHAR});
+    l.rest.assign(l.first.size(), Atom{' ', kTextColour, ATOM_CHAR});
+    m->levels.push_back(l);
+    w->tight++;
+    walkChildren(w, item, depth + 1);
+    flush(w);
+    if (m->levels.back().firstPending) emitLine(m, Atoms(), w->line);
+    w->tight--;
+    m->levels.pop_back();
+  }
+  if (!ordered) m->bulletDepth--;
+}
+
+// Rows of a table, through its row groups.
+void gatherRows(Walk* w, const GumboNode* n, bool headerGroup, std::vector<TableRow>* rows,
+                std::vector<std::string>* links, int depth) {
+  const GumboVector& c = n->v.element.children;
+  for (unsigned i = 0; i < c.length; i++) {
+    const GumboNode* k = static_cast<const GumboNode*>(c.data[i]);
+    if (k->type != GUMBO_NODE_ELEMENT) continue;
+    GumboTag t = k->v.element.tag;
+    if (t == GUMBO_TAG_THEAD || t == GUMBO_TAG_TBODY || t == GUMBO_TAG_TFOOT) {
+      gatherRows(w, k, t == GUMBO_TAG_THEAD, rows, links, depth + 1);
+    } else if (t == GUMBO_TAG_TR) {
+      TableRow row;
+      row.header = headerGroup;
+      const GumboVector& cells = k->v.element.children;
+      for (unsigned j = 0; j < cells.length; j++) {
+        const GumboNode* cell = static_cast<const GumboNode*>(cells.data[j]);
+        if (cell->type != GUMBO_NODE_ELEMENT) continue;
+        GumboTag ct = cell->v.element.tag;
+        if (ct != GUMBO_TAG_TD && ct != GUMBO_TAG_TH) continue;
+        if (ct == GUMBO_TAG_TH) row.header = true;
+        Atoms atoms;
+        Walk cw{w->m, w->line, &atoms, {ct == GUMBO_TAG_TH ? w->m->style->strongColour : kTextColour}, links, 0, 1};
+        walkChildren(&cw, cell, depth + 1);
+        row.cells.push_back(atoms);
+      }
+      rows->push_back(row);
+    }
+  }
+}
+
+void walkNode(Walk* w, const GumboNode* n, int depth) {
+  Md* m = w->m;
+  int colour = w->colours.back();
+  if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
+    appendUtf8(m, n->v.text.text, strlen(n->v.text.text), colour, false, w->line, w->cur);
+    return;
+  }
+  if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return;  // comments, the document
+  const GumboElement& e = n->v.element;
+  if (depth > kMaxHtmlDepth) {
+    std::string text;
+    collectText(n, &text);
+    appendUtf8(m, text.data(), text.size(), colour, false, w->line, w->cur);
+    return;
+  }
+  switch (e.tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_SVG:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_OBJECT: return;
+    case GUMBO_TAG_BR: w->cur->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); return;
+    case GUMBO_TAG_IMG: appendImage(m, attribute(e, "alt"), w->line, w->cur); return;
+    case GUMBO_TAG_A: {
+      size_t from = w->cur->size();
+      walkChildren(w, n, depth);
+      appendAddress(m, w->cur, w->links, attribute(e, "href"), from, colour, w->line);
+      return;
+    }
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6: {
+      flush(w);
+      Atoms heading;
+      Walk hw{m, w->line, &heading, {m->style->headingColour}, nullptr, 0, 1};
+      walkChildren(&hw, n, depth);
+      emitHeading(m, heading, int(e.tag - GUMBO_TAG_H1) + 1, w->line);
+      w->blocks++;
+      return;
+    }
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_MENU:
+      flush(w);
+      separate(w);
+      walkList(w, n, e.tag == GUMBO_TAG_OL, depth);
+      return;
+    case GUMBO_TAG_BLOCKQUOTE: {
+      flush(w);
+      separate(w);
+      Level l;
+      l.firstPending = false;
+      l.first = {Atom{kQuoteBar, int8_t(m->style->dimColour), ATOM_CHAR},
+                 Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR}};
+      l.rest = l.first;
+      m->levels.push_back(l);
+      int blocks = w->blocks;
+      w->blocks = 0;
+      walkChildren(w, n, depth);
+      flush(w);
+      w->blocks = blocks;
+      m->levels.pop_back();
+      return;
+    }
+    case GUMBO_TAG_PRE: {
+      flush(w);
+      separate(w);
+      std::string code;
+      collectText(n, &code);
+      if (!code.empty() && code[0] == '\n') code.erase(0, 1);
+      while (!code.empty() && code.back() == '\n') code.pop_back();
+      emitCodeLines(m, code.c_str(), w->line);
+      return;
+    }
+    case GUMBO_TAG_HR: {
+      flush(w);
+      separate(w);
+      Atoms rule(size_t(contentWidth(m)), Atom{kRuleThin, int8_t(m->style->dimColour), ATOM_CHAR});
+      emitLine(m, rule, w->line);
+      return;
+    }
+    case GUMBO_TAG_TABLE: {
+      flush(w);
+      std::vector<TableRow> rows;
+      std::vector<std::string> links;
+      gatherRows(w, n, false, &rows, &links, depth);
+      if (rows.empty()) return;
+      separate(w);
+      emitTable(m, rows, std::vector<char>(), w->line, links);
+      return;
+    }
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_LEGEND:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_BODY:
+    case GUMBO_TAG_HTML:
+      flush(w);
+      walkChildren(w, n, depth);
+      flush(w);
+      return;
+    default: {
+      int c = tagColour(*m->style, tagName(n));
+      if (c != -2) w->colours.push_back(c);
+      walkChildren(w, n, depth);
+      if (c != -2) w->colours.pop_back();
+      return;
+    }
+  }
+}
+
+void walkChildren(Walk* w, const GumboNode* n, int depth) {
+  const GumboVector& c = n->v.element.children;
+  for (unsigned i = 0; i < c.length; i++) walkNode(w, static_cast<const GumboNode*>(c.data[i]), depth + 1);
+}
+
+}  // namespace
+
+void renderHtmlBlock(Md* m, const char* html, size_t n, int line) {
+  GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html, n);
+  if (!out) return;
+  Atoms text;
+  Walk w{m, line, &text, {kTextColour}, nullptr, 0, 0};
+  walkNode(&w, out->root, 0);
+  flush(&w);
+  gumbo_destroy_output(&kGumboDefaultOptions, out);
+}
+
+void readInlineTag(const char* html, HtmlTag* tag) {
+  *tag = HtmlTag();
+  if (!html || html[0] != '<') return;
+  const char* p = html + 1;
+  if (*p == '/') {
+    tag->closing = true;
+    p++;
+  }
+  // Comments, declarations and processing instructions are no tags.
+  while (isalnum(uint8_t(*p)) || *p == '-') tag->name += char(tolower(uint8_t(*p++)));
+  if (tag->name.empty() || tag->closing) return;
+  GumboOutput* out = gumbo_parse(html);
+  if (!out) return;
+  // The first element of that name, for its attributes as the parser decoded them.
+  std::vector<const GumboNode*> stack{out->root};
+  while (!stack.empty()) {
+    const GumboNode* n = stack.back();
+    stack.pop_back();
+    if (n->type != GUMBO_NODE_ELEMENT) continue;
+    if (n != out->root && tagName(n) == tag->name) {
+      tag->href = attribute(n->v.element, "href");
+      tag->alt = attribute(n->v.element, "alt");
+      break;
+    }
+    const GumboVector& c = n->v.element.children;
+    for (unsigned i = c.length; i-- > 0;) stack.push_back(static_cast<const GumboNode*>(c.data[i]));
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, out);
+}

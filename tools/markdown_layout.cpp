@@ -1,0 +1,503 @@
+#include "tools/markdown_layout.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr uint8_t kQuoteBar = 0xB3;    // │
+constexpr uint8_t kRuleThin = 0xC4;    // ─
+constexpr uint8_t kRuleDouble = 0xCD;  // ═
+constexpr uint8_t kArrow = 0x1A;       // →, the mark of a folded line's continuation
+constexpr int kColourCodeBytes = 4;
+// The containers' prefixes never take more than this, so that text always has room.
+constexpr int kMaxPrefixCells = kMaxCells - kMinContent - 4;
+constexpr int kMaxPrefixBytes = 120;
+
+char colourLetter(int c) { return c == kTextColour ? '@' : "0123456789ABCDEF"[c & 15]; }
+
+// Bytes of atoms as written from a line start (the reader's colours).
+int bytesOf(const Atoms& line) {
+  int n = 0, colour = kTextColour;
+  for (const Atom& a : line) {
+    if (a.colour != colour) {
+      n += kColourCodeBytes;
+      colour = a.colour;
+    }
+    n++;
+  }
+  return n;
+}
+
+std::string utf8Of(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += char(cp);
+  } else if (cp < 0x800) {
+    s += char(0xC0 | (cp >> 6));
+    s += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += char(0xE0 | (cp >> 12));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  } else {
+    s += char(0xF0 | (cp >> 18));
+    s += char(0x80 | ((cp >> 12) & 0x3F));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+// How a warning shows one character and its form.
+std::string describeForm(uint32_t cp, FormKind kind, const std::string& form) {
+  char code[16];
+  snprintf(code, sizeof code, "U+%04X", unsigned(cp));
+  bool printable = kind != FORM_DROPPED && kind != FORM_INVALID && cp >= 0x20;
+  std::string s = printable ? "\"" + utf8Of(cp) + "\" (" + code + ")" : std::string(code);
+  if (kind == FORM_DROPPED) return s + " left out";
+  return s + " written as \"" + cp437ToUtf8String(form.data(), form.size()) + "\"";
+}
+
+void noteCharacter(Md* m, uint32_t cp, int line) {
+  std::string form;
+  FormKind kind = cp437FormOf(cp, &form);
+  if (kind == FORM_SAME) return;
+  int l = line, c = 0;
+  auto at = m->firstAt.find(cp);
+  if (at != m->firstAt.end()) {
+    l = at->second.first;
+    c = at->second.second;
+  }
+  noteChange(m, ChangeKind(kind - 1), l, c, kind == FORM_INVALID ? std::string() : describeForm(cp, kind, form));
+}
+
+void writeLine(Md* m, const Atoms& all, bool blank) {
+  int colour = kTextColour;
+  for (const Atom& a : all) {
+    if (a.colour != colour) {
+      // Always the four-byte form: a two-byte reset after a literal '!' or '#' would be
+      // read as another code.
+      m->text->insert(m->text->end(), {'#', 0xFF, uint8_t(colourLetter(a.colour)), '@'});
+      colour = a.colour;
+    }
+    m->text->push_back(a.ch);
+  }
+  m->text->push_back(kCR);
+  m->text->push_back(kLF);
+  m->lastBlank = blank;
+}
+
+// The containers' prefix for the next line, cut to leave text its room.
+Atoms currentPrefix(const Md* m, bool blank, bool* cut) {
+  Atoms p;
+  for (const Level& l : m->levels) {
+    const Atoms& a = l.firstPending && !blank ? l.first : l.rest;
+    p.insert(p.end(), a.begin(), a.end());
+  }
+  *cut = false;
+  while (!p.empty() && (cellsOf(p) > kMaxPrefixCells || bytesOf(p) > kMaxPrefixBytes)) {
+    p.pop_back();
+    *cut = true;
+  }
+  return p;
+}
+
+}  // namespace
+
+int atomCells(const Atom& a) { return a.ch == 9 ? 8 : 1; }
+
+int cellsOf(const Atoms& line) {
+  int n = 0;
+  for (const Atom& a : line) n += atomCells(a);
+  return n;
+}
+
+void noteChange(Md* m, ChangeKind kind, int line, int column, const std::string& what) {
+  Change& c = m->changes[kind];
+  if (c.count++ == 0) {
+    c.line = line;
+    c.column = column;
+    c.what = what;
+  }
+}
+
+void appendUtf8(Md* m, const char* s, size_t n, int colour, bool keepBlanks, int line, Atoms* out) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  int8_t col = int8_t(colour);
+  size_t i = 0;
+  std::vector<uint32_t> run;
+  while (i < n) {
+    uint8_t c = p[i];
+    if (c > 0x20 && c < 0x7F) {
+      out->push_back(Atom{c, col, ATOM_CHAR});
+      i++;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (keepBlanks && c != '\n' && c != '\r') out->push_back(Atom{c, col, ATOM_CHAR});
+      else out->push_back(Atom{' ', col, ATOM_SPACE});
+      i++;
+      continue;
+    }
+    uint32_t cp;
+    int used = decodeUtf8(p + i, n - i, &cp);
+    if (used <= 0) {
+      cp = 0xFFFD;
+      used = 1;
+    }
+    if (cp == 0xA0) {  // a blank where no line breaks
+      out->push_back(Atom{' ', col, ATOM_CHAR});
+      i += size_t(used);
+      continue;
+    }
+    if (hasCp437Form(cp) && !joinsItsWord(cp)) {
+      out->push_back(Atom{uint8_t(unicodeToCp437(cp)), col, ATOM_CHAR});
+      i += size_t(used);
+      continue;
+    }
+    // A run of characters that need a form (and the Greek letters among them), taken
+    // together so that a word is transliterated in its context.
+    run.clear();
+    bool needsForm = false;
+    while (i < n) {
+      uint32_t r;
+      int u = decodeUtf8(p + i, n - i, &r);
+      if (u <= 0) {
+        r = 0xFFFD;
+        u = 1;
+      }
+      bool plain = (r >= 0x20 && r < 0x7F) || r == '\t' || r == '\n' || r == '\r';
+      if (plain || r == 0xA0 || (hasCp437Form(r) && !joinsItsWord(r))) break;
+      if (!hasCp437Form(r)) needsForm = true;
+      run.push_back(r);
+      i += size_t(u);
+    }
+    if (!needsForm) {
+      for (uint32_t r : run) out->push_back(Atom{uint8_t(unicodeToCp437(r)), col, ATOM_CHAR});
+      continue;
+    }
+    for (uint32_t r : run)
+      if (!hasCp437Form(r)) noteCharacter(m, r, line);
+    std::string form;
+    cp437FormOfRun(run.data(), run.size(), &form);
+    for (char f : form) out->push_back(f == ' ' ? Atom{' ', col, ATOM_SPACE} : Atom{uint8_t(f), col, ATOM_CHAR});
+  }
+}
+
+void appendAscii(const char* s, int colour, Atoms* out) {
+  for (; *s; s++)
+    out->push_back(*s == ' ' ? Atom{' ', int8_t(colour), ATOM_SPACE} : Atom{uint8_t(*s), int8_t(colour), ATOM_CHAR});
+}
+
+int prefixCells(const Md* m) {
+  int n = 0;
+  for (const Level& l : m->levels) n += cellsOf(l.firstPending ? l.first : l.rest);
+  return n < kMaxPrefixCells ? n : kMaxPrefixCells;
+}
+
+int contentWidth(const Md* m) {
+  int w = m->style->wrap - prefixCells(m);
+  return w < kMinContent ? kMinContent : w;
+}
+
+int contentBytes(const Md* m) {
+  bool cut = false;
+  Atoms p = currentPrefix(m, false, &cut);
+  return kMaxLineBytes - 2 - bytesOf(p) - kColourCodeBytes;
+}
+
+void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKind kind, int foldCells) {
+  bool cut = false;
+  Atoms first = currentPrefix(m, blank, &cut);
+  if (!blank)
+    for (Level& l : m->levels) l.firstPending = false;
+  if (cut) noteChange(m, CHANGE_NESTING, sourceLine, 0, "indentation cut to leave the text room");
+  size_t firstCells = size_t(cellsOf(first));
+  Atoms all = first;
+  all.insert(all.end(), content.begin(), content.end());
+  while (!all.empty() && all.back().ch == ' ') all.pop_back();
+  int limit = int(firstCells) + foldCells;
+  if (limit > kMaxCells) limit = kMaxCells;
+  if (cellsOf(all) <= limit && bytesOf(all) <= kMaxLineBytes - 2) {
+    writeLine(m, all, blank);
+    return;
+  }
+  // Folded: the first piece after the first prefix, the others after the containers'
+  // prefix and a continuation mark.
+  noteChange(m, kind, sourceLine, 0, "");
+  Atoms rest = currentPrefix(m, true, &cut);
+  rest.insert(rest.end(), {Atom{' ', kTextColour, ATOM_CHAR}, Atom{' ', kTextColour, ATOM_CHAR},
+                           Atom{kArrow, int8_t(m->style->dimColour), ATOM_CHAR},
+                           Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR}});
+  size_t i = first.size() <= all.size() ? first.size() : all.size();
+  Atoms piece = first;
+  while (true) {
+    int cells = cellsOf(piece), bytes = bytesOf(piece);
+    int colour = piece.empty() ? kTextColour : piece.back().colour;
+    bool took = false;
+    while (i < all.size()) {
+      const Atom& a = all[i];
+      int b = 1 + (a.colour != colour ? kColourCodeBytes : 0);
+      if (took && (cells + atomCells(a) > limit || bytes + b > kMaxLineBytes - 2)) break;
+      piece.push_back(a);
+      cells += atomCells(a);
+      bytes += b;
+      colour = a.colour;
+      took = true;
+      i++;
+    }
+    while (!piece.empty() && piece.back().ch == ' ') piece.pop_back();
+    writeLine(m, piece, false);
+    if (i >= all.size()) break;
+    piece = rest;
+  }
+}
+
+void blankLine(Md* m) {
+  if (m->lastBlank || m->text->empty()) return;
+  emitLine(m, Atoms(), 0, true);
+}
+
+void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke) {
+  lines->clear();
+  Atoms line;
+  int lineCells = 0, lineBytes = 0;
+  size_t i = 0;
+  bool forced = false;  // the last thing was a forced break
+  auto endLine = [&] {
+    lines->push_back(line);
+    line.clear();
+    lineCells = 0;
+    lineBytes = 0;
+  };
+  // A line's first atom may need a colour code; later ones where the colour changes.
+  auto cost = [&](const Atom& a) {
+    return 1 + (line.empty() || a.colour != line.back().colour ? kColourCodeBytes : 0);
+  };
+  while (i < in.size()) {
+    const Atom& a = in[i];
+    if (a.kind == ATOM_BREAK) {
+      endLine();
+      forced = true;
+      i++;
+      continue;
+    }
+    if (a.kind == ATOM_SPACE) {
+      i++;
+      continue;
+    }
+    size_t j = i;
+    int wordCells = 0, wordBytes = 0;
+    int8_t prev = -2;
+    while (j < in.size() && in[j].kind == ATOM_CHAR) {
+      wordCells += atomCells(in[j]);
+      wordBytes += 1 + (in[j].colour != prev ? kColourCodeBytes : 0);
+      prev = in[j].colour;
+      j++;
+    }
+    forced = false;
+    if (lineCells > 0 && lineCells + 1 + wordCells <= width && lineBytes + 1 + wordBytes <= bytes) {
+      line.push_back(Atom{' ', line.back().colour, ATOM_CHAR});
+      lineCells++;
+      lineBytes++;
+    } else if (lineCells > 0) {
+      endLine();
+    }
+    if (wordCells > width || wordBytes > bytes) *broke = true;
+    for (; i < j; i++) {
+      int c = atomCells(in[i]);
+      if (lineCells > 0 && (lineCells + c > width || lineBytes + cost(in[i]) > bytes)) endLine();
+      lineBytes += cost(in[i]);
+      line.push_back(in[i]);
+      lineCells += c;
+    }
+  }
+  if (!line.empty() || lines->empty() || forced) lines->push_back(line);
+}
+
+void emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineStart, int* widest) {
+  std::vector<Atoms> lines;
+  bool broke = false;
+  wrapAtoms(atoms, contentWidth(m), contentBytes(m), &lines, &broke);
+  if (broke) noteChange(m, CHANGE_WORD_BROKEN, sourceLine, 0, "");
+  if (firstLineStart) *firstLineStart = m->text->size();
+  if (widest) *widest = 0;
+  for (const Atoms& l : lines) {
+    if (widest && cellsOf(l) > *widest) *widest = cellsOf(l);
+    emitLine(m, l, sourceLine);
+  }
+}
+
+void emitHeading(Md* m, const Atoms& atoms, int level, int line) {
+  std::string title;
+  for (const Atom& a : atoms) {
+    if (a.kind == ATOM_CHAR && a.ch != ' ' && a.ch != 9) title += char(a.ch);
+    else if (!title.empty() && title.back() != ' ') title += ' ';
+  }
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  if (title.empty()) return;  // an empty heading shows nothing and leads nowhere
+  blankLine(m);
+  size_t start = 0;
+  int widest = 0;
+  emitWrapped(m, atoms, line, &start, &widest);
+  if (start <= size_t(INT32_MAX)) m->headings.push_back(Heading{title, int32_t(start), level});
+  if (level <= 2) {
+    Atoms rule(size_t(widest), Atom{level == 1 ? kRuleDouble : kRuleThin, int8_t(m->style->headingColour), ATOM_CHAR});
+    emitLine(m, rule, line);
+  }
+}
+
+void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& align, int line,
+               const std::vector<std::string>& links) {
+  size_t columns = 0;
+  for (const TableRow& r : rows) columns = r.cells.size() > columns ? r.cells.size() : columns;
+  if (columns == 0) return;
+  std::vector<int> natural(columns, 1);
+  for (TableRow& row : rows) {
+    row.cells.resize(columns);
+    for (size_t c = 0; c < columns; c++) {
+      std::vector<Atoms> one;
+      bool broke = false;
+      wrapAtoms(row.cells[c], INT_MAX / 2, INT_MAX / 2, &one, &broke);
+      for (const Atoms& l : one) natural[c] = cellsOf(l) > natural[c] ? cellsOf(l) : natural[c];
+    }
+  }
+  // The highest ceiling over the widest columns at which the table fits (at least 1).
+  int frame = 3 * int(columns) + 1;
+  int room = contentWidth(m) - frame;
+  auto narrowed = [&](int ceiling) {
+    long sum = 0;
+    for (int w : natural) sum += w < ceiling ? w : ceiling;
+    return sum;
+  };
+  int lo = 1, hi = 1;
+  for (int w : natural) hi = w > hi ? w : hi;
+  while (lo < hi) {
+    int mid = lo + (hi - lo + 1) / 2;
+    if (narrowed(mid) <= room) lo = mid;
+    else hi = mid - 1;
+  }
+  std::vector<int> width = natural;
+  for (int& w : width) w = w < lo ? w : lo;
+  int fold = contentWidth(m);
+  auto border = [&](uint8_t left, uint8_t mid, uint8_t right) {
+    Atoms b{Atom{left, kTextColour, ATOM_CHAR}};
+    for (size_t i = 0; i < columns; i++) {
+      b.insert(b.end(), size_t(width[i] + 2), Atom{kRuleThin, kTextColour, ATOM_CHAR});
+      b.push_back(Atom{i + 1 < columns ? mid : right, kTextColour, ATOM_CHAR});
+    }
+    emitLine(m, b, line, false, CHANGE_TABLE_FOLDED, fold);
+  };
+  border(0xDA, 0xC2, 0xBF);  // ┌┬┐
+  for (size_t ri = 0; ri < rows.size(); ri++) {
+    const TableRow& row = rows[ri];
+    std::vector<std::vector<Atoms>> wrapped(columns);
+    size_t height = 1;
+    bool broke = false;
+    for (size_t i = 0; i < columns; i++) {
+      wrapAtoms(row.cells[i], width[i], INT_MAX / 2, &wrapped[i], &broke);
+      if (wrapped[i].size() > height) height = wrapped[i].size();
+    }
+    if (broke) noteChange(m, CHANGE_WORD_BROKEN, line, 0, "");
+    for (size_t h = 0; h < height; h++) {
+      Atoms l{Atom{kQuoteBar, kTextColour, ATOM_CHAR}};
+      for (size_t i = 0; i < columns; i++) {
+        Atoms cell = h < wrapped[i].size() ? wrapped[i][h] : Atoms();
+        int pad = width[i] - cellsOf(cell);
+        char a = i < align.size() ? align[i] : 0;
+        int before = a == 'r' ? pad : a == 'c' ? pad / 2 : 0;
+        l.push_back(Atom{' ', kTextColour, ATOM_CHAR});
+        l.insert(l.end(), size_t(before), Atom{' ', kTextColour, ATOM_CHAR});
+        l.insert(l.end(), cell.begin(), cell.end());
+        l.insert(l.end(), size_t(pad - before + 1), Atom{' ', kTextColour, ATOM_CHAR});
+        l.push_back(Atom{kQuoteBar, kTextColour, ATOM_CHAR});
+      }
+      emitLine(m, l, line, false, CHANGE_TABLE_FOLDED, fold);
+    }
+    if (row.header && ri + 1 < rows.size()) border(0xC3, 0xC5, 0xB4);  // ├┼┤
+  }
+  border(0xC0, 0xC1, 0xD9);  // └┴┘
+  // The addresses of the cells' links, each whole on its line where it fits.
+  for (size_t i = 0; i < links.size(); i++) {
+    Atoms a;
+    appendAscii(("[" + std::to_string(i + 1) + "]").c_str(), m->style->dimColour, &a);
+    a.push_back(Atom{' ', kTextColour, ATOM_SPACE});
+    Atoms address;
+    appendUtf8(m, links[i].data(), links[i].size(), m->style->dimColour, false, line, &address);
+    for (Atom& x : address)
+      if (x.kind == ATOM_SPACE) x.kind = ATOM_CHAR;
+    a.insert(a.end(), address.begin(), address.end());
+    emitWrapped(m, a, line);
+  }
+}
+
+void appendImage(Md* m, const std::string& alt, int line, Atoms* out) {
+  appendAscii(alt.empty() ? "[image" : "[image: ", m->style->dimColour, out);
+  appendUtf8(m, alt.data(), alt.size(), m->style->dimColour, false, line, out);
+  out->push_back(Atom{']', int8_t(m->style->dimColour), ATOM_CHAR});
+}
+
+namespace {
+
+bool showsItsAddress(const std::string& url, const std::string& text) {
+  if (url.empty() || text == url) return true;
+  for (const char* scheme : {"http://", "https://", "mailto:"})
+    if (url == scheme + text) return true;
+  return false;
+}
+
+}  // namespace
+
+void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std::string& url, size_t textFrom,
+                   int colour, int line) {
+  const MarkdownStyle& st = *m->style;
+  if (url.empty() || url[0] == '#') return;  // the document's own anchors: the text alone
+  std::string shown;
+  for (size_t i = textFrom; i < out->size(); i++) shown += (*out)[i].kind == ATOM_CHAR ? char((*out)[i].ch) : ' ';
+  if (showsItsAddress(url, shown)) return;
+  if (links) {
+    size_t n = size_t(std::find(links->begin(), links->end(), url) - links->begin());
+    if (n == links->size()) links->push_back(url);
+    appendAscii(("[" + std::to_string(n + 1) + "]").c_str(), st.dimColour, out);
+    return;
+  }
+  out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE});
+  out->push_back(Atom{'[', int8_t(st.dimColour), ATOM_CHAR});
+  Atoms address;
+  appendUtf8(m, url.data(), url.size(), st.dimColour, false, line, &address);
+  // An address is one word: its blanks (rare, escaped) do not break it.
+  for (Atom& a : address)
+    if (a.kind == ATOM_SPACE) a.kind = ATOM_CHAR;
+  out->insert(out->end(), address.begin(), address.end());
+  out->push_back(Atom{']', int8_t(st.dimColour), ATOM_CHAR});
+}
+
+int tagColour(const MarkdownStyle& st, const std::string& name) {
+  if (name == "b" || name == "strong") return st.strongColour;
+  if (name == "em" || name == "i" || name == "cite" || name == "var") return st.emphasisColour;
+  if (name == "code" || name == "kbd" || name == "tt" || name == "samp") return st.codeColour;
+  if (name == "del" || name == "s" || name == "strike") return st.dimColour;
+  return -2;
+}
+
+void emitCodeLines(Md* m, const char* code, int line) {
+  const Atoms indent(4, Atom{' ', kTextColour, ATOM_CHAR});
+  const char* p = code;
+  while (*p) {
+    const char* e = strchr(p, '\n');
+    size_t len = e ? size_t(e - p) : strlen(p);
+    size_t used = len;
+    if (used > 0 && p[used - 1] == '\r') used--;
+    Atoms atoms = indent;
+    appendUtf8(m, p, used, m->style->codeColour, true, line, &atoms);
+    // Wider than the wrap width: folded there, so that nothing needs the sideways keys.
+    emitLine(m, atoms, line, false, CHANGE_CODE_FOLDED, contentWidth(m));
+    line++;
+    p += len + (e ? 1 : 0);
+  }
+}

@@ -1,0 +1,137 @@
+// The layout shared by the Markdown walk and the HTML inside it: atoms of coloured
+// text, containers' prefixes, wrapping and folding within the viewer's line limits,
+// headings, tables and the record of what had to change.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/pkg_doc.h"
+#include "tools/pkg_text_forms.h"
+
+constexpr int kMaxCells = 137;      // the viewer lays out no more cells
+constexpr int kMaxLineBytes = 270;  // Up finds a line start no further back, CR LF included
+constexpr int kMaxDepth = 64;       // containers inside containers
+constexpr int kTextColour = -1;     // the reader's own text colour ("@")
+constexpr int kMinContent = 10;     // cells left for text however deep the nesting
+
+enum AtomKind : uint8_t { ATOM_CHAR, ATOM_SPACE, ATOM_BREAK };
+
+// One character of laid-out text: a code page 437 byte in a colour, a place where a
+// line may break, or a forced line break.
+struct Atom {
+  uint8_t ch;
+  int8_t colour;  // 0-15, or kTextColour
+  AtomKind kind;
+};
+using Atoms = std::vector<Atom>;
+
+// What one container (a list item, a block quote) puts before each of its lines.
+struct Level {
+  Atoms first, rest;  // the first line's prefix (a list marker) and the others'
+  bool firstPending;
+};
+
+// The kinds of change a source may need, each warned about once.
+enum ChangeKind : int {
+  CHANGE_PLAIN,  // the character kinds, in FormKind order
+  CHANGE_LOOKALIKE,
+  CHANGE_LATIN,
+  CHANGE_DROPPED,
+  CHANGE_NONE,
+  CHANGE_INVALID,
+  CHANGE_CODE_FOLDED,
+  CHANGE_TABLE_FOLDED,
+  CHANGE_LINE_FOLDED,
+  CHANGE_WORD_BROKEN,
+  CHANGE_NESTING,
+  CHANGE_KINDS
+};
+
+struct Change {
+  int64_t count = 0;
+  int line = 0, column = 0;  // of the first
+  std::string what;          // the first, as the warning says it
+};
+
+struct Heading {
+  std::string title;  // code page 437, not yet indented or cut
+  int32_t offset;
+  int level;
+};
+
+struct Md {
+  const char* path;
+  const MarkdownStyle* style;
+  std::vector<uint8_t>* text;
+  std::vector<Heading> headings;
+  std::vector<Level> levels;
+  bool lastBlank = false;  // the last line written was empty (apart from quote bars)
+  int bulletDepth = 0;
+  int footnotes = 0;  // footnote definitions shown so far
+  Change changes[CHANGE_KINDS];
+  // Where each character without its own code page 437 byte first stands in the source.
+  std::unordered_map<uint32_t, std::pair<int, int>> firstAt;
+};
+
+int atomCells(const Atom& a);
+int cellsOf(const Atoms& line);
+void noteChange(Md* m, ChangeKind kind, int line, int column, const std::string& what);
+
+// UTF-8 from the parse tree into atoms, characters the code page lacks in their closest
+// form. Blanks become break points unless `keepBlanks` (code lines).
+void appendUtf8(Md* m, const char* s, size_t n, int colour, bool keepBlanks, int line, Atoms* out);
+void appendAscii(const char* s, int colour, Atoms* out);
+
+int prefixCells(const Md* m);
+int contentWidth(const Md* m);
+// Writes one line: the containers' prefixes, then `content`. A line past the viewer's
+// limits is folded onto continuation lines and the change noted as `kind`; foldCells
+// is the width a folded piece may take after the prefixes (code and tables: the wrap
+// width).
+void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank = false, ChangeKind kind = CHANGE_LINE_FOLDED,
+              int foldCells = kMaxCells);
+void blankLine(Md* m);
+// Words wrapped to the content width and to the byte limit, each line written.
+void emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineStart = nullptr, int* widest = nullptr);
+// Greedy word wrap to `width` cells and `bytes` bytes; *broke set when a word had to be
+// cut.
+void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke);
+// Byte budget of one line's content after the current prefixes.
+int contentBytes(const Md* m);
+
+// A heading of `level` 1-6 whose shown text is `atoms`: written, underlined for levels
+// 1 and 2, and recorded for the index.
+void emitHeading(Md* m, const Atoms& atoms, int level, int line);
+
+struct TableRow {
+  std::vector<Atoms> cells;
+  bool header;
+};
+// Box lines around rows of cells, columns narrowed to the wrap width; `align` holds
+// 'l', 'c', 'r' or 0 per column; `links` are listed under the table as [n] ADDRESS.
+void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& align, int line,
+               const std::vector<std::string>& links);
+
+// Inline pieces the Markdown and the HTML share: an image as "[image: ALT]"; a link's
+// address after its text (textFrom: where the text began in *out), or its number when
+// `links` collects a table's addresses; the colour an inline element gives its text
+// (-2: none).
+void appendImage(Md* m, const std::string& alt, int line, Atoms* out);
+void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std::string& url, size_t textFrom,
+                   int colour, int line);
+int tagColour(const MarkdownStyle& st, const std::string& name);
+// Lines of code, each indented by four blanks in the code colour and folded at the wrap
+// width.
+void emitCodeLines(Md* m, const char* code, int line);
+
+// HTML read with the HTML5 parser: a block laid out as the blocks a browser shows, and
+// one inline tag (a cmark inline HTML node) as what it means to the text around it.
+void renderHtmlBlock(Md* m, const char* html, size_t n, int line);
+struct HtmlTag {
+  std::string name;  // lower case; empty for a comment or anything that is no tag
+  bool closing = false;
+  std::string href, alt;
+};
+void readInlineTag(const char* html, HtmlTag* tag);

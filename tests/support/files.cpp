@@ -53,3 +53,8 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   writeFile(path, std::string(bytes.begin(), bytes.end()), 0755);
 }
+
+size_t unmappedByteOffset(const std::string& image) {
+  size_t at = image.rfind("GCC: (");
+  return at == std::string::npos ? image.size() / 2 : at + 2;
+}

@@ -26,6 +26,8 @@ TEST_PACKAGES += cups cups-client cups-bsd
 TEST_PACKAGES += clang libclang-rt-dev clang-format
 # The manual pages' check and make package.
 TEST_PACKAGES += mandoc man-db dpkg-dev lintian
+# A FAT file system through FUSE for the tests of E, D and vrn-pkg on it.
+TEST_PACKAGES += fusefat dosfstools
 # The Windows cross build, its tests under Wine (make windows-test) and its zip.
 TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)

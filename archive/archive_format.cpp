@@ -126,4 +126,6 @@ void storedNameText(const ArchiveHeader* hd, char out[13]) {
   unscrambleName(name);
   memcpy(out, name, 12);
   out[12] = 0;
+  // Blanks that pad the name part or the extension are no part of the name.
+  trimDosPadding(out);
 }

@@ -37,7 +37,6 @@ struct Pass {
   int32_t fullBlocks;
   int64_t position;  // the input's read position after the last block read
   const ProgressSpot* progress;
-  bool skipUnchanged;           // on a terminal an unchanged figure is not drawn again
   int shown;                    // the figure on screen
   int32_t shownBlocks;          // blocks whose progress is out
   int percent[kPendingBlocks];  // figure of block k at k % kPendingBlocks, from its read
@@ -55,7 +54,8 @@ void showProgress(Pass* p, int64_t bytesWritten) {
   if (done > p->fullBlocks) done = p->fullBlocks;
   for (; p->shownBlocks < done; p->shownBlocks++) {
     int percent = p->percent[p->shownBlocks % kPendingBlocks];
-    if (!p->progress || (p->skipUnchanged && percent == p->shown)) continue;
+    // A figure that is shown already is not printed again, on a terminal or elsewhere.
+    if (!p->progress || percent == p->shown) continue;
     conGotoXY(p->progress->x, p->progress->y);
     conPrintf("%d %%", percent);
     p->shown = percent;
@@ -88,7 +88,7 @@ int progressPercent(int32_t dataLength, int64_t position) {
 }
 
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,
-                           const ProgressSpot* progress) {
+                           const ProgressSpot* progress, int64_t inputHolds) {
   Pass p;
   p.direction = direction;
   p.state = state;
@@ -98,16 +98,19 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   p.position = dosSeek(input, 0, SEEK_CUR);
   if (p.position < 0) p.position = 0;
   p.progress = progress;
-  p.skipUnchanged = stdoutIsTty();
   p.shown = 0;  // the caller's "0 %"
   p.shownBlocks = 0;
 
-  // Redirected, the figures go out in large pieces; a terminal sees each at once.
-  if (progress) conHoldOutput(true);
+  // Only a figure that changes is printed (at most some hundred), each at once, on a
+  // terminal or elsewhere.
   BlockWriter writer;
   blockWriterStart(&writer, output, gRing, kSlotBytes, kRingSlots);
   DataPassResult result = DATA_PASS_OK;
   int readErr = 0;
+  // An end of the input before this many bytes means it changed while it was read.
+  int64_t mustRead = inputHolds > dataLength ? dataLength : inputHolds;
+  if (inputHolds < 0) mustRead = direction == DATA_ENCRYPT ? dataLength : 0;
+  int64_t readSoFar = 0;
 
   for (int32_t b = 0; b < p.fullBlocks && result == DATA_PASS_OK;) {
     uint8_t* slot = blockWriterTake(&writer);
@@ -116,12 +119,13 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
     int blocks = p.fullBlocks - b < kBatchBlocks ? int(p.fullBlocks - b) : kBatchBlocks;
     long want = long(blocks) * kBlockSize;
     long got = readSome(input, slot, want, &readErr);
+    readSoFar += got;
     // A block counts only when whole, as when each was read by itself.
     int usable = blocks;
     if (readErr != 0) {
       usable = int(got / kBlockSize);
       result = DATA_PASS_READ_FAILED;
-    } else if (got < want && direction == DATA_ENCRYPT) {
+    } else if (got < want && readSoFar < mustRead) {
       usable = int(got / kBlockSize);
       result = DATA_PASS_INPUT_CHANGED;
     } else if (got < want) {
@@ -144,9 +148,10 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
       int words = (tail + 3) / 4;
       memset(slot + size_t(words - 1) * 4, 0, 4);
       long got = readSome(input, slot, tail, &readErr);
+      readSoFar += got;
       if (readErr != 0) {
         result = DATA_PASS_READ_FAILED;
-      } else if (got < tail && direction == DATA_ENCRYPT) {
+      } else if (got < tail && readSoFar < mustRead) {
         result = DATA_PASS_INPUT_CHANGED;
       } else {
         if (got < tail) memset(slot + got, 0, size_t(tail - got));
@@ -164,7 +169,6 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   // A whole pass wrote exactly the data area and showed every full block.
   assert(writeFailed != 0 || result != DATA_PASS_OK ||
          (blockWriterWritten(&writer) == dataLength && p.shownBlocks == p.fullBlocks));
-  if (progress) conHoldOutput(false);
   if (writeFailed != 0) {
     errno = writeErr;
     return DATA_PASS_WRITE_FAILED;

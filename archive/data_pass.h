@@ -12,7 +12,7 @@ enum DataPassResult : int {
   DATA_PASS_OK = 0,
   DATA_PASS_READ_FAILED = -1,    // errno tells why
   DATA_PASS_WRITE_FAILED = -2,   // errno tells why (a full disk: ENOSPC, EFBIG)
-  DATA_PASS_INPUT_CHANGED = -3,  // encrypting: the input ended before dataLength bytes
+  DATA_PASS_INPUT_CHANGED = -3,  // the input ended before the bytes it held at the start
 };
 
 struct ProgressSpot {
@@ -23,8 +23,9 @@ struct ProgressSpot {
 int progressPercent(int32_t dataLength, int64_t position);
 
 // Reads from the input's current position (the decryptor has set it to 44), writes
-// exactly dataLength bytes. Decrypting, a short read (an archive cut short) leaves
-// the rest of its block zero; encrypting, it means the input shrank while it was read.
-// With progress null nothing is printed.
+// exactly dataLength bytes. inputHolds is what the input held from there when it was
+// measured (-1: dataLength bytes encrypting, unknown decrypting). Past that, decrypting an archive cut short, the
+// missing bytes read as zeros; an end before it means the input shrank while it was
+// read. With progress null nothing is printed.
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,
-                           const ProgressSpot* progress);
+                           const ProgressSpot* progress, int64_t inputHolds = -1);

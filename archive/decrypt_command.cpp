@@ -141,12 +141,21 @@ void decryptArchive(const char* archivePath, const char* inputName) {
   if (dosSeek(archive, kArchiveHeaderSize, SEEK_SET) != kArchiveHeaderSize)
     failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
 
-  DataPassResult r = runDataPass(DATA_DECRYPT, archive, output, &state, header.dataLength, &spot);
+  // What the archive held when it was measured, so that one cut meanwhile is told from
+  // one that was short from the start.
+  DataPassResult r =
+      runDataPass(DATA_DECRYPT, archive, output, &state, header.dataLength, &spot, actual - kArchiveHeaderSize);
   if (r == DATA_PASS_READ_FAILED) failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
+  if (r == DATA_PASS_INPUT_CHANGED) {
+    discardOutputFile(&gOutputFile);
+    conPrintf("\n\nRead error on file %s: file changed while it was read\n", inputName);
+    vrnExit(kExitFailed);
+  }
   if (r == DATA_PASS_WRITE_FAILED) failOnFile("\n\nWrite error on file %s: %s\n", name, errno);
 
   dosSetFileTime(output, header.dateStamp, header.timeStamp);
   dosSetAttributesFd(output, header.attributes);
+  unsigned mode = dosFileMode(output);
   dosClose(archive);
 
   bool keyOk = state.keySum == header.keySum;
@@ -160,6 +169,9 @@ void decryptArchive(const char* archivePath, const char* inputName) {
     }
     failOnFile("\n\nCannot create file %s: %s\n", name, errno);
   }
+  // A file system that stamps a renamed file anew (FAT through FUSE) gets the stored
+  // time once more, so that it is the one left on the file.
+  if (keyOk) dosSetFileTime(output, header.dateStamp, header.timeStamp);
   if (!keyOk) {
     discardOutputFile(&gOutputFile);
   } else if (dosClose(output) != 0) {
@@ -170,6 +182,9 @@ void decryptArchive(const char* archivePath, const char* inputName) {
 
   conGotoXY(spot.x, spot.y);
   conWrite("100 %");
+  if (keyOk && gOutputFile.modeRefused) {
+    conPrintf("\n\nWarning: the file system cannot set the mode of %s; it keeps mode %03o.", name, mode);
+  }
 
   if (!keyOk) {
     conWrite("\n\nCRC error ! Incorrect password !\n");

@@ -21,6 +21,7 @@ void composeInputName(const char* infile, char out[13]) {
   splitDosPath(infile, &p);
   strcpy(out, p.name);
   strcat(out, p.ext);
+  trimDosPadding(out);
 }
 
 void composeArchiveName(const char* infile, const char* outfile, char out[13]) {
@@ -29,8 +30,12 @@ void composeArchiveName(const char* infile, const char* outfile, char out[13]) {
   if (outfile) {
     splitDosPath(outfile, &p);
     upperAscii(p.name);
+    trimDosPadding(p.name);
   }
-  if (!outfile || !p.name[0]) splitDosPath(infile, &p);
+  if (!outfile || !p.name[0]) {
+    splitDosPath(infile, &p);
+    trimDosPadding(p.name);
+  }
   strcpy(out, p.name);
   strcat(out, ".");
   strcat(out, kArchiveExtension);

@@ -6,24 +6,18 @@
 #include "console/random_source.h"
 #include "console/terminal.h"
 
-namespace {
-
-// No signal may fall between a change of the file's name and the note of what to
-// remove at exit.
-struct SignalBlock {
-  SignalBlock() { termHoldSignals(); }
-  ~SignalBlock() { termReleaseSignals(); }
-};
-
-}  // namespace
-
 int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
-  SignalBlock b;
+  FatalSignalBlock b;
   int fd = dosCreateNew(name, ownerOnly ? 0600 : 0666, file);
   if (fd < 0) return -1;
-  if (file->temp[0]) termSetPendingRemoval(file->temp);
-  // Exactly owner-only, whatever the umask leaves.
+  if (file->temp[0]) termSetPendingRemoval(file->temp, fd);
+  // Exactly owner-only, whatever the umask leaves. A file system without modes (FAT
+  // through FUSE answers ENOSYS) keeps its own, and the caller warns.
   if (ownerOnly && dosSetOwnerOnly(fd) != 0) {
+    if (errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP) {
+      file->modeRefused = true;
+      return fd;
+    }
     int saved = errno;
     discardOutputFile(file);
     errno = saved;
@@ -33,14 +27,14 @@ int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
 }
 
 int linkOutputFile(DosNewFile* file) {
-  SignalBlock b;
+  FatalSignalBlock b;
   if (dosLinkNew(file) != 0) return -1;
   termSetPendingRemoval(nullptr);
   return 0;
 }
 
 void discardOutputFile(DosNewFile* file) {
-  SignalBlock b;
+  FatalSignalBlock b;
   dosDiscardNew(file);
   termSetPendingRemoval(nullptr);
 }

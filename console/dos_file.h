@@ -34,18 +34,35 @@ int dosCreate(const char* path);
 // A file being written gets its name only once it is complete, so that a crash or a
 // kill leaves no half file under a real name. It is created unnamed in the folder of
 // its final name (O_TMPFILE); where the file system lacks that, under a hidden
-// temporary name in the same folder, which the caller removes on every failure.
+// temporary name in the same folder, which the caller removes on every failure. How
+// that name can later become the final one is found out at once, on the still empty
+// file: a rename that refuses to replace, else a hard link, else (FAT through FUSE has
+// neither) a plain rename after a fresh existence test, which leaves a window between
+// the test and the rename in which a file of that name appearing would be replaced.
+enum DosNameWay : int {
+  DOS_NAME_UNNAMED = 0,         // linkat of the unnamed file
+  DOS_NAME_RENAME_NOREPLACE,    // renameat2 with RENAME_NOREPLACE
+  DOS_NAME_LINK,                // link, then unlink of the temporary name
+  DOS_NAME_RENAME_AFTER_CHECK,  // existence test, then rename
+};
 struct DosNewFile {
   int fd;
-  char name[4096];  // the final name, as the program composed it
-  char temp[4096];  // the fallback's hidden name; empty for an unnamed file
+  DosNameWay way;
+  bool modeRefused;  // for the caller: the file system did not take the mode it asked for
+  char name[4096];   // the final name, as the program composed it
+  char temp[4096];   // the fallback's hidden name; empty for an unnamed file
 };
-// mode as for open (the umask applies). fd or -1 (errno set).
+// mode as for open (the umask applies). fd or -1 (errno set; also when no way to give
+// the final name works in that folder).
 int dosCreateNew(const char* name, unsigned mode, DosNewFile* f);
 // Gives the complete file its final name. Never replaces an entry of the same DOS
-// name, also one that appeared meanwhile: -1 with EEXIST, and the file stays unnamed
-// (the fallback's temporary name stays too). fd stays open. 0 or -1.
+// name that is there (the window of DOS_NAME_RENAME_AFTER_CHECK aside): -1 with
+// EEXIST, and the file stays unnamed (the fallback's temporary name stays too). fd
+// stays open. 0 or -1.
 int dosLinkNew(DosNewFile* f);
+// The same, but an existing file of the final name is replaced in one step (a rename
+// over it): for outputs the user names to be written anew (vrn-pkg's). 0 or -1.
+int dosPublishNew(DosNewFile* f);
 // Closes the file; one that never got its name is gone afterwards.
 void dosDiscardNew(DosNewFile* f);
 // Takes the fallback path as if the file system lacked O_TMPFILE (for tests).
@@ -62,6 +79,8 @@ int dosIsRegularFile(int fd);
 // Exactly owner-only (0600), whatever the umask left. Where access comes from the
 // folder the file is in (Windows), the folder's stands. 0 or -1.
 int dosSetOwnerOnly(int fd);
+// The permission bits of an open file (0777 at most); 0 where they cannot be told.
+unsigned dosFileMode(int fd);
 // True for a symbolic link whose target is missing: it names no file to read.
 bool dosDanglingLink(const char* hostPath);
 
@@ -89,6 +108,12 @@ int dosSetAttributes(const char* path, uint16_t attr);
 // so a name swapped meanwhile cannot redirect the change.
 int dosSetAttributesFd(int fd, uint16_t attr);
 
+// Trailing blanks of the name part and of the extension are padding in DOS names:
+// removes them from the last component of name, in place ("RAPPORT .MAR" becomes
+// "RAPPORT.MAR", "EVIL.TXT   " "EVIL.TXT", " " the empty name).
+void trimDosPadding(char* name);
+
 // Whether a stored name can be restored safely in the current directory; gives its last
-// component in out. 0 when usable, -1 for an empty, "." or ".." name or control chars.
+// component in out. 0 when usable, -1 for an empty, "." or ".." name or control chars
+// (the padding trimmed first, so an all-blank name is an empty one).
 int safeRestoreName(const char* stored, char* out, size_t cap);

@@ -1,4 +1,5 @@
 // DOS path and name rules, the same on every host.
+#include <climits>
 #include <cstring>
 
 #include "console/dos_file.h"
@@ -58,6 +59,20 @@ void joinDosPath(const DosPathParts* parts, char* out, size_t cap) {
   }
 }
 
+void trimDosPadding(char* name) {
+  char* last = name;
+  for (char* p = name; *p; p++)
+    if (isSeparator(*p)) last = p + 1;
+  char* dot = strrchr(last, '.');
+  char* end = last + strlen(last);
+  while (end > (dot ? dot + 1 : last) && end[-1] == ' ') end--;
+  *end = 0;
+  if (!dot) return;
+  char* nameEnd = dot;
+  while (nameEnd > last && nameEnd[-1] == ' ') nameEnd--;
+  memmove(nameEnd, dot, strlen(dot) + 1);
+}
+
 int safeRestoreName(const char* stored, char* out, size_t cap) {
   // A drive is no part of the name, as in the existence test.
   if (isAsciiLetter(stored[0]) && stored[1] == ':') stored += 2;
@@ -65,6 +80,11 @@ int safeRestoreName(const char* stored, char* out, size_t cap) {
   for (const char* p = stored; *p; p++)
     if (isSeparator(*p)) last = p + 1;
   if (cap > 0) out[0] = 0;
+  char trimmed[PATH_MAX];
+  if (strlen(last) >= sizeof trimmed) return -1;
+  strcpy(trimmed, last);
+  trimDosPadding(trimmed);
+  last = trimmed;
   if (!*last || strcmp(last, ".") == 0 || strcmp(last, "..") == 0) return -1;
   for (const char* p = last; *p; p++) {
     unsigned char c = static_cast<unsigned char>(*p);

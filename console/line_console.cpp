@@ -110,10 +110,14 @@ void emitGlyph(uint8_t b) {
 // Brings the real cursor to the logical column before text is written there.
 void syncCursor(void) {
   int target = con.column;
-  // After a suspend the shell has moved the real cursor: send the column again.
+  // After a suspend the shell has moved the real cursor, to a line of its own: the
+  // line so far is drawn again there (a progress label, a prompt and its masks).
   if (cursorMovedElsewhere && con.tty) {
     cursorMovedElsewhere = 0;
-    con.emitted = 0;
+    emit("\r", 1);
+    int upTo = con.length < kMaxCells ? con.length : kMaxCells;
+    for (int c = 1; c <= upTo; c++) emitGlyph(uint8_t(con.cells[c - 1]));
+    con.emitted = upTo + 1;
   }
   if (target == con.emitted) return;
   if (con.tty) {

@@ -1,11 +1,11 @@
 #include "console/printer.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,6 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/printer_message.h"
+#include "console/terminal.h"
 
 extern char** environ;
 
@@ -105,7 +106,8 @@ void killChild(pid_t pid) {
 
 // A child with the default dispositions and an empty mask (the viewer's own handlers and
 // its ignored SIGPIPE are not its business), and none of the viewer's descriptors.
-void prepareSpawn(posix_spawnattr_t* attr, posix_spawn_file_actions_t* actions, int in, int out, int err) {
+void prepareSpawn(posix_spawnattr_t* attr, posix_spawn_file_actions_t* actions, int in, int out, int err,
+                  bool ownGroup = false) {
   posix_spawnattr_init(attr);
   sigset_t all, none;
   sigfillset(&all);
@@ -114,7 +116,13 @@ void prepareSpawn(posix_spawnattr_t* attr, posix_spawn_file_actions_t* actions, 
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(attr, &all);
   posix_spawnattr_setsigmask(attr, &none);
-  posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  // A group of its own, so that whatever the command starts can be ended with it.
+  if (ownGroup) {
+    posix_spawnattr_setpgroup(attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(attr, flags);
   posix_spawn_file_actions_init(actions);
   posix_spawn_file_actions_adddup2(actions, in, 0);
   posix_spawn_file_actions_adddup2(actions, out, 1);
@@ -230,6 +238,8 @@ bool pathCanOpen(const char* path) {
   return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+void drainOutput(PrinterJob* job);
+
 // Writes everything, waiting while the target is busy; a target that takes nothing for
 // the stall timeout fails the job.
 void writeOut(PrinterJob* job, const uint8_t* data, int count) {
@@ -264,8 +274,14 @@ void writeOut(PrinterJob* job, const uint8_t* data, int count) {
       printerFail(job, what);
       return;
     }
-    pollfd p = {job->fd, POLLOUT, 0};
-    int r = poll(&p, 1, 100);
+    // The command's output is read meanwhile: one that writes while it reads would
+    // otherwise wait on us as we wait on it.
+    pollfd p[2] = {{job->fd, POLLOUT, 0}, {job->outputFd, POLLIN, 0}};
+    int r = poll(p, job->outputFd >= 0 ? 2 : 1, 100);
+    if (r > 0 && job->outputFd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      drainOutput(job);
+      continue;
+    }
     // A device that cannot tell when it will take more must not make this spin.
     if (r != 0 && ++busy > 1) sleepMs(10);
   }
@@ -293,19 +309,128 @@ void restorePipeSignal(void) {
   gPipeSaved = false;
 }
 
+// The command's process group while a job runs, for the fatal-signal path.
+volatile sig_atomic_t gRunningGroup = 0;
+
+// A fatal signal ends the viewer: the command and all it started go with it (TERM,
+// then KILL after a short wait). Async-signal-safe.
+void endGroupOnSignal(void) {
+  pid_t group = gRunningGroup;
+  if (group <= 0) return;
+  gRunningGroup = 0;
+  kill(-group, SIGTERM);
+  for (int i = 0; i < 20; i++) {
+    int status;
+    waitpid(group, &status, WNOHANG);
+    if (kill(-group, 0) != 0 && errno == ESRCH) return;
+    timespec t = {0, 10 * 1000000L};
+    nanosleep(&t, nullptr);
+  }
+  kill(-group, SIGKILL);
+}
+
+// Reads what the command wrote into the ring, as far as it goes without waiting.
+void drainOutput(PrinterJob* job) {
+  while (job->outputFd >= 0) {
+    ssize_t n = read(job->outputFd, job->tail + job->tailAt, size_t(kPrinterTailSize - job->tailAt));
+    if (n > 0) {
+      job->tailAt += int(n);
+      if (job->tailAt == kPrinterTailSize) {
+        job->tailAt = 0;
+        job->tailWrapped = true;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    close(job->outputFd);  // the end of its output, or an error: nothing more to read
+    job->outputFd = -1;
+  }
+}
+
+// No process of the group is left but zombies, which another parent (init, where it
+// reaps at all) has still to collect.
+bool groupIsGone(pid_t group) {
+  if (kill(-group, 0) != 0 && errno == ESRCH) return true;
+  DIR* proc = opendir("/proc");
+  if (!proc) return false;
+  bool alive = false;
+  while (struct dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    char path[300], stat[512];
+    snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) continue;
+    stat[n] = 0;
+    const char* after = strrchr(stat, ')');  // the name may hold anything
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (after && sscanf(after + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group && state != 'Z' &&
+        state != 'X') {
+      alive = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return !alive;
+}
+
+// Waits up to ms for the command to end, reading its output meanwhile; true with
+// *status set when it did.
+bool waitCommand(PrinterJob* job, int ms, int* status) {
+  int64_t until = nowMs() + ms;
+  for (;;) {
+    pid_t r = waitpid(job->pid, status, WNOHANG);
+    if (r == job->pid) return true;
+    if (r < 0 && errno != EINTR) return true;
+    int left = int(until - nowMs());
+    if (left <= 0) return false;
+    if (job->outputFd >= 0) {
+      pollfd p = {job->outputFd, POLLIN, 0};
+      if (poll(&p, 1, left < 10 ? left : 10) > 0) drainOutput(job);
+    } else {
+      sleepMs(5);
+    }
+  }
+}
+
+// Ends the command's whole group: TERM, then KILL for what is left after a short wait.
+// True once no process of it is left.
+bool stopCommand(PrinterJob* job) {
+  pid_t group = job->pid;
+  int status;
+  kill(-group, SIGTERM);
+  bool reaped = waitCommand(job, 500, &status);
+  for (int i = 0; i < 50 && reaped && !groupIsGone(group); i++) sleepMs(10);
+  if (!reaped || !groupIsGone(group)) {
+    kill(-group, SIGKILL);
+    if (!reaped) reaped = waitCommand(job, 2000, &status);
+    for (int i = 0; i < 200 && !groupIsGone(group); i++) sleepMs(10);
+  }
+  return reaped && groupIsGone(group);
+}
+
 int openCommand(PrinterJob* job, const char* command) {
   int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int out = memfd_create("vrn-print-output", MFD_CLOEXEC);
   int fds[2] = {-1, -1};
-  if (devNull < 0 || out < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+  int outFds[2] = {-1, -1};
+  // Its output comes back through a pipe read into a small ring: any amount of it costs
+  // the same memory.
+  if (devNull < 0 || pipe2(fds, O_CLOEXEC) != 0 || pipe2(outFds, O_CLOEXEC) != 0) {
     if (devNull >= 0) close(devNull);
-    if (out >= 0) close(out);
+    const int opened[] = {fds[0], fds[1], outFds[0], outFds[1]};
+    for (int fd : opened)
+      if (fd >= 0) close(fd);
     printerFail(job, "cannot start the command: no pipe");
     return -1;
   }
+  int out = outFds[1];
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
-  prepareSpawn(&attr, &actions, fds[0], out, out);
+  prepareSpawn(&attr, &actions, fds[0], out, out, true);
   char arg0[] = "sh", arg1[] = "-c";
   char* argv[] = {arg0, arg1, const_cast<char*>(command), nullptr};
   pid_t pid = 0;
@@ -314,38 +439,43 @@ int openCommand(PrinterJob* job, const char* command) {
   posix_spawnattr_destroy(&attr);
   close(fds[0]);
   close(devNull);
+  close(out);
   if (rc != 0) {
     close(fds[1]);
-    close(out);
+    close(outFds[0]);
     char what[160];
     snprintf(what, sizeof what, "cannot start /bin/sh: %s", strerror(rc));
     printerFail(job, what);
     return -1;
   }
   fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  fcntl(outFds[0], F_SETFL, fcntl(outFds[0], F_GETFL) | O_NONBLOCK);
   job->fd = fds[1];
   job->pid = pid;
-  job->outputFd = out;
+  job->outputFd = outFds[0];
   job->utf8 = true;
+  gRunningGroup = pid;
+  termAddRestorer(endGroupOnSignal);
   return 0;
 }
 
 // The last line the command wrote, for the report of its failure.
-void lastOutputLine(int fd, char* line, size_t size) {
-  line[0] = 0;
-  off_t end = lseek(fd, 0, SEEK_END);
-  if (end <= 0) return;
-  char tail[512];
-  off_t from = end > off_t(sizeof tail - 1) ? end - off_t(sizeof tail - 1) : 0;
-  ssize_t n = pread(fd, tail, size_t(end - from), from);
-  if (n <= 0) return;
+void lastOutputLine(const PrinterJob* job, char* line, size_t size) {
+  char tail[kPrinterTailSize + 1];
+  size_t n = 0;
+  if (job->tailWrapped) {
+    memcpy(tail, job->tail + job->tailAt, size_t(kPrinterTailSize - job->tailAt));
+    n = size_t(kPrinterTailSize - job->tailAt);
+  }
+  memcpy(tail + n, job->tail, size_t(job->tailAt));
+  n += size_t(job->tailAt);
   while (n > 0 && (tail[n - 1] == '\n' || tail[n - 1] == '\r' || tail[n - 1] == ' ')) n--;
-  tail[n] = 0;
-  const char* start = strrchr(tail, '\n');
-  start = start ? start + 1 : tail;
-  size_t n2 = strlen(start);
+  // The output may hold any bytes, NULs too.
+  const char* nl = static_cast<const char*>(memrchr(tail, '\n', n));
+  size_t start = nl ? size_t(nl - tail) + 1 : 0;
+  size_t n2 = n - start;
   if (n2 >= size) n2 = size - 1;
-  memcpy(line, start, n2);
+  for (size_t i = 0; i < n2; i++) line[i] = tail[start + i] ? tail[start + i] : ' ';
   line[n2] = 0;
 }
 
@@ -368,6 +498,8 @@ int printerOpen(PrinterJob* job, int port) {
   job->fd = -1;
   job->pid = 0;
   job->outputFd = -1;
+  job->tailAt = 0;
+  job->tailWrapped = false;
   job->utf8 = false;
   job->failed = false;
   job->used = 0;
@@ -420,19 +552,21 @@ int printerClose(PrinterJob* job) {
   job->fd = -1;
   if (job->pid > 0 && job->failed) {
     // It stopped taking the text: nothing it would still do is the job.
-    killChild(job->pid);
+    stopCommand(job);
     job->pid = 0;
   }
   if (job->pid > 0) {
     int status = 0;
-    if (!waitChild(job->pid, gStallTimeoutMs, &status)) {
-      killChild(job->pid);
+    if (!waitCommand(job, gStallTimeoutMs, &status)) {
+      bool stopped = stopCommand(job);
       char what[160];
-      snprintf(what, sizeof what, "the print command did not end within %d s; stopped", gStallTimeoutMs / 1000);
+      snprintf(what, sizeof what, "the print command did not end within %d s; %s", gStallTimeoutMs / 1000,
+               stopped ? "stopped" : "it could not be stopped");
       printerFail(job, what);
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       char said[200], what[256];
-      lastOutputLine(job->outputFd, said, sizeof said);
+      drainOutput(job);
+      lastOutputLine(job, said, sizeof said);
       if (WIFEXITED(status))
         snprintf(what, sizeof what, "print command failed (status %d)%s%s", WEXITSTATUS(status), said[0] ? ": " : "",
                  said);
@@ -441,6 +575,8 @@ int printerClose(PrinterJob* job) {
     }
     job->pid = 0;
   }
+  gRunningGroup = 0;
+  termRemoveRestorer(endGroupOnSignal);
   if (job->outputFd >= 0) close(job->outputFd);
   job->outputFd = -1;
   restorePipeSignal();

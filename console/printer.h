@@ -2,7 +2,11 @@
 // LPTn names what stands behind a port:
 //   a device or file path  the bytes as they are (code page 437), appended per job;
 //   "|command"             the text piped to `/bin/sh -c command`, as UTF-8 (CR, LF and
-//                          tab as stored), its output kept off the screen.
+//                          tab as stored), its output kept off the screen: only its
+//                          last 4096 bytes are kept, for the report of a failure. It
+//                          runs in a process group of its own, which is ended whole
+//                          when the job stops it and when the viewer is ended by a
+//                          signal.
 // Without LPT1, LPT1 is "|lp" when the print spooler has a default destination. An empty
 // variable is a port switched off. A port is ready when its target can be opened now.
 #pragma once
@@ -24,18 +28,22 @@ uint8_t printerStatus(int port);
 
 inline constexpr int kPrinterBufferSize = 65536;
 inline constexpr int kPrinterMessageSize = 81;
+inline constexpr int kPrinterTailSize = 4096;
 
 // One job: one open, the bytes, one close.
 struct PrinterJob {
   int port;                           // 0 to 2
   int fd;                             // the file, device or pipe; -1 when closed
-  int pid;                            // the command's process, or 0
-  int outputFd;                       // the command's output (a memory file), or -1
+  int pid;                            // the command's process (and its group), or 0
+  int outputFd;                       // read end of the command's output pipe, or -1
+  int tailAt;                         // where the next output byte goes in tail
+  bool tailWrapped;                   // tail has been filled once: it runs on from tailAt
   bool utf8;                          // a command: bytes go out as UTF-8
   bool failed;                        // a write failed or stalled; later bytes are dropped
   int used;                           // bytes waiting in buffer
   char message[kPrinterMessageSize];  // why the job failed, one line of code page 437
   uint8_t buffer[kPrinterBufferSize];
+  char tail[kPrinterTailSize];  // the last bytes the command wrote, a ring
 };
 
 // Opens the port's target for a job. 0, or -1 with job->message set.

@@ -36,6 +36,7 @@ void wake(void) {
 
 char pendingRemoval[4096];
 volatile sig_atomic_t havePendingRemoval = 0;
+volatile sig_atomic_t pendingRemovalFd = -1;
 bool handlersInstalled = false;
 
 void runRestorers(void) {
@@ -43,6 +44,7 @@ void runRestorers(void) {
     if (restorers[i]) restorers[i]();
   if (havePendingRemoval) {
     havePendingRemoval = 0;
+    if (pendingRemovalFd >= 0) close(pendingRemovalFd);
     unlink(pendingRemoval);
   }
   termRestore();
@@ -98,7 +100,52 @@ void onRedrawSignal(int sig) {
 
 void atExitRestore(void) { runRestorers(); }
 
+// Every signal whose default action ends the process, but KILL and STOP (which cannot
+// be caught) and XFSZ (ignored: past a file size limit a write fails and is reported).
+// The crash signals are raised by the program itself and are caught whatever their
+// disposition was at start.
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+const int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGIO,   SIGSTKFLT, SIGPWR};
+
+bool isCrashSignal(int sig) {
+  for (int s : kCrashSignals)
+    if (s == sig) return true;
+  return false;
+}
+
 }  // namespace
+
+int termFatalSignals(int* out, int cap) {
+  int n = 0;
+  auto add = [&](int sig) {
+    if (n < cap) out[n] = sig;
+    n++;
+  };
+  for (int s : kEndingSignals) add(s);
+  for (int s : kCrashSignals) add(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; s++) add(s);
+  return n;
+}
+
+void termFatalSignalSet(sigset_t* set) {
+  sigemptyset(set);
+  int list[kMaxFatalSignals];
+  int n = termFatalSignals(list, kMaxFatalSignals);
+  for (int i = 0; i < n && i < kMaxFatalSignals; i++) sigaddset(set, list[i]);
+}
+
+FatalSignalBlock::FatalSignalBlock() {
+  sigset_t block;
+  termFatalSignalSet(&block);
+  sigprocmask(SIG_BLOCK, &block, &old);
+}
+
+FatalSignalBlock::~FatalSignalBlock() {
+  int saved = errno;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+}
 
 bool stdinIsTty(void) { return isatty(STDIN_FILENO) == 1; }
 bool stdoutIsTty(void) { return isatty(STDOUT_FILENO) == 1; }
@@ -130,6 +177,12 @@ void termRestore(void) {
 void termAddRestorer(void (*fn)(void)) {
   for (int i = 0; i < restorerCount; i++)
     if (restorers[i] == fn) return;
+  // A slot given up by termRemoveRestorer is taken again (one per print job otherwise).
+  for (int i = 0; i < restorerCount; i++)
+    if (!restorers[i]) {
+      restorers[i] = fn;
+      return;
+    }
   if (restorerCount < kMaxRestorers) {
     restorers[restorerCount] = fn;
     restorerCount = restorerCount + 1;
@@ -158,11 +211,19 @@ void termInstallHandlers(void) {
   atexit(atExitRestore);
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
-  sigemptyset(&sa.sa_mask);
+  // A second fatal signal waits until the first has put everything back.
+  termFatalSignalSet(&sa.sa_mask);
   sa.sa_handler = onFatalSignal;
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
-  const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-  for (int s : fatal) sigaction(s, &sa, nullptr);
+  int fatal[kMaxFatalSignals];
+  int count = termFatalSignals(fatal, kMaxFatalSignals);
+  for (int i = 0; i < count && i < kMaxFatalSignals; i++) {
+    struct sigaction was;
+    // A signal ignored at start stays ignored (nohup, a shell's background job).
+    if (!isCrashSignal(fatal[i]) && sigaction(fatal[i], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(fatal[i], &sa, nullptr);
+  }
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = onSuspend;
   sigaction(SIGTSTP, &sa, nullptr);
   // Past a file size limit a write fails (EFBIG) and is reported like a full disk,
@@ -183,8 +244,9 @@ void termDrainWake(void) {
   }
 }
 
-void termSetPendingRemoval(const char* path) {
+void termSetPendingRemoval(const char* path, int fd) {
   havePendingRemoval = 0;
+  pendingRemovalFd = fd;
   if (!path) return;
   size_t n = strlen(path);
   if (n >= sizeof pendingRemoval) return;
@@ -229,26 +291,3 @@ bool termWritableNow(int fd) {
 }
 
 void termIgnoreBrokenPipe(void) { signal(SIGPIPE, SIG_IGN); }
-
-namespace {
-int holdDepth = 0;
-sigset_t heldMask;
-}  // namespace
-
-void termHoldSignals(void) {
-  if (holdDepth++ > 0) return;
-  int saved = errno;
-  sigset_t block;
-  sigemptyset(&block);
-  const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (int s : fatal) sigaddset(&block, s);
-  sigprocmask(SIG_BLOCK, &block, &heldMask);
-  errno = saved;
-}
-
-void termReleaseSignals(void) {
-  if (holdDepth <= 0 || --holdDepth > 0) return;
-  int saved = errno;
-  sigprocmask(SIG_SETMASK, &heldMask, nullptr);
-  errno = saved;
-}

@@ -15,9 +15,9 @@ int termEnterRaw(void);
 // async-signal-safe.
 void termRestore(void);
 
-// Restorers run in reverse order of registration at exit() and on SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT (then the signal's default action ends the process). They must be
-// async-signal-safe: write(2), tcsetattr, unlink and the like.
+// Restorers run in reverse order of registration at exit() and on every fatal signal
+// (then the signal's default action ends the process, so the exit status tells it).
+// They must be async-signal-safe: write(2), tcsetattr, unlink, kill and the like.
 void termAddRestorer(void (*fn)(void));
 void termRemoveRestorer(void (*fn)(void));
 
@@ -31,9 +31,28 @@ extern volatile sig_atomic_t gTermRedrawPending;
 // True once, after a resume or resize, then false until the next one.
 bool termTakeRedraw(void);
 
-// Installs the signal handlers (once). Called by keysOpen and by the screen set-up.
-// Besides SIGINT, SIGTERM, SIGHUP and SIGQUIT the crash signals (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGABRT) run the restorers too, then take their default action.
+// The fatal signals: every one whose default action ends the process, except KILL and
+// STOP (which cannot be caught) and XFSZ (ignored, see termInstallHandlers). The
+// real-time signals are among them. Gives the count; at most cap are stored.
+inline constexpr int kMaxFatalSignals = 64;
+int termFatalSignals(int* out, int cap);
+// The same as a set, for code that must not be interrupted by them (blocked around a
+// change of what is to be removed at exit).
+void termFatalSignalSet(sigset_t* set);
+// Holds the fatal signals back for its lifetime: no signal may fall between a change
+// of a file's name and the note of what to remove at exit. errno survives the unblock.
+struct FatalSignalBlock {
+  sigset_t old;
+  FatalSignalBlock();
+  ~FatalSignalBlock();
+  FatalSignalBlock(const FatalSignalBlock&) = delete;
+  FatalSignalBlock& operator=(const FatalSignalBlock&) = delete;
+};
+
+// Installs the signal handlers (once); every program calls it first. Each fatal signal
+// runs the restorers and the pending removal, then takes its default action; one that
+// was ignored at start stays ignored (nohup), but a crash signal is always caught.
+// SIGPIPE is among them for a program that does not ignore it itself.
 void termInstallHandlers(void);
 
 // Read end of a pipe that SIGCONT and SIGWINCH write a byte to, so a key reader that
@@ -43,8 +62,10 @@ int termWakeFd(void);
 void termDrainWake(void);
 
 // A file being created: removed if the program ends (exit or signal) before the
-// caller clears it with nullptr, so no half-written file is left behind.
-void termSetPendingRemoval(const char* path);
+// caller clears it with nullptr, so no half-written file is left behind. fd, when
+// given, is closed first: a FUSE file system turns the removal of an open file into a
+// rename to a hidden name of its own, which would stay.
+void termSetPendingRemoval(const char* path, int fd = -1);
 
 // Writes the whole buffer to fd, retrying on EINTR. Async-signal-safe.
 void writeAll(int fd, const void* data, size_t n);
@@ -58,7 +79,3 @@ int termReadInput(uint8_t* buf, int cap, int timeoutMs, int* got);
 bool termWritableNow(int fd);
 // A reader that went away makes a write fail instead of ending the program.
 void termIgnoreBrokenPipe(void);
-// No fatal signal is handled between hold and release (a file's name changes and the
-// note of what to remove at exit change together). Pairs nest.
-void termHoldSignals(void);
-void termReleaseSignals(void);

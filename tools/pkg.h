@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/dos_file.h"
+
 int pkgSeal(int argc, char** argv);
 int pkgDoc(int argc, char** argv);
 int pkgDump(int argc, char** argv);
@@ -13,12 +15,14 @@ int pkgAuth(int argc, char** argv);
 
 // Shared file helpers: 0 on success, else a message on stderr naming the file and -1.
 int readWholeFile(const char* path, std::vector<uint8_t>* out);
-// An output file written under a temporary name beside its path and renamed into place
-// only when complete and synced. An interrupt (Ctrl+C, SIGTERM, SIGHUP) removes the
-// temporary file, and so does every failure: nothing half-written is left behind.
+// An output file written unnamed in the folder of its path (O_TMPFILE; where the file
+// system lacks it, under a hidden temporary name there) and given its name only when
+// complete and synced, in one step that replaces an older file of that name. A fatal
+// signal removes the temporary name, and so does every failure; a kill -9 leaves no
+// visible file: nothing half-written is left behind.
 struct Output {
   const char* path;  // the final name
-  std::string tmp;   // the temporary name while the file is written
+  DosNewFile file;   // the file while it is written
   int fd = -1;       // open while the file is written
 };
 int outputOpen(Output* o, const char* path);

@@ -41,33 +41,21 @@ int readWholeFile(const char* path, std::vector<uint8_t>* out) {
 
 int outputOpen(Output* o, const char* path) {
   o->path = path;
-  std::string t = std::string(path) + ".tmpXXXXXX";
-  std::vector<char> name(t.begin(), t.end());
-  name.push_back(0);
-  // The signals wait while the file is created and registered for removal.
   termInstallHandlers();
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  o->fd = mkstemp(name.data());
-  int err = errno;
-  if (o->fd >= 0) {
-    o->tmp = name.data();
-    termSetPendingRemoval(o->tmp.c_str());
-  }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  FatalSignalBlock b;
+  o->fd = dosCreateNew(path, 0600, &o->file);
   if (o->fd < 0) {
-    pkgError("%s: cannot create: %s", path, strerror(err));
+    pkgError("%s: cannot create: %s", path, strerror(errno));
     return -1;
   }
+  if (o->file.temp[0]) termSetPendingRemoval(o->file.temp, o->fd);
   return 0;
 }
 
 void outputDiscard(Output* o) {
-  if (o->fd >= 0) close(o->fd);
+  FatalSignalBlock b;
+  if (o->fd >= 0) dosDiscardNew(&o->file);
   o->fd = -1;
-  if (!o->tmp.empty()) unlink(o->tmp.c_str());
   termSetPendingRemoval(nullptr);
 }
 
@@ -89,26 +77,37 @@ int outputWrite(Output* o, const void* data, size_t n) {
 int outputFinish(Output* o, unsigned mode) {
   mode_t mask = umask(0);
   umask(mask);
-  int fd = o->fd;
-  o->fd = -1;
-  // Synced before the rename, so a crash cannot leave an empty file under the name.
-  int ok = fchmod(fd, mode & ~mask) == 0 && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = 0;
-    err = errno;
+  // A file system without modes (FAT through FUSE) keeps its own.
+  if (fchmod(o->fd, mode & ~mask) != 0) {
+    if (errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) {
+      pkgError("%s: write failed: %s", o->path, strerror(errno));
+      outputDiscard(o);
+      return -1;
+    }
+    struct stat st;
+    if (fstat(o->fd, &st) == 0)
+      pkgError("warning: %s: the file system cannot set its mode; it keeps %03o", o->path, unsigned(st.st_mode & 0777));
   }
-  if (!ok) {
-    pkgError("%s: write failed: %s", o->path, strerror(err));
+  // Synced before it gets its name, so a crash cannot leave an empty file under it.
+  if (fsync(o->fd) != 0) {
+    pkgError("%s: write failed: %s", o->path, strerror(errno));
     outputDiscard(o);
     return -1;
   }
-  if (rename(o->tmp.c_str(), o->path) != 0) {
+  FatalSignalBlock b;
+  if (dosPublishNew(&o->file) != 0) {
     pkgError("%s: cannot rename into place: %s", o->path, strerror(errno));
     outputDiscard(o);
     return -1;
   }
   termSetPendingRemoval(nullptr);
+  int fd = o->fd;
+  o->fd = -1;
+  if (close(fd) != 0) {
+    pkgError("%s: write failed: %s", o->path, strerror(errno));
+    unlink(o->path);
+    return -1;
+  }
   return 0;
 }
 

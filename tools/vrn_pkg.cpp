@@ -1,9 +1,9 @@
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "console/info_options.h"
 #include "console/std_streams.h"
+#include "console/terminal.h"
 #include "console/version.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
@@ -26,9 +26,10 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
-  // Past the file size limit a write fails with EFBIG and the output is discarded;
-  // the default action would end vrn-pkg with its temporary file left behind.
-  signal(SIGXFSZ, SIG_IGN);
+  // Every fatal signal puts the terminal back (the password prompt) and removes an
+  // output not yet complete; past the file size limit a write fails with EFBIG and the
+  // output is discarded.
+  termInstallHandlers();
   const char* cmd = argv[1];
   if (strcmp(cmd, "doc") == 0) return pkgDoc(argc - 1, argv + 1);
   if (strcmp(cmd, "dump") == 0) return pkgDump(argc - 1, argv + 1);

@@ -1,5 +1,6 @@
 #include "console/info_options.h"
 #include "console/std_streams.h"
+#include "console/terminal.h"
 #include "console/version.h"
 #include "viewer/startup.h"
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
                                    "Shows the document it carries, full-screen; F1 lists the keys, Esc leaves.\n"
                                    "See vrn_doc(1)."};
   if (int status = answerInfoOption(argc, argv, &info); status >= 0) return status;
+  termInstallHandlers();
   return viewerMain();
 }

@@ -170,6 +170,8 @@ bool gDosNoUnnamedFiles = true;
 int dosCreateNew(const char* name, unsigned mode, DosNewFile* f) {
   (void)mode;  // access comes from the folder the file is made in
   f->fd = -1;
+  f->way = DOS_NAME_RENAME_NOREPLACE;
+  f->modeRefused = false;
   f->temp[0] = 0;
   if (strlen(name) >= sizeof f->name) {
     errno = ENAMETOOLONG;
@@ -207,6 +209,17 @@ int dosLinkNew(DosNewFile* f) {
     return -1;
   }
   if (renameNoReplace(f->temp, f->name) != 0) return -1;
+  f->temp[0] = 0;
+  return 0;
+}
+
+int dosPublishNew(DosNewFile* f) {
+  static wchar_t a[kWidePathMax], b[kWidePathMax];
+  if (!widePath(f->temp, a) || !widePath(f->name, b)) return -1;
+  if (!MoveFileExW(a, b, MOVEFILE_REPLACE_EXISTING)) {
+    failWith(GetLastError());
+    return -1;
+  }
   f->temp[0] = 0;
   return 0;
 }
@@ -274,6 +287,9 @@ int dosIsRegularFile(int fd) {
 
 // A new file takes the access its folder gives (its inherited ACL).
 int dosSetOwnerOnly(int) { return 0; }
+
+// Access is the folder's ACL, not permission bits.
+unsigned dosFileMode(int) { return 0; }
 
 // The existence test has opened the name already; a link to nothing fails its open.
 bool dosDanglingLink(const char*) { return false; }

@@ -3,6 +3,12 @@
 #pragma once
 #include <limits.h>
 #include <string.h>
+#include <sys/types.h>
+
+// The signal set type of the POSIX names (the console layer's signal block holds one).
+#ifndef _POSIX
+typedef _sigset_t sigset_t;
+#endif
 
 // A path in UTF-8 may take up to three bytes for each of the 32767 UTF-16 units a
 // wide Windows path holds; 4096 bytes, as on Linux, are ample for the programs' files.

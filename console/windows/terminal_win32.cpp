@@ -27,6 +27,7 @@ volatile LONG restorerCount = 0;
 
 char pendingRemoval[4096];
 volatile LONG havePendingRemoval = 0;
+volatile int pendingRemovalFd = -1;
 bool handlersInstalled = false;
 volatile LONG restoring = 0;
 
@@ -44,6 +45,9 @@ bool isConsole(HANDLE h) {
 void removePending(void) {
   if (!havePendingRemoval) return;
   havePendingRemoval = 0;
+  // Closed first, so that the removal is done at once rather than at the process's end.
+  if (pendingRemovalFd >= 0) _close(pendingRemovalFd);
+  pendingRemovalFd = -1;
   wchar_t wide[kWidePathMax];
   if (utf8ToWide(pendingRemoval, wide, kWidePathMax) != 0) return;
   SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
@@ -396,12 +400,14 @@ void termInstallHandlers(void) {
 int termWakeFd(void) { return -1; }
 void termDrainWake(void) {}
 
-void termSetPendingRemoval(const char* path) {
+void termSetPendingRemoval(const char* path, int fd) {
   havePendingRemoval = 0;
+  pendingRemovalFd = -1;
   if (!path) return;
   size_t n = strlen(path);
   if (n >= sizeof pendingRemoval) return;
   memcpy(pendingRemoval, path, n + 1);
+  pendingRemovalFd = fd;
   havePendingRemoval = 1;
 }
 
@@ -440,8 +446,26 @@ bool termWritableNow(int) { return true; }
 // Writes to a closed pipe fail with an error on Windows; nothing to switch off.
 void termIgnoreBrokenPipe(void) {}
 
-void termHoldSignals(void) { InterlockedIncrement(&holdDepth); }
+// The C library's signals on Windows; Ctrl+C, Ctrl+Break and closing the console come
+// as console events (onConsoleEvent) instead.
+int termFatalSignals(int* out, int cap) {
+  static const int kFatal[] = {SIGINT, SIGTERM, SIGBREAK, SIGABRT, SIGSEGV, SIGFPE, SIGILL};
+  int n = int(sizeof kFatal / sizeof kFatal[0]);
+  for (int i = 0; i < n && i < cap; i++) out[i] = kFatal[i];
+  return n;
+}
 
-void termReleaseSignals(void) {
+void termFatalSignalSet(sigset_t* set) { *set = 0; }
+
+// A console event meanwhile waits for the end of the block, as a blocked signal would.
+FatalSignalBlock::FatalSignalBlock() : old(0) {
+  int saved = errno;
+  InterlockedIncrement(&holdDepth);
+  errno = saved;
+}
+
+FatalSignalBlock::~FatalSignalBlock() {
+  int saved = errno;
   if (holdDepth > 0) InterlockedDecrement(&holdDepth);
+  errno = saved;
 }

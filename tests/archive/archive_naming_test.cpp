@@ -23,6 +23,12 @@ TEST(ArchiveNaming, InputAndArchiveNames) {
       {"VeryLongName.Text", nullptr, "VERYLONG.TEX", "VERYLONG.VRN"},
       {"REPORT", "ANOTHERLONGNAME.X", "REPORT", "ANOTHERL.VRN"},
       {"notes.", nullptr, "NOTES.", "NOTES.VRN"},
+      // Blanks that end the name part or the extension after the cuts are padding.
+      {"rapport final.markdown", nullptr, "RAPPORT.MAR", "RAPPORT.VRN"},
+      {"AB   CD.T X", nullptr, "AB   CD.T X", "AB   CD.VRN"},
+      {"A.B  ", nullptr, "A.B", "A.VRN"},
+      {"DATA.TXT", "NEW     X", "DATA.TXT", "NEW.VRN"},
+      {"DATA.TXT", "   .BIN", "DATA.TXT", "DATA.VRN"},  // a name part of blanks is none
   };
   for (const Case& c : cases) {
     char infile[128], outfile[128];

@@ -13,6 +13,7 @@
 #include "archive/commands.h"
 #include "console/dos_file.h"
 #include "console/terminal.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ enum class End { Signal, Exit, Linked };
 
 // A child writes OUT.VRN the hidden way, tells the parent what the folder holds while
 // it writes, and then ends as `end` says.
-std::string runChild(End end, std::string* during) {
+std::string runChild(End end, std::string* during, int sig = SIGTERM) {
   char tmpl[] = "/tmp/outfileXXXXXX";
   EXPECT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = tmpl;
@@ -37,6 +38,7 @@ std::string runChild(End end, std::string* during) {
   EXPECT_EQ(pipe(ready), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    defaultSignals();
     if (chdir(dir.c_str()) != 0) _exit(3);
     gDosNoUnnamedFiles = true;
     termInstallHandlers();
@@ -57,10 +59,10 @@ std::string runChild(End end, std::string* during) {
   EXPECT_EQ(read(ready[0], &c, 1), 1);
   close(ready[0]);
   *during = namesIn(dir);
-  if (end == End::Signal) kill(pid, SIGTERM);
+  if (end == End::Signal) kill(pid, sig);
   int ws = 0;
   waitpid(pid, &ws, 0);
-  if (end == End::Signal) EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGTERM);
+  if (end == End::Signal) EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig) << strsignal(sig);
   else EXPECT_TRUE(WIFEXITED(ws)) << ws;
   std::string after = namesIn(dir);
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
@@ -73,6 +75,14 @@ TEST(OutputFile, HiddenTemporaryNameIsRemovedOnEveryWayOut) {
   EXPECT_EQ(during.rfind(".OUT.VRN.", 0), 0u) << during;
   EXPECT_EQ(runChild(End::Exit, &during), "");
   EXPECT_EQ(runChild(End::Linked, &during), "OUT.VRN ");
+}
+
+TEST(OutputFile, EveryFatalSignalRemovesTheHiddenName) {
+  for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGRTMAX}) {
+    std::string during;
+    EXPECT_EQ(runChild(End::Signal, &during, sig), "") << strsignal(sig);
+    EXPECT_EQ(during.rfind(".OUT.VRN.", 0), 0u) << during;
+  }
 }
 
 }  // namespace

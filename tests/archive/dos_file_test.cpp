@@ -421,7 +421,12 @@ TEST(SafeRestoreName, OnlyTheLastUsableComponent) {
       {"ESC\x1b[2J", -1, ""},
       {"DEL\x7f", -1, ""},
       {"\x82LITE.TXT", 0, "\x82LITE.TXT"},
-      {" SPACE ", 0, " SPACE "},
+      // Blanks that end the name part or the extension are padding; leading ones stay.
+      {" SPACE ", 0, " SPACE"},
+      {"EVIL.TXT   ", 0, "EVIL.TXT"},
+      {"EVIL    .TXT", 0, "EVIL.TXT"},
+      {"DIR/ .  ", -1, ""},
+      {"   ", -1, ""},
   };
   for (const Case& c : cases) {
     char out[13];

@@ -188,6 +188,22 @@ TEST(LineConsole, TerminalGetsCursorMovesVisibilityAndColours) {
             "\xE2\x96\xA0");
 }
 
+// After a stop and a continue (Ctrl+Z, fg) the shell has moved the cursor to a line of
+// its own: the line is drawn again, its label and all, before the next figure.
+TEST(LineConsole, LineIsDrawnAgainAfterAResume) {
+  std::string out = captureTerminal([] {
+    conWrite("\n\nEncrypting: ");
+    conWrite("0 %");
+    conGotoXY(13, conWhereY());
+    conWrite("40 %");
+    conSuspend();
+    conResume();
+    conGotoXY(13, conWhereY());
+    conWrite("41 %");
+  });
+  EXPECT_EQ(out, "\n\nEncrypting: 0 %\x1b[13G40 %\rEncrypting: 40 %\x1b[13G41 %");
+}
+
 TEST(LineConsole, DosColourOrder) {
   const int want[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black blue green cyan red magenta brown grey
   for (int c = 0; c < 16; c++) EXPECT_EQ(dosColorToAnsi(c), want[c & 7]) << c;

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "tests/support/files.h"
 #include "vrn_test_support.h"
 
 namespace {
@@ -62,7 +61,7 @@ TEST(VrnDriver, ChangedProgramRefusesToRun) {
   std::string image = readFile(distProgram());
   ASSERT_GT(image.size(), 1000u);
   std::string changedByte = image;
-  changedByte[unmappedByteOffset(image)] ^= 0x01;
+  changedByte[unusedProgramByte(image)] ^= 0x01;
   std::string appended = image + "x";
   std::string unsealed = image.substr(0, image.size() - 4);
   for (const std::string* variant : {&changedByte, &appended, &unsealed}) {

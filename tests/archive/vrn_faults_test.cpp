@@ -12,6 +12,10 @@
 #include <ctime>
 #include <string>
 
+#include "archive/archive_format.h"
+#include "tests/support/fat_mount.h"
+#include "tests/support/shell.h"
+#include "tests/support/test_environment.h"
 #include "vrn_test_support.h"
 
 namespace {
@@ -31,7 +35,8 @@ int entriesIn(const std::string& dir) {
 }
 
 TEST(VrnFaults, UnusableStoredNamesAreRefusedBeforeThePassword) {
-  for (const char* name : {"", ".", "..", "A/..", "DIR/", "C:\\X\\", "BAD\x01NAME", "ESC\x1b[2J", "DEL\x7f"}) {
+  for (const char* name : {"", ".", "..", "A/..", "DIR/", "C:\\X\\", "BAD\x01NAME", "ESC\x1b[2J", "DEL\x7f", " ",
+                           "            ", " . ", ".   "}) {
     TempDir dir;
     CraftedArchive a;
     a.storedName = name;
@@ -42,6 +47,53 @@ TEST(VrnFaults, UnusableStoredNamesAreRefusedBeforeThePassword) {
     EXPECT_EQ(d.status, 1);
     EXPECT_EQ(entriesIn(dir.path), 1) << name;
   }
+}
+
+// Blanks that pad the name part or the extension are no part of the name: neither on
+// disk nor in the messages and the info table.
+TEST(VrnFaults, PaddedStoredNamesRestoreWithoutTheirBlanks) {
+  const struct {
+    const char* stored;
+    const char* restored;
+  } cases[] = {{"EVIL.TXT   ", "EVIL.TXT"}, {"EVIL    .TXT", "EVIL.TXT"}, {"A B .C  ", "A B.C"}, {"NOEXT   ", "NOEXT"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    CraftedArchive a;
+    a.storedName = c.stored;
+    a.data = "padded";
+    writeFile(dir / "A.VRN", craftArchive(a));
+    RunResult i = runVrn({"I", "A.VRN"}, {.cwd = dir.path});
+    EXPECT_NE(i.out.find(std::string("\n") + c.restored + std::string(16 - strlen(c.restored), ' ') + "6"),
+              std::string::npos)
+        << i.out;
+    RunResult d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n"});
+    EXPECT_EQ(d.status, 0) << c.stored;
+    EXPECT_EQ(readFile(dir / c.restored), "padded") << c.stored;
+    EXPECT_EQ(entriesIn(dir.path), 2) << c.stored;
+    writeFile(dir / "A.VRN", craftArchive(a));
+    d = runVrn({"D", "A.VRN"}, {.cwd = dir.path, .input = "secret\n"});
+    EXPECT_NE(d.out.find(std::string("\nFile ") + c.restored + " already exist !\n"), std::string::npos) << d.out;
+  }
+}
+
+// A long name with a blank at the cut: the archive and the stored name without it.
+TEST(VrnFaults, NameCutAtABlankLosesTheBlank) {
+  TempDir dir;
+  writeFile(dir / "rapport final.markdown", "# report\n");
+  RunResult e = runVrn({"E", "rapport final.markdown"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
+  EXPECT_EQ(e.status, 0);
+  EXPECT_NE(e.out.find("Creating archive RAPPORT.VRN.\n"), std::string::npos) << e.out;
+  ASSERT_TRUE(fileExists(dir / "RAPPORT.VRN"));
+  ArchiveHeader h;
+  std::string archive = readFile(dir / "RAPPORT.VRN");
+  decodeArchiveHeader(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), &h);
+  uint8_t raw[12];
+  memcpy(raw, h.storedName, 12);
+  unscrambleName(raw);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), 12), std::string("RAPPORT.MAR\0", 12));
+  RunResult d = runVrn({"D", "RAPPORT.VRN"}, {.cwd = dir.path, .input = "secret\n"});
+  EXPECT_EQ(d.status, 0);
+  EXPECT_EQ(readFile(dir / "RAPPORT.MAR"), "# report\n");
 }
 
 TEST(VrnFaults, StoredPathsRestoreOnlyTheirLastComponentHere) {
@@ -221,14 +273,40 @@ struct BlockedRun {
   int in;  // -1 once the keys are all sent
 };
 
+// What E or D of `file` in cwd (keys "secret") prints up to the progress figure of full
+// block `block`.
+std::string transcriptUntil(const std::string& command, const std::string& file, const std::string& cwd, int block) {
+  struct stat st;
+  EXPECT_EQ(stat((cwd + "/" + file).c_str(), &st), 0) << file;
+  if (command == "E") {
+    std::string archive = file.substr(0, file.find('.')) + ".VRN";
+    return bannerText() + "\nCreating archive " + archive + ".\n\nEnter password: " + masks(6) +
+           "\nReenter password: " + masks(6) + "\n\nEncrypting: 0 %" +
+           progressText("Encrypting", int32_t(st.st_size), 0, block);
+  }
+  return bannerText() + "\nProcessing archive " + file + ".\n\nEnter password: " + masks(6) + "\n\nDecrypting: 0 %" +
+         progressText("Decrypting", int32_t(st.st_size - 44), 44, block);
+}
+
+// A run whose output pipe has room for what it prints up to the figure of block
+// `stopAt` (0: room as a pipe of 4096 bytes has): there it waits on its output, in the
+// middle of its data pass, until the test reads. The room is made by filling the pipe
+// with '#' first; the run's output follows them.
 BlockedRun startBlocked(const std::vector<std::string>& args, const std::string& cwd, const std::string& keys,
-                        bool moreKeys = false) {
+                        bool moreKeys = false, int stopAt = 0) {
   int in[2], out[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
-  fcntl(out[1], F_SETPIPE_SZ, 4096);
+  EXPECT_EQ(fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+  if (stopAt > 0) {
+    size_t room = transcriptUntil(args[0], args[1], cwd, stopAt).size();
+    EXPECT_LT(room, 4096u);
+    std::string filler(4096 - room, '#');
+    EXPECT_EQ(write(out[1], filler.data(), filler.size()), ssize_t(filler.size()));
+  }
   pid_t pid = fork();
   if (pid == 0) {
+    defaultSignals();
     dup2(in[0], 0);
     dup2(out[1], 1);
     close(in[1]);
@@ -318,7 +396,7 @@ TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
   };
   for (const Case& c : cases) {
     if (std::string(c.command) == "D") ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
-    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys);
+    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys, false, 150);
     ASSERT_TRUE(waitUntilStuck(r.pid, dir.path)) << c.command;
     writeFile(dir / c.appears, "theirs");
     std::string out;
@@ -336,13 +414,32 @@ TEST(VrnFaults, ANameThatAppearsMeanwhileIsNeverReplaced) {
 TEST(VrnFaults, AnInputThatShrinksDuringEIsAReadError) {
   TempDir dir;
   writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 11));
-  BlockedRun r = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
+  BlockedRun r = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n", false, 150);
   ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
   ASSERT_EQ(truncate((dir / "BIG.BIN").c_str(), 250 * 60000 + 7), 0);
   std::string out;
   int ws = finishBlocked(r, &out);
   EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1);
   const std::string message = "\n\nRead error on file BIG.BIN: file changed while it was read\n";
+  ASSERT_GE(out.size(), message.size());
+  EXPECT_EQ(out.substr(out.size() - message.size()), message);
+  EXPECT_EQ(entriesIn(dir.path), 1);
+}
+
+// The same for D: an archive cut while it is read is no damaged archive to keep a
+// restored file of (the zeros in place of its rest would be taken for data).
+TEST(VrnFaults, AnArchiveThatShrinksDuringDIsAReadError) {
+  TempDir dir;
+  writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 12));
+  ASSERT_EQ(runVrn({"E", "BIG.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
+  ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
+  BlockedRun r = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n", false, 150);
+  ASSERT_TRUE(waitUntilStuck(r.pid, dir.path));
+  ASSERT_EQ(truncate((dir / "BIG.VRN").c_str(), 250 * 60000 + 7), 0);
+  std::string out;
+  int ws = finishBlocked(r, &out);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1);
+  const std::string message = "\n\nRead error on file BIG.VRN: file changed while it was read\n";
   ASSERT_GE(out.size(), message.size());
   EXPECT_EQ(out.substr(out.size() - message.size()), message);
   EXPECT_EQ(entriesIn(dir.path), 1);
@@ -356,7 +453,7 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
   std::string data = randomBytes(40 * 1000 * 1000, 8);
   writeFile(dir / "BIG.BIN", data);
 
-  BlockedRun e = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n");
+  BlockedRun e = startBlocked({"E", "BIG.BIN"}, dir.path, "secret\nsecret\n", false, 300);
   ASSERT_TRUE(waitUntilStuck(e.pid, dir.path));
   EXPECT_EQ(entriesIn(dir.path), 1);  // no name while it is written
   kill(e.pid, sig);
@@ -368,7 +465,7 @@ TEST_P(SignalDuringRun, RemovesTheFileBeingCreated) {
 
   ASSERT_EQ(runVrn({"E", "BIG.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   ASSERT_EQ(unlink((dir / "BIG.BIN").c_str()), 0);
-  BlockedRun d = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n");
+  BlockedRun d = startBlocked({"D", "BIG.VRN"}, dir.path, "secret\n", false, 300);
   ASSERT_TRUE(waitUntilStuck(d.pid, dir.path));
   EXPECT_EQ(entriesIn(dir.path), 1);
   kill(d.pid, sig);
@@ -390,13 +487,13 @@ int threadsOf(pid_t pid) {
   return n;
 }
 
-// A signal while the writer thread has blocks in hand: the run is stopped part way
-// (its progress read as it comes, so it never waits on its output), its writer thread
-// alive and the output short of its length; then terminated, it leaves nothing.
+// A signal while the writer thread is alive: the run is stopped part way (waiting on
+// its output at block 500), its writer thread alive and the output short of its
+// length; then terminated, it leaves nothing.
 TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
   int sig = GetParam();
   TempDir dir;
-  const long length = 1000L * 60000;  // its held progress stops it by some 730 blocks
+  const long length = 1000L * 60000;
   writeFile(dir / "BIG.BIN", randomBytes(size_t(length), 13));
   ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = dir.path, .input = "secret\nsecret\n"}).status, 0);
   ASSERT_EQ(rename((dir / "BIG.BIN").c_str(), (dir / "SOURCE.BIN").c_str()), 0);
@@ -406,15 +503,8 @@ TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
     const char* keys;
   };
   for (const Run& c : {Run{"E", "SOURCE.BIN", "secret\nsecret\n"}, Run{"D", "KEPT.VRN", "secret\n"}}) {
-    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys);
-    // The first piece of held progress comes after some 240 blocks.
-    std::string out;
-    char buf[4096];
-    while (out.size() < 2000) {
-      ssize_t n = read(r.out, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
+    BlockedRun r = startBlocked({c.command, c.file}, dir.path, c.keys, false, 500);
+    ASSERT_TRUE(waitUntilStuck(r.pid, dir.path)) << c.command;
     kill(r.pid, SIGSTOP);
     int ws = 0;
     ASSERT_EQ(waitpid(r.pid, &ws, WUNTRACED), r.pid);
@@ -434,9 +524,8 @@ TEST_P(SignalDuringRun, WithWritesInFlightLeavesNothing) {
 }
 
 // kill -9 cannot be caught: the file must have no name until it is complete. The run
-// is killed at chosen points: waiting for the password, at "0 %", at "10 %" (read
-// from its output as it comes; with the 4096-byte pipe it can be at most some 240
-// blocks ahead, short of the end of 300), and stuck on the full pipe near 80 %.
+// is killed at chosen points: waiting for the password, and waiting on its output at
+// "0 %", at "10 %" and near 80 %.
 TEST(VrnFaults, KillNineLeavesNoNewName) {
   TempDir dir;
   writeFile(dir / "BIG.BIN", randomBytes(300 * 60000, 9));
@@ -447,45 +536,51 @@ TEST(VrnFaults, KillNineLeavesNoNewName) {
     const char* file;
     const char* keys;
     const char* seen;  // killed once the output holds this; "" once it is stuck
+    int stopAt;        // the block at whose figure it waits on its output (0: none)
   };
   const Point points[] = {
-      {"E", "SOURCE.BIN", "", "Enter password:"},
-      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 0 %"},
-      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 10 %"},
-      {"E", "SOURCE.BIN", "secret\nsecret\n", ""},
-      {"D", "KEPT.VRN", "", "Enter password:"},
-      {"D", "KEPT.VRN", "secret\n", "Decrypting: 0 %"},
-      {"D", "KEPT.VRN", "secret\n", "Decrypting: 10 %"},
-      {"D", "KEPT.VRN", "secret\n", ""},
+      {"E", "SOURCE.BIN", "", "Enter password:", 0},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 0 %", 1},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", "Encrypting: 10 %", 30},
+      {"E", "SOURCE.BIN", "secret\nsecret\n", "", 240},
+      {"D", "KEPT.VRN", "", "Enter password:", 0},
+      {"D", "KEPT.VRN", "secret\n", "Decrypting: 0 %", 1},
+      {"D", "KEPT.VRN", "secret\n", "Decrypting: 10 %", 30},
+      {"D", "KEPT.VRN", "secret\n", "", 240},
   };
   for (const Point& p : points) {
     std::string at = std::string(p.command) + " at '" + p.seen + "'";
-    BlockedRun r = startBlocked({p.command, p.file}, dir.path, p.keys, !*p.keys);
-    if (*p.seen) {
-      std::string out;
-      char buf[256];
+    BlockedRun r = startBlocked({p.command, p.file}, dir.path, p.keys, !*p.keys, p.stopAt);
+    std::string out;
+    char buf[256];
+    if (p.stopAt == 0) {
       while (out.find(p.seen) == std::string::npos) {
         ssize_t n = read(r.out, buf, sizeof buf);
         if (n <= 0) break;
         out.append(buf, size_t(n));
       }
-      EXPECT_NE(out.find(p.seen), std::string::npos) << at;
     } else {
+      // Not read before the kill: a read would make room and let it go on.
       EXPECT_TRUE(waitUntilStuck(r.pid, dir.path)) << at;
-      EXPECT_GT(unnamedOutputSize(r.pid, dir.path), 200 * 60000) << at;
+      if (!*p.seen) {
+        EXPECT_GT(unnamedOutputSize(r.pid, dir.path), 200 * 60000) << at;
+      }
     }
     EXPECT_EQ(entriesIn(dir.path), 2) << at;
     kill(r.pid, SIGKILL);
     int ws = 0;
     waitpid(r.pid, &ws, 0);
+    for (ssize_t n; (n = read(r.out, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
     close(r.out);
     if (r.in >= 0) close(r.in);
+    EXPECT_NE(out.find(p.seen), std::string::npos) << at;
     EXPECT_TRUE(WIFSIGNALED(ws)) << at;
     EXPECT_EQ(entriesIn(dir.path), 2) << at;  // SOURCE.BIN and KEPT.VRN only
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRun, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRun,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU));
 
 }  // namespace
 
@@ -502,6 +597,87 @@ TEST(VrnFaults, AMissingPathOfAnyLengthIsNamedWhole) {
   RunResult r = runVrn({"E", path}, {.cwd = dir.path, .input = "pw\npw\n"});
   EXPECT_EQ(r.out, bannerText() + "\nFile " + shown + " does not exist !\n");
   EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// On a FAT file system through FUSE E and D find out before the data pass that only a
+// plain rename can name their output, and give the same messages as elsewhere; D adds
+// one warning line, since the restored file cannot be made owner-only there.
+TEST(VrnOnFat, EAndDRoundTripWithTheSameMessages) {
+  FatMount fat;
+  VRN_REQUIRE(!fat.path.empty(), fat.failure);
+  TempDir other;
+  std::string data = randomBytes(2 * 60000 + 4321, 21);
+  std::string transcripts[2][2];
+  const std::string folders[2] = {other.path, fat.path};
+  for (int k = 0; k < 2; k++) {
+    const std::string& dir = folders[k];
+    writeFile(dir + "/DATA.BIN", data);
+    ASSERT_EQ(runShell("touch -d '2001-02-03 04:05:06' " + shellQuote(dir + "/DATA.BIN")), 0);
+    RunResult e = runVrn({"E", "DATA.BIN"}, {.cwd = dir, .input = "secret\nsecret\n"});
+    EXPECT_EQ(e.status, 0) << e.out;
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{"DATA.BIN", "DATA.VRN"}));
+    ASSERT_EQ(unlink((dir + "/DATA.BIN").c_str()), 0);
+    RunResult d = runVrn({"D", "DATA.VRN"}, {.cwd = dir, .input = "secret\n"});
+    EXPECT_EQ(d.status, 0) << d.out;
+    EXPECT_EQ(readFile(dir + "/DATA.BIN"), data);
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{"DATA.BIN", "DATA.VRN"}));
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/DATA.BIN").c_str(), &st), 0);
+    struct tm when = {};
+    when.tm_year = 101, when.tm_mon = 1, when.tm_mday = 3, when.tm_hour = 4, when.tm_min = 5, when.tm_sec = 6;
+    when.tm_isdst = -1;
+    EXPECT_EQ(st.st_mtime, mktime(&when)) << dir;
+    transcripts[k][0] = e.out;
+    transcripts[k][1] = d.out;
+    if (k == 1) {
+      char mode[8];
+      snprintf(mode, sizeof mode, "%03o", unsigned(st.st_mode & 0777));
+      const std::string warning =
+          std::string("\n\nWarning: the file system cannot set the mode of DATA.BIN; it keeps mode ") + mode + ".";
+      size_t done = transcripts[0][1].rfind("\n\nDone.");
+      ASSERT_NE(done, std::string::npos);
+      EXPECT_EQ(d.out, transcripts[0][1].substr(0, done) + warning + transcripts[0][1].substr(done));
+    }
+    // A second E meets the archive there, in any case.
+    RunResult again = runVrn({"E", "data.bin"}, {.cwd = dir, .input = "secret\nsecret\n"});
+    EXPECT_NE(again.out.find("\nFile DATA.VRN already exist !\n"), std::string::npos) << again.out;
+  }
+  EXPECT_EQ(transcripts[1][0], transcripts[0][0]);
+}
+
+// The hidden temporary name that FAT needs is removed by any fatal signal.
+TEST(VrnOnFat, SignalDuringTheDataPassLeavesNothing) {
+  FatMount fat;
+  VRN_REQUIRE(!fat.path.empty(), fat.failure);
+  writeFile(fat / "BIG.BIN", randomBytes(60 * 60000, 22));
+  ASSERT_EQ(runVrn({"E", "BIG.BIN", "KEPT"}, {.cwd = fat.path, .input = "secret\nsecret\n"}).status, 0);
+  ASSERT_EQ(rename((fat / "BIG.BIN").c_str(), (fat / "SOURCE.BIN").c_str()), 0);
+  const std::vector<std::string> before = listDir(fat.path);
+  struct Run {
+    const char* command;
+    const char* file;
+    const char* keys;
+    int sig;
+  };
+  for (const Run& c :
+       {Run{"E", "SOURCE.BIN", "secret\nsecret\n", SIGUSR1}, Run{"D", "KEPT.VRN", "secret\n", SIGALRM}}) {
+    BlockedRun r = startBlocked({c.command, c.file}, fat.path, c.keys, false, 30);
+    bool hidden = false;
+    for (int i = 0; i < 500 && !hidden; i++) {
+      for (const std::string& name : listDir(fat.path)) hidden = hidden || name[0] == '.';
+      if (!hidden) usleep(10000);
+    }
+    EXPECT_TRUE(hidden) << c.command;
+    kill(r.pid, c.sig);
+    std::string out;
+    int ws = finishBlocked(r, &out);
+    EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == c.sig) << c.command << " " << ws;
+    EXPECT_EQ(listDir(fat.path), before) << c.command;
+  }
 }
 
 }  // namespace

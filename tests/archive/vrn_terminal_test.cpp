@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "vrn_test_support.h"
@@ -114,6 +115,29 @@ TEST(VrnTerminal, InterruptAtThePromptRestoresEverything) {
   EXPECT_TRUE(terminalIsCooked(s.master));
   close(s.master);
   EXPECT_FALSE(fileExists(dir / "K.VRN"));
+}
+
+// Any signal that ends the run, not only the keyboard's, puts the terminal back and
+// still ends it by that signal.
+TEST(VrnTerminal, EverySignalAtThePromptRestoresEverything) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGTERM, SIGHUP, SIGRTMIN}) {
+    TempDir dir;
+    writeFile(dir / "K.TXT", "keys");
+    PtySession s = startOnPty({"E", "K.TXT"}, dir.path);
+    ASSERT_TRUE(expectText(&s, " \x1b[17G"));
+    size_t prompt = s.out.size();
+    sendKeys(&s, "ab");
+    ASSERT_TRUE(expectText(&s, kSquare, prompt));
+    ASSERT_TRUE(expectText(&s, kSquare, s.out.find(kSquare, prompt) + kSquare.size()));
+    kill(s.pid, sig);
+    int got = 0;
+    EXPECT_EQ(finishPty(&s, &got), -1) << strsignal(sig);
+    EXPECT_EQ(got, sig) << strsignal(sig);
+    EXPECT_EQ(lastVisibility(s.out), "shown") << strsignal(sig);
+    EXPECT_TRUE(terminalIsCooked(s.master)) << strsignal(sig);
+    close(s.master);
+    EXPECT_FALSE(fileExists(dir / "K.VRN"));
+  }
 }
 
 TEST(VrnTerminal, YesOrNoIsOneKey) {

@@ -159,7 +159,11 @@ std::string bannerText(void) { return "\nVarkelon " VRN_VERSION_TEXT " - Varkelo
 std::string progressText(const char* verb, int32_t length, int64_t start, int blocks) {
   if (blocks < 0) blocks = length / 60000;
   std::string s;
-  for (int b = 1; b <= blocks; b++)
-    s += std::string("\r") + verb + ": " + std::to_string(progressPercent(length, start + int64_t(b) * 60000)) + " %";
+  int shown = 0;  // the "0 %" before them
+  for (int b = 1; b <= blocks; b++) {
+    int figure = progressPercent(length, start + int64_t(b) * 60000);
+    if (figure != shown) s += std::string("\r") + verb + ": " + std::to_string(figure) + " %";
+    shown = figure;
+  }
   return s;
 }

@@ -49,6 +49,7 @@ std::string craftArchive(const CraftedArchive& a);
 std::string bannerText(void);
 
 // The progress updates of a data pass as redirected output shows them, after "0 %":
-// one "\r<verb>: N %" for each of the first `blocks` full blocks (all when -1); start
-// is where the input was read from (44 when decrypting).
+// one "\r<verb>: N %" for each of the first `blocks` full blocks (all when -1) whose
+// figure differs from the one before; start is where the input was read from (44 when
+// decrypting).
 std::string progressText(const char* verb, int32_t length, int64_t start, int blocks = -1);

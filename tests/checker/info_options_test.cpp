@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "console/version.h"
-#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -58,7 +57,7 @@ TEST(InfoOptions, AnsweredBeforeTheSelfCheckAndTheRename) {
     TempDir work;
     std::vector<uint8_t> bytes = readBytes(kDist + "/" + file);
     ASSERT_GT(bytes.size(), 100u);
-    bytes[unmappedByteOffset(std::string(bytes.begin(), bytes.end()))] ^= 0x01;
+    bytes[unusedProgramByte(std::string(bytes.begin(), bytes.end()))] ^= 0x01;
     writeBytes(work / "copy", bytes);
     RunResult v = runIn(work.path, {work / "copy", "--version"});
     EXPECT_EQ(v.status, 0) << file;
@@ -68,7 +67,7 @@ TEST(InfoOptions, AnsweredBeforeTheSelfCheckAndTheRename) {
   }
   TempDir work;
   std::vector<uint8_t> bytes = readBytes(kDist + "/VRN.EXE");
-  bytes[unmappedByteOffset(std::string(bytes.begin(), bytes.end()))] ^= 0x01;
+  bytes[unusedProgramByte(std::string(bytes.begin(), bytes.end()))] ^= 0x01;
   writeBytes(work / "VRN.EXE", bytes);
   RunResult plain = runIn(work.path, {work / "VRN.EXE", "e", "x"});
   EXPECT_EQ(plain.out, "\nEXE file modified !\n");

@@ -1,5 +1,5 @@
-// Progress of the data pass: every full block's figure in redirected output; on a
-// terminal only the figures that change what is shown.
+// Progress of the data pass: on a terminal and in redirected output alike only the
+// figures that change what is shown.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -69,14 +69,24 @@ std::vector<int> figuresOfEveryBlock() {
   return v;
 }
 
-TEST(DataPassProgress, RedirectedOutputHasEveryBlocksFigure) {
+std::vector<int> figuresThatChange() {
+  std::vector<int> v;
+  for (int f : figuresOfEveryBlock())
+    if (v.empty() || f != v.back()) v.push_back(f);
+  return v;
+}
+
+// 1 GiB would otherwise print some 18,000 figures, most of them "99 %" again.
+TEST(DataPassProgress, RedirectedOutputGetsOnlyTheFiguresThatChange) {
   char path[] = "/tmp/vrn-progress-XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   unlink(path);
   std::string out = passWithStdout(fd, fd);
   close(fd);
-  EXPECT_EQ(figuresIn(out), figuresOfEveryBlock());
+  ASSERT_GT(figuresThatChange().size(), 50u);
+  ASSERT_LT(figuresThatChange().size(), figuresOfEveryBlock().size());
+  EXPECT_EQ(figuresIn(out), figuresThatChange());
 }
 
 TEST(DataPassProgress, TerminalGetsOnlyTheFiguresThatChange) {
@@ -90,13 +100,7 @@ TEST(DataPassProgress, TerminalGetsOnlyTheFiguresThatChange) {
   std::string out = passWithStdout(slave, master);
   close(slave);
   close(master);
-
-  std::vector<int> expected;
-  for (int f : figuresOfEveryBlock())
-    if (expected.empty() || f != expected.back()) expected.push_back(f);
-  ASSERT_GT(expected.size(), 50u);
-  ASSERT_LT(expected.size(), figuresOfEveryBlock().size());
-  EXPECT_EQ(figuresIn(out), expected);
+  EXPECT_EQ(figuresIn(out), figuresThatChange());
 }
 
 }  // namespace

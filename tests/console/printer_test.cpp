@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,10 +17,14 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "console/terminal.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,6 +184,88 @@ TEST_F(Printer, CommandThatDoesNotEndIsStopped) {
   setenv("LPT1", "|cat >/dev/null; sleep 60", 1);
   EXPECT_EQ(printBytes(0, "short\r\n"), -1);
   EXPECT_NE(strstr(job.message, "did not end"), nullptr) << job.message;
+}
+
+// Any amount of output costs the same: it is no file, so a command under a file size
+// limit can write all it likes and is still reported by its last line.
+TEST_F(Printer, CommandOutputOfAnySizeIsNoFile) {
+  setenv("LPT1", "|ulimit -f 64; cat >/dev/null; head -c 8000000 /dev/zero; echo; echo last words; exit 3", 1);
+  EXPECT_EQ(printBytes(0, "x"), -1);
+  EXPECT_STREQ(job.message, "LPT1: print command failed (status 3): last words");
+}
+
+// Whether a process is still running (a zombie is not).
+bool running(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::vector<pid_t> pidsIn(const std::string& path) {
+  std::vector<pid_t> pids;
+  std::istringstream in(readFile(path));
+  for (pid_t p; in >> p;) pids.push_back(p);
+  return pids;
+}
+
+bool allEnded(const std::vector<pid_t>& pids) {
+  for (int i = 0; i < 200; i++) {
+    bool any = false;
+    for (pid_t p : pids) any = any || running(p);
+    if (!any) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// A command that does not end is ended with everything it started, also what ignores
+// TERM, and "stopped" is said only then.
+TEST_F(Printer, StoppedCommandEndsWithAllItStarted) {
+  printerSetStallTimeout(300);
+  for (const char* start : {"sleep 100 &", "(trap '' TERM; sleep 100) &"}) {
+    std::string pids = tempDir() + "/pids.txt";
+    unlink(pids.c_str());
+    std::string command =
+        "|echo $$ > " + shellQuote(pids) + "; cat >/dev/null; " + start + " echo $! >> " + shellQuote(pids) + "; wait";
+    setenv("LPT1", command.c_str(), 1);
+    EXPECT_EQ(printBytes(0, "short\r\n"), -1);
+    EXPECT_STREQ(job.message, "LPT1: the print command did not end within 0 s; stopped") << start;
+    std::vector<pid_t> started = pidsIn(pids);
+    EXPECT_EQ(started.size(), 2u) << start;
+    EXPECT_TRUE(allEnded(started)) << start;
+  }
+}
+
+// A fatal signal to the viewer during a job ends the command's group too, however many
+// jobs came before.
+TEST_F(Printer, FatalSignalEndsTheCommandWithAllItStarted) {
+  std::string pids = tempDir() + "/signal-pids.txt";
+  unlink(pids.c_str());
+  std::string command =
+      "|echo $$ > " + shellQuote(pids) + "; cat >/dev/null; sleep 100 & echo $! >> " + shellQuote(pids) + "; wait";
+  setenv("LPT1", command.c_str(), 1);
+  pid_t child = fork();
+  if (child == 0) {
+    defaultSignals();
+    termInstallHandlers();
+    static PrinterJob j;
+    // Jobs before it, as a viewer prints many: each one's care for its group ends.
+    setenv("LPT2", "|cat >/dev/null", 1);
+    for (int k = 0; k < 12; k++)
+      if (printerOpen(&j, 1) != 0 || printerClose(&j) != 0) _exit(2);
+    if (printerOpen(&j, 0) != 0) _exit(3);
+    printerPut(&j, 'x');
+    printerClose(&j);
+    _exit(4);
+  }
+  for (int i = 0; i < 500 && pidsIn(pids).size() < 2; i++) usleep(10000);
+  std::vector<pid_t> started = pidsIn(pids);
+  ASSERT_EQ(started.size(), 2u);
+  kill(child, SIGTERM);
+  int ws = 0;
+  waitpid(child, &ws, 0);
+  EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGTERM) << ws;
+  EXPECT_TRUE(allEnded(started));
 }
 
 TEST_F(Printer, CommandRunsWithDefaultSignals) {

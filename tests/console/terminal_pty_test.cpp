@@ -19,6 +19,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ PtyResult runInPty(int cols, int rows, const std::function<int(void)>& body, con
   tcgetattr(slave, &r.before);
   pid_t pid = fork();
   if (pid == 0) {
+    defaultSignals();
     rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);  // the crash cases leave no core file behind
     close(master);
@@ -281,8 +283,11 @@ TEST(TerminalBackend, ResizeRedrawsTheWholeScreen) {
   EXPECT_NE(r.out.find("READY", first + 1), std::string::npos) << "drawn again after the resize";
 }
 
+// Every signal whose default action ends the process, but KILL (which cannot be caught).
 TEST(TerminalBackend, SignalsRestoreTheTerminal) {
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+  const int signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,      SIGVTALRM,
+                         SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGPIPE, SIGIO,    SIGPWR,       SIGSTKFLT,
+                         SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (int sig : signals) {
     PtyResult r = runInPty(80, 25,
                            [] {
@@ -295,6 +300,26 @@ TEST(TerminalBackend, SignalsRestoreTheTerminal) {
     EXPECT_TRUE(endsWith(r.out, kLeave)) << strsignal(sig);
     EXPECT_TRUE(sameTermios(r.before, r.after)) << strsignal(sig);
   }
+}
+
+// A signal that was ignored at start (nohup, a background job of a script) stays
+// ignored: it neither ends the program nor takes the screen away.
+TEST(TerminalBackend, SignalIgnoredAtStartStaysIgnored) {
+  PtyResult r = runInPty(80, 25,
+                         [] {
+                           signal(SIGHUP, SIG_IGN);
+                           signal(SIGUSR1, SIG_IGN);
+                           return readyUntilEsc();
+                         },
+                         {{"READY", [](int master, pid_t child) {
+                             kill(child, SIGHUP);
+                             kill(child, SIGUSR1);
+                             usleep(100000);
+                             (void)!write(master, "\x1b", 1);
+                           }}});
+  EXPECT_EQ(exitCode(r), 0);
+  EXPECT_TRUE(endsWith(r.out, kLeave));
+  EXPECT_TRUE(sameTermios(r.before, r.after));
 }
 
 TEST(TerminalBackend, CrashRestoresTheTerminal) {

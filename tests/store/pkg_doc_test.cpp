@@ -19,6 +19,9 @@
 #include "console/seal.h"
 #include "docformat/byte_scan.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/fat_mount.h"
+#include "tests/support/files.h"
+#include "tests/support/test_environment.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
@@ -732,12 +735,44 @@ TEST(PkgDoc, DefaultViewerIsTheBareOneBesideVrnPkg) {
 namespace {
 
 // Interrupted while it writes, vrn-pkg leaves neither output nor temporary file.
+// Whether process pid has a file open in dir that has no name (yet).
+bool writesUnnamedIn(pid_t pid, const std::string& dir) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string& fd : listDir(fds)) {
+    char target[4096];
+    ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string t(target, size_t(n));
+    if (t.rfind(dir + "/", 0) == 0 && t.size() > 10 && t.compare(t.size() - 10, 10, " (deleted)") == 0) return true;
+  }
+  return false;
+}
+
+// On FAT through FUSE (no O_TMPFILE, no modes) the output is written under a hidden
+// name and renamed into place, over an older one too; its mode stays the file system's.
+TEST(PkgDoc, BuildsOnFatThroughFuse) {
+  FatMount fat;
+  VRN_REQUIRE(!fat.path.empty(), fat.failure);
+  writeFile(fat / "s.txt", "first\r\n");
+  for (int round = 0; round < 2; round++) {
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--raw", "--out", fat / "K.EXE", fat / "s.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the file system cannot set its mode"), std::string::npos) << r.err;
+    EXPECT_EQ(listDir(fat.path), (std::vector<std::string>{"K.EXE", "s.txt"}));
+  }
+  RunResult d = runPkg({"dump", "--text", fat / "K.EXE"});
+  EXPECT_EQ(d.status, 0) << d.err;
+  EXPECT_NE(d.out.find("first"), std::string::npos) << d.err;
+}
+
+// The output has no name while it is written: a fatal signal, and a kill -9 too,
+// leave nothing beside --out.
 TEST(PkgDoc, InterruptedBuildLeavesNothing) {
   TempDir dir;
   std::string big = dir / "big.bin";
   writeFile(big, "");
   ASSERT_EQ(truncate(big.c_str(), off_t(1) << 30), 0);
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGKILL}) {
     pid_t pid = fork();
     if (pid == 0) {
       std::string pkg = pkgPath(), probe = probePath(), out = dir / "OUT.EXE";
@@ -747,17 +782,18 @@ TEST(PkgDoc, InterruptedBuildLeavesNothing) {
             (char*)nullptr);
       _exit(127);
     }
-    // Wait until the temporary file exists, then interrupt.
+    // Wait until the output is being written, then interrupt.
     bool started = false;
     for (int i = 0; i < 2000 && !started; i++) {
-      started = listDir(dir.path).size() > 1;
+      started = writesUnnamedIn(pid, dir.path);
       if (!started) usleep(1000);
     }
+    EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"}) << sig;
     kill(pid, sig);
     int st = 0;
     waitpid(pid, &st, 0);
-    EXPECT_TRUE(started);
-    EXPECT_TRUE(WIFSIGNALED(st) || WEXITSTATUS(st) != 0) << sig;
+    EXPECT_TRUE(started) << sig;
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << sig;
     EXPECT_EQ(listDir(dir.path), std::vector<std::string>{"big.bin"}) << sig;
   }
 }

@@ -54,7 +54,16 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   writeFile(path, std::string(bytes.begin(), bytes.end()), 0755);
 }
 
-size_t unmappedByteOffset(const std::string& image) {
-  size_t at = image.rfind("GCC: (");
-  return at == std::string::npos ? image.size() / 2 : at + 2;
+size_t unusedProgramByte(const std::string& image) {
+  EXPECT_GE(image.size(), 64u);
+  EXPECT_EQ(image.compare(0, 4,
+                          "\x7f"
+                          "ELF"),
+            0);
+  uint64_t sectionHeaders = 0;
+  if (image.size() >= 64) memcpy(&sectionHeaders, image.data() + 0x28, 8);
+  // The flags of section 1 (section 0 is the empty one).
+  size_t at = size_t(sectionHeaders) + 64 + 8;
+  EXPECT_LT(at, image.size());
+  return at < image.size() ? at : image.size() / 2;
 }

@@ -13,13 +13,12 @@ bool fileExists(const std::string& path);
 // Names in a folder (without . and ..), sorted.
 std::vector<std::string> listDir(const std::string& path);
 
+// A byte of a program's file that nothing reads when it starts (in its ELF section
+// headers), so that a copy with that byte changed starts and fails only its own check;
+// a byte picked at random may break the start itself (a sanitizer's tables). Needs
+// the first 64 bytes of the file.
+size_t unusedProgramByte(const std::string& image);
+
 // The same as bytes; written executable, as the package's programs are.
 std::vector<uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-
-// A byte of a program's image that the loader never maps: inside the compiler's note
-// (the .comment section, "GCC: (..."). Changed, the program runs as before but its sum
-// no longer matches; a byte at a fixed place may instead land in code or data the
-// program needs first (the sanitizers' metadata, say) and stop it before its check.
-// The middle of the image where there is no such note.
-size_t unmappedByteOffset(const std::string& image);

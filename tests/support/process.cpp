@@ -22,6 +22,14 @@ void waitFor(pid_t pid, RunResult* r) {
 
 }  // namespace
 
+void defaultSignals(void) {
+  for (int sig = 1; sig <= SIGRTMAX; sig++)
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 RunResult runProgram(const std::vector<std::string>& argv, const ChildOptions& options) {
   RunResult r;
   TempDir tmp;
@@ -29,6 +37,7 @@ RunResult runProgram(const std::vector<std::string>& argv, const ChildOptions& o
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    defaultSignals();
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     int in = open("/dev/null", O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

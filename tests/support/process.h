@@ -35,5 +35,10 @@ RunResult runInTerminal(const std::string& cwd, const std::string& program, cons
 RunResult runInTerminal(const std::string& cwd, const std::string& program, const std::string& keys, int cols, int rows,
                         const char* term);
 
+// In a forked child before it starts a program: every signal to its default action and
+// none blocked, whatever the test runner ignored (nohup, SIGPIPE), so that a test's
+// signal reaches the program as it would from a shell.
+void defaultSignals(void);
+
 // Reads a child's output from fd to its end, closes fd, and waits for the child.
 RunResult collectFrom(int fd, pid_t pid);

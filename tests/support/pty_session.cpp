@@ -9,12 +9,14 @@
 #include <cstdlib>
 
 #include "tests/support/exit_status.h"
+#include "tests/support/process.h"
 
 PtySession startOnPty(const std::vector<std::string>& argv, const PtyOptions& options) {
   PtySession s;
   struct winsize ws = {static_cast<unsigned short>(options.rows), static_cast<unsigned short>(options.cols), 0, 0};
   s.pid = forkpty(&s.master, nullptr, nullptr, &ws);
   if (s.pid == 0) {
+    defaultSignals();
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.closeStdin) close(STDIN_FILENO);
     std::vector<char*> args, envp;

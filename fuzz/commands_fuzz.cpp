@@ -14,6 +14,7 @@
 #include "console/screen.h"
 #include "console/seal.h"
 #include "fuzz/fuzz_document.h"
+#include "tests/support/search_reference.h"
 #include "viewer/commands/jump.h"
 #include "viewer/commands/search.h"
 #include "viewer/key_table.h"
@@ -36,7 +37,7 @@ void typeKeys(const std::string& text) {
 }
 
 void checkBuffers(void) {
-  if (gViewer.pageWindow[kPageWindow] != 0 || gViewer.lineCells[kLineLimit] != 0) abort();
+  if (gViewer.pageWindow[kPageWindow] != 0 || gScratch.lineCells[kLineLimit] != 0) abort();
 }
 
 }  // namespace

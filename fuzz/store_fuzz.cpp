@@ -38,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fillFirstWindow();
 
   // The index records, at most a few thousand, wherever indexSize and the flags put them.
-  int64_t indexAt = documentLayout(&gDocHeader, kFuzzPrefix).index;
-  int32_t entries = gDocHeader.indexSize / kIndexEntrySize;
+  int64_t indexAt = documentLayout(&gDocument.header, kFuzzPrefix).index;
+  int32_t entries = gDocument.header.indexSize / kIndexEntrySize;
   for (int32_t i = 0; i < entries && i < 2000; i++) {
     uint8_t e[kIndexEntrySize] = {};
     int64_t at = indexAt + int64_t(i) * kIndexEntrySize;
     if (at < 0 || pread(fd, e, sizeof e, at) <= 0) break;
-    decodeIndexTitle(e, gViewer.indexTitle);
+    decodeIndexTitle(e, gScratch.indexTitle);
     int32_t target = int32_t(readLe32(e + kIndexOffsetAt));
     int32_t top = target == -1 ? gViewer.textStart : int32_t(uint32_t(gViewer.textStart) + uint32_t(target));
     memset(gViewer.pageWindow, 0, 4000);
@@ -58,16 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t top : tops) {
     readTextAt(top, 4000, gViewer.pageWindow);
     readTextAt(add32(top, -4003), 4000, gViewer.pageWindow);
-    readTextAt(add32(top, -277), 274, gViewer.lineCells);
+    readTextAt(add32(top, -277), 274, gScratch.lineCells);
     countByte(gViewer.pageWindow, 4000, 13);
-    findByte(gViewer.lineCells, 274, 13);
+    findByte(gScratch.lineCells, 274, 13);
   }
   TextReader r;
   if (textReaderOpen(&r, gViewer.textStart) == 0) {
     int32_t n;
-    while ((n = textReaderRead(&r, gViewer.countBuffer, 4000)) > 0) countByte(gViewer.countBuffer, n, 13);
+    while ((n = textReaderRead(&r, gScratch.scanBuffer, 4000)) > 0) countByte(gScratch.scanBuffer, n, 13);
     textReaderClose(&r);
   }
-  if (gViewer.pageWindow[4000] != 0 || gViewer.lineCells[274] != 0) abort();
+  if (gViewer.pageWindow[4000] != 0 || gScratch.lineCells[274] != 0) abort();
   return 0;
 }

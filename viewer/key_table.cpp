@@ -1,7 +1,8 @@
 #include "viewer/key_table.h"
 
+#include <string>
+
 #include "console/keys.h"
-#include "docformat/byte_scan.h"
 #include "docformat/doc_format.h"
 #include "viewer/commands/help.h"
 #include "viewer/commands/index_menu.h"
@@ -17,8 +18,6 @@
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_size.h"
 #include "viewer/store/doc_reader.h"
-#include "viewer/store/page_geometry.h"
-#include "viewer/store/wrap32.h"
 
 namespace {
 
@@ -88,38 +87,9 @@ KeyResult keySearch(void) {
   return KEY_NEXT;
 }
 
-// Continue: step past the match shown in row 3 so the search looks beyond it, and step
-// back when nothing further was found, so that the next C starts from the same place.
+// The search steps past its last match itself.
 KeyResult keyContinueSearch(void) {
-  ViewerState& v = gViewer;
-  // Nothing to continue: moving the top first would only put it mid-line.
-  if (v.searchText[0] == 0) return KEY_NEXT;
-  v.continueTop = v.topOffset;
-  v.continueMoved = 0;
-  if (v.searchHit == 1 && v.topOffset < v.lastPageBreak) {
-    checkPageWindow();
-    int32_t first = findByte(v.pageWindow, kPageWindow, kCR);
-    int32_t second = first >= 0 ? findByte(v.pageWindow + first + 1, kPageWindow - first - 1, kCR) : -1;
-    if (second >= 0) v.topOffset = add32(v.topOffset, first + 1 + second + 2);
-    v.topLine = add32(v.topLine, 2);
-    v.continueMoved = 1;
-  }
-  v.savedTop = v.topOffset;
-  runSearch(false);
-  // Laid out anew while "not found" waited (the layout's drawing cleared searchHit):
-  // ended as Esc ends it, from the restored top.
-  const bool relaidOut = v.lastKey == KEY_NONE;
-  if ((v.searchHit == -1 || relaidOut) && v.continueMoved == 1) {
-    v.topOffset = v.continueTop;
-    v.topLine = sub32(v.topLine, 2);
-    v.searchHit = 1;
-    loadPageWindow();
-    if (relaidOut) {
-      if (v.topOffset > v.lastPageBreak) moveEnd();
-      drawPage();
-      v.searchHit = 1;
-    }
-  }
+  continueSearch();
   return KEY_NEXT;
 }
 
@@ -139,10 +109,8 @@ KeyResult keyJump(void) {
   return KEY_REDRAW;
 }
 
-KeyResult keyHelp(void) {
-  showHelpScreen();
-  return KEY_NEXT;
-}
+// Defined below the table, whose help column it lists.
+KeyResult keyHelp(void);
 KeyResult keyPrintAll(void) {
   printDocument(false);
   return KEY_NEXT;
@@ -154,51 +122,71 @@ KeyResult keyPrintRange(void) {
 
 // The document's own keys first, then the aliases readers bring from other viewers:
 // each alias a row of its own, on a key the document leaves free.
-const KeyBinding kKeyTable[] = {
-    {KEY_ESC, KEY_ALWAYS, keyEsc},
-    {KEY_DOWN, KEY_ALWAYS, keyDown},
-    {KEY_UP, KEY_ALWAYS, keyUp},
-    {KEY_HOME, KEY_ALWAYS, keyHome},
-    {KEY_END, KEY_ALWAYS, keyEnd},
-    {KEY_PGDN, KEY_ALWAYS, keyPageDown},
-    {KEY_PGUP, KEY_ALWAYS, keyPageUp},
-    {keyOf('s'), KEY_ALWAYS, keySearch},
-    {keyOf('S'), KEY_ALWAYS, keySearch},
-    {keyOf('o'), KEY_ALWAYS, keyRestoreColors},
-    {keyOf('O'), KEY_ALWAYS, keyRestoreColors},
-    {keyOf('f'), KEY_ALWAYS, keyNextText},
-    {keyOf('F'), KEY_ALWAYS, keyPreviousText},
-    {keyOf('b'), KEY_ALWAYS, keyNextBack},
-    {keyOf('B'), KEY_ALWAYS, keyPreviousBack},
-    {keyOf('m'), KEY_NO_FONT, keyScreenMode},
-    {keyOf('M'), KEY_NO_FONT, keyScreenMode},
-    {keyOf('i'), KEY_ALWAYS, keyIndexMenu},
-    {keyOf('I'), KEY_ALWAYS, keyIndexMenu},
-    {keyOf('c'), KEY_ALWAYS, keyContinueSearch},
-    {keyOf('C'), KEY_ALWAYS, keyContinueSearch},
-    {keyOf('j'), KEY_ALWAYS, keyJump},
-    {keyOf('J'), KEY_ALWAYS, keyJump},
-    {KEY_F1, KEY_ALWAYS, keyHelp},
-    {KEY_RIGHT, KEY_ALWAYS, keyRight},
-    {KEY_LEFT, KEY_ALWAYS, keyLeft},
-    {KEY_CTRL_RIGHT, KEY_ALWAYS, keyFullRight},
-    {KEY_CTRL_LEFT, KEY_ALWAYS, keyFullLeft},
-    {KEY_ALT_P, KEY_WITH_PRINT, keyPrintAll},
-    {KEY_CTRL_P, KEY_WITH_PRINT, keyPrintRange},
+// The last column is the key's row on the help screen: its name there and the number
+// of its description in the language table; one key of a pair carries it.
+constexpr KeyBinding kKeyTable[] = {
+    {KEY_ESC, KEY_ALWAYS, keyEsc, {"ESC        -", 11}},
+    {KEY_DOWN, KEY_ALWAYS, keyDown, {"DOWN       -", 1}},
+    {KEY_UP, KEY_ALWAYS, keyUp, {"UP         -", 2}},
+    {KEY_HOME, KEY_ALWAYS, keyHome, {"HOME       -", 9}},
+    {KEY_END, KEY_ALWAYS, keyEnd, {"END        -", 10}},
+    {KEY_PGDN, KEY_ALWAYS, keyPageDown, {"PAGE DOWN  -", 7}},
+    {KEY_PGUP, KEY_ALWAYS, keyPageUp, {"PAGE UP    -", 8}},
+    {keyOf('s'), KEY_ALWAYS, keySearch, {}},
+    {keyOf('S'), KEY_ALWAYS, keySearch, {"S          -", 14}},
+    {keyOf('o'), KEY_ALWAYS, keyRestoreColors, {}},
+    {keyOf('O'), KEY_ALWAYS, keyRestoreColors, {"O          -", 18}},
+    {keyOf('f'), KEY_ALWAYS, keyNextText, {"F, SHIFT+F -", 19}},
+    {keyOf('F'), KEY_ALWAYS, keyPreviousText, {}},
+    {keyOf('b'), KEY_ALWAYS, keyNextBack, {"B, SHIFT+B -", 20}},
+    {keyOf('B'), KEY_ALWAYS, keyPreviousBack, {}},
+    {keyOf('m'), KEY_NO_FONT, keyScreenMode, {}},
+    {keyOf('M'), KEY_NO_FONT, keyScreenMode, {"M          -", 13}},
+    {keyOf('i'), KEY_ALWAYS, keyIndexMenu, {}},
+    {keyOf('I'), KEY_ALWAYS, keyIndexMenu, {"I          -", 16}},
+    {keyOf('c'), KEY_ALWAYS, keyContinueSearch, {}},
+    {keyOf('C'), KEY_ALWAYS, keyContinueSearch, {"C          -", 15}},
+    {keyOf('j'), KEY_ALWAYS, keyJump, {}},
+    {keyOf('J'), KEY_ALWAYS, keyJump, {"J          -", 17}},
+    {KEY_F1, KEY_ALWAYS, keyHelp, {"F1         -", 12}},
+    {KEY_RIGHT, KEY_ALWAYS, keyRight, {"RIGHT      -", 3}},
+    {KEY_LEFT, KEY_ALWAYS, keyLeft, {"LEFT       -", 4}},
+    {KEY_CTRL_RIGHT, KEY_ALWAYS, keyFullRight, {"CTRL+RIGHT -", 5}},
+    {KEY_CTRL_LEFT, KEY_ALWAYS, keyFullLeft, {"CTRL+LEFT  -", 6}},
+    {KEY_ALT_P, KEY_WITH_PRINT, keyPrintAll, {"ALT+P      -", 21}},
+    {KEY_CTRL_P, KEY_WITH_PRINT, keyPrintRange, {"CTRL+P     -", 22}},
     // Aliases.
-    {keyOf('q'), KEY_ALWAYS, keyEsc},
-    {keyOf('Q'), KEY_ALWAYS, keyEsc},
-    {keyOf(' '), KEY_ALWAYS, keyPageDown},
-    {keyOf('/'), KEY_ALWAYS, keySearch},
-    {keyOf('n'), KEY_ALWAYS, keyContinueSearch},
-    {keyOf('g'), KEY_ALWAYS, keyHome},
-    {keyOf('G'), KEY_ALWAYS, keyEnd},
-    {keyOf('?'), KEY_ALWAYS, keyHelp},
-    {keyOf('h'), KEY_ALWAYS, keyHelp},
+    {keyOf('q'), KEY_ALWAYS, keyEsc, {}},
+    {keyOf('Q'), KEY_ALWAYS, keyEsc, {}},
+    {keyOf(' '), KEY_ALWAYS, keyPageDown, {}},
+    {keyOf('/'), KEY_ALWAYS, keySearch, {}},
+    {keyOf('n'), KEY_ALWAYS, keyContinueSearch, {}},
+    {keyOf('g'), KEY_ALWAYS, keyHome, {}},
+    {keyOf('G'), KEY_ALWAYS, keyEnd, {}},
+    {keyOf('?'), KEY_ALWAYS, keyHelp, {}},
+    {keyOf('h'), KEY_ALWAYS, keyHelp, {}},
     // The mouse wheel; a click on the page does nothing.
-    {KEY_WHEEL_DOWN, KEY_ALWAYS, keyWheelDown},
-    {KEY_WHEEL_UP, KEY_ALWAYS, keyWheelUp},
+    {KEY_WHEEL_DOWN, KEY_ALWAYS, keyWheelDown, {}},
+    {KEY_WHEEL_UP, KEY_ALWAYS, keyWheelUp, {}},
 };
+
+// One description for each key the help lists: as many as the language table holds.
+constexpr int kHelpRows = int(sizeof LanguageTable::keyHelp / sizeof LanguageTable::keyHelp[0]);
+constexpr bool helpColumnComplete(void) {
+  for (int d = 1; d <= kHelpRows; d++) {
+    int rows = 0;
+    for (const KeyBinding& b : kKeyTable)
+      if (b.help.description == d) {
+        rows++;
+        if (std::char_traits<char>::length(b.help.label) != kHelpLabelWidth) return false;
+      }
+    if (rows != 1) return false;
+  }
+  for (const KeyBinding& b : kKeyTable)
+    if (b.help.description < 0 || b.help.description > kHelpRows) return false;
+  return true;
+}
+static_assert(helpColumnComplete(), "each keyHelp description is listed by exactly one key, under a 12-character name");
 
 bool applies(KeyCondition condition, uint8_t flags) {
   switch (condition) {
@@ -207,6 +195,18 @@ bool applies(KeyCondition condition, uint8_t flags) {
     case KEY_ALWAYS: break;
   }
   return true;
+}
+
+// The help lists the rows that apply under the document's flags, in description order.
+KeyResult keyHelp(void) {
+  const uint8_t flags = gDocument.header.flags;
+  HelpRow rows[kHelpRows];
+  int count = 0;
+  for (int d = 1; d <= kHelpRows; d++)
+    for (const KeyBinding& b : kKeyTable)
+      if (b.help.description == d && applies(b.condition, flags)) rows[count++] = b.help;
+  showHelpScreen(rows, count);
+  return KEY_NEXT;
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ const KeyBinding* findKeyBinding(uint16_t key, uint8_t flags) {
 }
 
 int dispatchKey(uint16_t key) {
-  const KeyBinding* b = findKeyBinding(key, gDocHeader.flags);
+  const KeyBinding* b = findKeyBinding(key, gDocument.header.flags);
   if (b == nullptr) return 0;
   KeyResult result = b->handler();
   if (result == KEY_QUIT) return 1;
@@ -229,8 +229,7 @@ int dispatchKey(uint16_t key) {
 void runKeyLoop(void) {
   drawPage();
   for (;;) {
-    gViewer.lastKey = readKeyOrMouse();
-    if (dispatchKey(gViewer.lastKey)) return;
+    if (dispatchKey(readKeyOrMouse())) return;
     // Esc in a window below the minimum leaves from whatever command took it.
     if (leaveRequested()) {
       exitViewer();

@@ -1,7 +1,9 @@
-// The viewer's keys: one table of key, condition and handler, and the loop that reads
-// a key, finds its row and does what the handler asks for afterwards.
+// The viewer's keys: one table of key, condition, handler and help row, and the loop
+// that reads a key, finds its row and does what the handler asks for afterwards.
 #pragma once
 #include <cstdint>
+
+#include "viewer/commands/help.h"
 
 // What the loop does after a handler: read the next key, redraw the text rows first
 // (drawPage), or end (Esc, after the exit sequence).
@@ -27,6 +29,7 @@ struct KeyBinding {
   uint16_t key;  // scan code x 256 + character code, compared whole
   KeyCondition condition;
   KeyHandler handler;
+  HelpRow help;  // the key's row on the help screen, or none
 };
 
 // The row for a key under the given header flags, or nullptr (the key does nothing).
@@ -34,5 +37,5 @@ const KeyBinding* findKeyBinding(uint16_t key, uint8_t flags);
 // One key as the loop handles it (drawing included). Returns 1 after Esc's exit
 // sequence, else 0.
 int dispatchKey(uint16_t key);
-// Redraws, then reads keys into lastKey until Esc; Esc runs the exit sequence first.
+// Redraws, then reads and dispatches keys until Esc; Esc runs the exit sequence first.
 void runKeyLoop(void);

@@ -71,11 +71,11 @@ int checkDocumentPassword(void) {
   conHideCursor();
   conResetColors();
   conWrite("\n");
-  int32_t digest = documentPasswordDigest(password, gDocHeader.storedKeyA, gDocHeader.storedKeyB);
+  int32_t digest = documentPasswordDigest(password, gDocument.header.storedKeyA, gDocument.header.storedKeyB);
   // The typed password is not kept once its digest is known.
   explicit_bzero(password, sizeof password);
   keysForgetTaken();
-  if (uint32_t(digest) != gDocHeader.checkValue) return fail(gLanguage.wrongPasswordMessage);
+  if (uint32_t(digest) != gDocument.header.checkValue) return fail(gLanguage.wrongPasswordMessage);
   return 0;
 }
 
@@ -104,7 +104,7 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   if (header == -1) return fail(gLanguage.badDocumentMessage);
   if (header == 1) return fail(gLanguage.damagedHeaderMessage);
   if (kind == SCREEN_TERMINAL && checkTerminal() != 0) return 1;
-  if ((gDocHeader.flags & DOC_PASSWORD) && checkDocumentPassword() != 0) return 1;
+  if ((gDocument.header.flags & DOC_PASSWORD) && checkDocumentPassword() != 0) return 1;
 
   // Everything that can fail has been said on the plain console; from here on the
   // viewer owns the screen.
@@ -113,13 +113,10 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   if (screenOpen(kind, headlessRows) != 0) return refuseScreen();
   screenSetCursorVisible(false);
 
-  if (gDocHeader.flags & DOC_FONT) {
-    v.fontSize = kFontSize;
+  if (gDocument.header.flags & DOC_FONT) {
     loadDocumentFont();
     setUserFont();
     screenSetCursorVisible(false);
-  } else {
-    v.fontSize = 0;
   }
   locateText();
   takeDocumentHeader();
@@ -128,7 +125,7 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
 
   screenSetColors(0, 0);
   screenClear();
-  if (gDocHeader.flags & DOC_NOTICE) showStartNotice();
+  if (gDocument.header.flags & DOC_NOTICE) showStartNotice();
   fillFirstWindow();
   drawBars();
 

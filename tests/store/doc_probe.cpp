@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
   takeDocumentHeader();
   gViewer.screenRows = int16_t(argc > 1 ? atoi(argv[1]) : 25);
   fillFirstWindow();
-  printf("title: %s\nflags: %d\ntotalLines: %d\ntextStart: %d\ntextLength: %d\n", gDocHeader.title, gDocHeader.flags,
-         gDocHeader.totalLines, gViewer.textStart, gViewer.textLength);
+  printf("title: %s\nflags: %d\ntotalLines: %d\ntextStart: %d\ntextLength: %d\n", gDocument.header.title,
+         gDocument.header.flags, gDocument.header.totalLines, gViewer.textStart, gViewer.textLength);
   printf("lastPageBreak: %d\nsecondLineOffset: %d\n", gViewer.lastPageBreak - gViewer.textStart,
          gViewer.secondLineOffset - gViewer.textStart);
   printf("escLabel: %s\nkeyHelp22: %s\n", gLanguage.escLabel, gLanguage.keyHelp[21]);

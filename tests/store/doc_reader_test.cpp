@@ -36,9 +36,9 @@ TEST(Reader, HeaderFieldsAndColoursReachTheViewerState) {
   std::string doc = buildDocument(
       dir, "one\r\ntwo", {"--title", "Reader test", "--text-colors", "14,4", "--bar-colors", "1,7", "--print"}, true);
   ASSERT_EQ(openDocument(doc), 0);
-  EXPECT_STREQ(gDocHeader.title, "Reader test");
-  EXPECT_EQ(gDocHeader.flags, DOC_PRINT);
-  EXPECT_EQ(gDocHeader.totalLines, 2);
+  EXPECT_STREQ(gDocument.header.title, "Reader test");
+  EXPECT_EQ(gDocument.header.flags, DOC_PRINT);
+  EXPECT_EQ(gDocument.header.totalLines, 2);
   EXPECT_EQ(gViewer.textColor, 14);
   EXPECT_EQ(gViewer.backColor, 4);
   EXPECT_EQ(gViewer.origTextColor, 14);
@@ -73,7 +73,7 @@ TEST(Reader, ReadTextAtAnyOffsetGivesTheSourceBytes) {
   // Nothing read, yet the key stands at the offset asked for, as after any read.
   seekTextKey(ts + 7);
   EXPECT_EQ(readTextAt(-5, 10, buf), 0);
-  AdditiveStream at = textStreamAt(&gDocHeader, ts, -5);
+  AdditiveStream at = textStreamAt(&gDocument.header, ts, -5);
   EXPECT_EQ(gTextKey.value, at.value);
   EXPECT_EQ(gTextKey.increment, at.increment);
 }
@@ -84,8 +84,8 @@ TEST(Reader, SeekTextKeyRepeatsEvery256Bytes) {
   ASSERT_EQ(openDocument(doc), 0);
   seekTextKey(gViewer.textStart);
   AdditiveStream start = gTextKey;
-  EXPECT_EQ(start.value, uint8_t(~(gDocHeader.keyA ^ gDocHeader.keyB)));
-  EXPECT_EQ(start.increment, uint8_t(gDocHeader.keyA & gDocHeader.keyB));
+  EXPECT_EQ(start.value, uint8_t(~(gDocument.header.keyA ^ gDocument.header.keyB)));
+  EXPECT_EQ(start.increment, uint8_t(gDocument.header.keyA & gDocument.header.keyB));
   seekTextKey(gViewer.textStart + 256);
   EXPECT_EQ(gTextKey.value, start.value);
   seekTextKey(gViewer.textStart - 256);
@@ -161,7 +161,7 @@ TEST(Reader, HeaderOfAFileWithoutABlockDecodesZeros) {
   ASSERT_EQ(truncate(doc.c_str(), off_t(gSealRecord.documentOffset)), 0);
   // Zeros: the magic is wrong and the sum of zeros matches, as the format says.
   EXPECT_EQ(readDocumentHeader(), -1);
-  EXPECT_EQ(gDocHeader.totalLines, 0);
+  EXPECT_EQ(gDocument.header.totalLines, 0);
 }
 
 // The sealed probe reads its own file exactly as the viewer's start-up does.

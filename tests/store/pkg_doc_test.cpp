@@ -103,10 +103,11 @@ TEST(PkgDoc, EveryOptionRoundTripsThroughDumpAndReader) {
   EXPECT_EQ(gViewer.textStart, int32_t(gSealRecord.documentOffset) + 132 + 1226 + 4096 + 108);
   EXPECT_EQ(std::to_string(gViewer.textStart), dumpValue(d, "textStart"));
   char pw[51] = "open sesame";
-  EXPECT_EQ(int32_t(gDocHeader.checkValue), documentPasswordDigest(pw, gDocHeader.storedKeyA, gDocHeader.storedKeyB));
+  EXPECT_EQ(int32_t(gDocument.header.checkValue),
+            documentPasswordDigest(pw, gDocument.header.storedKeyA, gDocument.header.storedKeyB));
   char wrong[51] = "open sesamE";
-  EXPECT_NE(int32_t(gDocHeader.checkValue),
-            documentPasswordDigest(wrong, gDocHeader.storedKeyA, gDocHeader.storedKeyB));
+  EXPECT_NE(int32_t(gDocument.header.checkValue),
+            documentPasswordDigest(wrong, gDocument.header.storedKeyA, gDocument.header.storedKeyB));
   RunResult p = runProgram({doc});
   EXPECT_EQ(p.status, 0) << p.out << p.err;
   EXPECT_NE(p.out.find("keyHelp22: " + std::string(22, 'A' + 43 % 26) + "\x82"), std::string::npos) << p.out;
@@ -578,8 +579,8 @@ TEST(PkgDoc, PasswordTypedOnATerminal) {
       char pw[51] = {};
       std::string typed = c.second.substr(0, c.second.size() - 1);
       memcpy(pw, typed.data(), typed.size());
-      EXPECT_EQ(int32_t(gDocHeader.checkValue),
-                documentPasswordDigest(pw, gDocHeader.storedKeyA, gDocHeader.storedKeyB));
+      EXPECT_EQ(int32_t(gDocument.header.checkValue),
+                documentPasswordDigest(pw, gDocument.header.storedKeyA, gDocument.header.storedKeyB));
       EXPECT_NE(seen.find("***"), std::string::npos) << seen;
     }
   }

@@ -220,7 +220,6 @@ TEST_F(Exit, RunKeyLoopDrawsFirstAndStopsAtEsc) {
   runKeyLoop();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(gViewer.topLine, 24);
-  EXPECT_EQ(gViewer.lastKey, KEY_ESC);
   EXPECT_EQ(readBiosKey(), KEY_DOWN) << "nothing is read after Esc";
 }
 

@@ -16,6 +16,7 @@
 #include "docformat/byte_scan.h"
 #include "docformat/doc_format.h"
 #include "tests/support/case_name.h"
+#include "tests/support/search_reference.h"
 #include "viewer/commands/search.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"

@@ -186,16 +186,27 @@ TEST_F(Moves, LineCountingAgreesWithTheLinesMoved) {
   EXPECT_EQ(gViewer.topLine, 1);
 }
 
-TEST_F(Moves, MoveTopToLineStartFindsTheLineAndTheColumn) {
+TEST_F(Moves, LineStartBeforeFindsTheLineAndLeavesTheStateAlone) {
   open("line_start", "alpha\nbravo charlie\ndelta\n");
-  gViewer.topOffset = gViewer.textStart + 13;  // the 'c' of charlie
-  gViewer.matchColumn = 0;
-  moveTopToLineStart();
-  EXPECT_EQ(gViewer.topOffset, gViewer.textStart + 7);
-  EXPECT_EQ(gViewer.matchColumn, 6);
-  gViewer.topOffset = gViewer.textStart + 3;  // inside the first line
-  moveTopToLineStart();
+  EXPECT_EQ(lineStartBefore(gViewer.textStart + 13), gViewer.textStart + 7);  // the 'c' of charlie
+  EXPECT_EQ(lineStartBefore(gViewer.textStart + 3), gViewer.textStart);       // inside the first line
   EXPECT_EQ(gViewer.topOffset, gViewer.textStart);
+  EXPECT_EQ(gViewer.topLine, 1);
 }
 
 }  // namespace
+
+// A first line longer than the window: the measurement puts the last page's top inside
+// it, and Down, which finds the next line beyond the window, stops at that page.
+TEST(LongLines, DownStopsAtTheLastPage) {
+  std::string doc = buildDocument("long_first_line", std::string(4000, 'x') + "\r\nsecond\r\n", {"--raw"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  const int32_t lastTop = gViewer.lastPageBreak + 2;
+  ASSERT_GT(lastTop, gViewer.textStart);
+  pressKeys({KEY_DOWN});
+  EXPECT_EQ(gViewer.topOffset, lastTop);
+  EXPECT_EQ(gViewer.topLine, gViewer.totalLines - 22);
+  closeDocument();
+}

@@ -291,7 +291,7 @@ struct PortCase {
   const char* lpt1;  // nullptr: not set (the spooler's default, absent here)
   const char* lpt2;
   const char* lpt3;
-  int port;  // expected printerPort, -1 for none
+  int port;  // the port expected to take the job, -1 for none
 };
 void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
 
@@ -309,7 +309,6 @@ TEST_P(Ports, FirstReadyPortTakesTheJob) {
   }
   EXPECT_EQ(findReadyPrinter(), c.port);
   print(numberedDocument(), 25, KEY_ALT_P, typed("y"));
-  EXPECT_EQ(gViewer.printerPort, c.port);
   bool exists = false;
   std::string got = readFile(out, &exists);
   EXPECT_EQ(exists, c.port >= 0);

@@ -98,9 +98,9 @@ TEST_P(RelayoutWhileWaiting, EndsTheCommandAndLaysThePageOut) {
   keysUseQueue(queued.data(), int(queued.size()));
   drawPage();
   for (;;) {
-    gViewer.lastKey = readBiosKey();
+    const uint16_t key = readBiosKey();
     // Esc, where a command took the stop mark, ends the loop too: the test fails then.
-    if (gViewer.lastKey == KEY_F12 || dispatchKey(gViewer.lastKey)) break;
+    if (key == KEY_F12 || dispatchKey(key)) break;
   }
 
   ASSERT_EQ(screenRows(), 25);

@@ -75,7 +75,6 @@ TEST_F(Startup, FontMovesTheTextBy4096Bytes) {
   ASSERT_EQ(openDocument(withFont, 25), 0);
   int32_t b = gViewer.textStart - int32_t(sealedDocumentOffset(withFont));
   EXPECT_EQ(b - a, 4096);
-  EXPECT_EQ(gViewer.fontSize, 4096);
 }
 
 struct PasswordCase {

@@ -65,7 +65,7 @@ uint32_t sealedDocumentOffset(const std::string& path) {
 int openDocument(const std::string& path, int rows, const std::vector<uint16_t>& keys) {
   screenClose();
   memset(&gViewer, 0, sizeof gViewer);
-  memset(&gDocHeader, 0, sizeof gDocHeader);
+  memset(&gDocument.header, 0, sizeof gDocument.header);
   memset(&gLanguage, 0, sizeof gLanguage);
   gSealRecord.documentOffset = sealedDocumentOffset(path);
   gDocument.documentOffset = gSealRecord.documentOffset;
@@ -78,10 +78,7 @@ int openDocument(const std::string& path, int rows, const std::vector<uint16_t>&
 void closeDocument(void) { screenClose(); }
 
 void pressKeys(const std::vector<uint16_t>& keys) {
-  for (uint16_t k : keys) {
-    gViewer.lastKey = k;
-    dispatchKey(k);
-  }
+  for (uint16_t k : keys) dispatchKey(k);
 }
 
 std::string screenRow(int y, int from, int to) {

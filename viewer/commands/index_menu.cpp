@@ -20,7 +20,7 @@ constexpr int kListColumn = 15;
 int lastListRow(void) { return gViewer.screenRows - 6; }
 int listRows(void) { return gViewer.screenRows - 12; }
 // The visible records are read in one go into the scan buffer.
-static_assert((kScreenMaxRows - 12) * kIndexEntrySize <= int(sizeof ViewerState::scanBuffer));
+static_assert((kScreenMaxRows - 12) * kIndexEntrySize <= int(sizeof ViewerScratch::scanBuffer));
 
 // Fresh positions when the kept ones do not fit this index and this screen (they
 // always do unless the state was changed behind the menu's back).
@@ -38,14 +38,14 @@ void drawList(int box) {
     v.indexCursorRow += v.indexFirst;
     v.indexFirst = 0;
   }
-  int32_t shown = readIndexEntries(v.indexFirst, listRows(), v.scanBuffer);
+  int32_t shown = readIndexEntries(v.indexFirst, listRows(), gScratch.scanBuffer);
   for (int row = kIndexFirstListRow; row <= lastListRow(); row++) {
     int32_t i = row - kIndexFirstListRow;
-    if (i < shown) decodeIndexTitle(v.scanBuffer + i * kIndexEntrySize, v.indexTitle);
-    else snprintf(v.indexTitle, sizeof v.indexTitle, " ");
-    snprintf(v.lineText, sizeof v.lineText, " %-50.50s ", v.indexTitle);
-    if (row == v.indexCursorRow) putTextAt(kListColumn, row, v.lineText, 0, 7);
-    else putTextAt(kListColumn, row, v.lineText, 11, box);
+    if (i < shown) decodeIndexTitle(gScratch.scanBuffer + i * kIndexEntrySize, gScratch.indexTitle);
+    else snprintf(gScratch.indexTitle, sizeof gScratch.indexTitle, " ");
+    snprintf(gScratch.lineText, sizeof gScratch.lineText, " %-50.50s ", gScratch.indexTitle);
+    if (row == v.indexCursorRow) putTextAt(kListColumn, row, gScratch.lineText, 0, 7);
+    else putTextAt(kListColumn, row, gScratch.lineText, 11, box);
   }
 }
 
@@ -101,10 +101,10 @@ bool barUp(void) {
 void showIndexMenu(void) {
   ViewerState& v = gViewer;
   const int rows = v.screenRows;
-  screenGetRect(1, 1, kScreenCols, rows, v.screenSave);
+  screenGetRect(1, 1, kScreenCols, rows, gScratch.screenSave);
   int32_t count = indexEntryCount();
   if (count <= 0) {
-    screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
+    screenPutRect(1, 1, kScreenCols, rows, gScratch.screenSave);
     return;
   }
   checkPosition(count);
@@ -113,12 +113,12 @@ void showIndexMenu(void) {
   drawList(box);
   const int32_t step = rows - 13;
   for (;;) {
-    v.lastKey = readKeyOrMouse();
+    const uint16_t key = readKeyOrMouse();
     // The terminal changed the row count while the menu waited: the page has been laid
     // out again under it and the positions reset, so the menu is gone.
     if (v.screenRows != rows) return;
     int column, row;
-    if (mouseClickAt(v.lastKey, &column, &row)) {
+    if (mouseClickAt(key, &column, &row)) {
       // A click on a listed entry selects it and opens it as Enter does.
       int32_t entry = v.indexFirst + (row - kIndexFirstListRow) + 1;
       if (column < kListColumn || column > kBoxRight - 1 || row < kIndexFirstListRow || row > lastListRow() ||
@@ -130,22 +130,22 @@ void showIndexMenu(void) {
         drawList(box);
         continue;
       }
-      screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
+      screenPutRect(1, 1, kScreenCols, rows, gScratch.screenSave);
       return;
     }
     // The wheel moves the bar three entries a notch, as Up and Down do.
-    if (v.lastKey == KEY_WHEEL_UP || v.lastKey == KEY_WHEEL_DOWN) {
-      bool down = v.lastKey == KEY_WHEEL_DOWN;
+    if (key == KEY_WHEEL_UP || key == KEY_WHEEL_DOWN) {
+      bool down = key == KEY_WHEEL_DOWN;
       bool moved = false;
       for (int i = 0; i < 3; i++) moved = (down ? barDown(count) : barUp()) || moved;
       if (moved) drawList(box);
       continue;
     }
-    switch (v.lastKey) {
-      case KEY_ESC: screenPutRect(1, 1, kScreenCols, rows, v.screenSave); return;
+    switch (key) {
+      case KEY_ESC: screenPutRect(1, 1, kScreenCols, rows, gScratch.screenSave); return;
       case KEY_ENTER:
         if (goToSelected() != 0) continue;
-        screenPutRect(1, 1, kScreenCols, rows, v.screenSave);
+        screenPutRect(1, 1, kScreenCols, rows, gScratch.screenSave);
         return;
       case KEY_DOWN:
         if (!barDown(count)) continue;

@@ -36,22 +36,22 @@ bool findPageStart(int32_t page, int32_t* line, int32_t* before) {
 void jumpToPage(void) {
   ViewerState& v = gViewer;
   const int row = v.screenRows;
-  screenGetRect(1, row, kScreenCols, row, v.screenSave);
+  screenGetRect(1, row, kScreenCols, row, gScratch.screenSave);
   fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
   putTextAt(1, row, gLanguage.jumpPrompt, v.barTextColor, v.barBackColor);
 
-  zeroFill(v.lineText, sizeof v.lineText);
+  zeroFill(gScratch.lineText, sizeof gScratch.lineText);
   screenSetCursorVisible(true);
   int column = int(strlen(gLanguage.jumpPrompt)) + 2;
-  int typed = editField(column, row, kPageDigits, v.lineText, v.barTextColor, v.barBackColor, 1);
+  int typed = editField(column, row, kPageDigits, gScratch.lineText, v.barTextColor, v.barBackColor, 1);
   screenSetCursorVisible(false);
   if (typed == kFieldScreenChanged) return;
   fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
 
   bool refused = false;
-  if (typed == 0 && v.lineText[0] != 0) {
+  if (typed == 0 && gScratch.lineText[0] != 0) {
     // Six digits at most: the number fits 32 bits.
-    int32_t page = int32_t(strtol(v.lineText, nullptr, 10));
+    int32_t page = int32_t(strtol(gScratch.lineText, nullptr, 10));
     refused = page < 1 || page > pageCount();
     if (!refused) {
       putTextAt(1, row, gLanguage.jumpMessage, v.barTextColor, v.barBackColor);
@@ -64,7 +64,7 @@ void jumpToPage(void) {
       }
     }
   }
-  screenPutRect(1, row, kScreenCols, row, v.screenSave);
+  screenPutRect(1, row, kScreenCols, row, gScratch.screenSave);
   // A page the document does not have: nothing moves, and the beep says so.
   if (refused) beep();
 }

@@ -20,7 +20,7 @@ namespace {
 // markup sequence that starts at a step's end is seen whole.
 constexpr int32_t kPrintStep = 4000;
 constexpr int32_t kPrintLookAhead = 10;
-static_assert(kPrintStep + kPrintLookAhead <= int32_t(sizeof ViewerState::scanBuffer));
+static_assert(kPrintStep + kPrintLookAhead <= int32_t(sizeof ViewerScratch::scanBuffer));
 
 // The notice box stays inside this rectangle for notices of up to 22 characters.
 constexpr int kBoxSaveLeft = 28, kBoxSaveRight = 55, kBoxTop = 11, kBoxBottom = 13;
@@ -40,12 +40,12 @@ void emptyBar(void) {
 
 void saveBottomRow(void) {
   int rows = gViewer.screenRows;
-  screenGetRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+  screenGetRect(1, rows, kScreenCols, rows, gScratch.screenSave);
 }
 
 void restoreBottomRow(void) {
   int rows = gViewer.screenRows;
-  screenPutRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+  screenPutRect(1, rows, kScreenCols, rows, gScratch.screenSave);
 }
 
 // Digits of a page field (at most 5, so no overflow).
@@ -59,13 +59,13 @@ int32_t fieldNumber(const char* text) {
 // field, kFieldScreenChanged.
 int readPageField(int column, int32_t* number) {
   ViewerState& v = gViewer;
-  zeroFill(v.lineText, sizeof v.lineText);
+  zeroFill(gScratch.lineText, sizeof gScratch.lineText);
   screenSetCursorVisible(true);
-  int r = editField(column, v.screenRows, 5, v.lineText, v.barTextColor, v.barBackColor, 1);
+  int r = editField(column, v.screenRows, 5, gScratch.lineText, v.barTextColor, v.barBackColor, 1);
   screenSetCursorVisible(false);
   if (r == kFieldScreenChanged) return r;
-  if (r != 0 || v.lineText[0] == 0) return -1;
-  *number = fieldNumber(v.lineText);
+  if (r != 0 || gScratch.lineText[0] == 0) return -1;
+  *number = fieldNumber(gScratch.lineText);
   return 0;
 }
 
@@ -79,7 +79,7 @@ int askPageRange(int32_t* first, int32_t* last) {
   putTextAt(1, rows, gLanguage.fromPagePrompt, v.barTextColor, v.barBackColor);
   int32_t fromPage, toPage;
   if (int r = readPageField(promptLength + 2, &fromPage); r != 0) return r;
-  int digits = int(strlen(v.lineText));
+  int digits = int(strlen(gScratch.lineText));
   putTextAt(promptLength + digits + 3, rows, gLanguage.toPageLabel, v.barTextColor, v.barBackColor);
   int labelLength = int(strlen(gLanguage.toPageLabel));
   if (int r = readPageField(promptLength + digits + labelLength + 4, &toPage); r != 0) return r;
@@ -111,7 +111,7 @@ int markupLength(const uint8_t* w, int32_t i, int32_t n) {
 void runPrintJob(bool range, int32_t first, int32_t last) {
   ViewerState& v = gViewer;
   const int32_t length = v.textLength;
-  uint8_t* w = v.scanBuffer;
+  uint8_t* w = gScratch.scanBuffer;
   TextReader reader;
   if (textReaderOpen(&reader, v.textStart) != 0) return;
   int32_t have =
@@ -176,8 +176,8 @@ int findReadyPrinter(void) {
 
 void printDocument(bool pageRange) {
   ViewerState& v = gViewer;
-  v.printerPort = int16_t(findReadyPrinter());
-  if (v.printerPort == -1) {
+  const int port = findReadyPrinter();
+  if (port == -1) {
     bottomAlert();
     return;
   }
@@ -190,11 +190,11 @@ void printDocument(bool pageRange) {
   }
   emptyBar();
   putTextAt(1, rows, gLanguage.printReadyMessage, v.barTextColor, v.barBackColor);
-  v.lastKey = readBiosKey();
+  const uint16_t key = readBiosKey();
   // A new layout meanwhile ends the command as Esc does, with nothing printed.
-  if (v.lastKey == KEY_NONE) return;
+  if (key == KEY_NONE) return;
   restoreBottomRow();
-  if (v.lastKey == KEY_ESC) return;
+  if (key == KEY_ESC) return;
 
   int box = v.backColor == 1 ? 5 : 1;
   int length = int(strlen(gLanguage.printingNotice));
@@ -205,17 +205,17 @@ void printDocument(bool pageRange) {
   int saveRight = right + 2 > kBoxSaveRight ? right + 2 : kBoxSaveRight;
   if (saveLeft < 1) saveLeft = 1;
   if (saveRight > kScreenCols) saveRight = kScreenCols;
-  screenGetRect(saveLeft, kBoxTop, saveRight, kBoxBottom + 1, v.screenSave);
+  screenGetRect(saveLeft, kBoxTop, saveRight, kBoxBottom + 1, gScratch.screenSave);
   drawFrameBox(left, kBoxTop, right, kBoxBottom, 15, box, 1);
   putTextCentered(kBoxTop + 1, gLanguage.printingNotice, 14, box);
   // The keyboard is not read during the job, so the notice must go out now.
   screenRefresh();
 
-  zeroFill(v.scanBuffer, kPrintStep);
-  int opened = printerOpen(&gJob, v.printerPort);
+  zeroFill(gScratch.scanBuffer, kPrintStep);
+  int opened = printerOpen(&gJob, port);
   if (opened == 0) runPrintJob(pageRange, first, last);
   int closed = opened == 0 ? printerClose(&gJob) : -1;
-  zeroFill(v.scanBuffer, kPrintStep);
-  screenPutRect(saveLeft, kBoxTop, saveRight, kBoxBottom + 1, v.screenSave);
+  zeroFill(gScratch.scanBuffer, kPrintStep);
+  screenPutRect(saveLeft, kBoxTop, saveRight, kBoxBottom + 1, gScratch.screenSave);
   if (closed != 0) showJobFailure(gJob.message);
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kMaxSearchText = 50;
 // Large reads: far fewer system calls than one per window, and the block stays in the
 // core's cache while it is decoded and filtered.
 constexpr int32_t kSearchBlock = 64 * kPageWindow;
@@ -87,45 +86,21 @@ int32_t findText(int32_t from, int32_t end, const char* text) {
   return found;
 }
 
-int32_t findTextReference(int32_t from, int32_t end, const char* text) {
-  static uint8_t window[kPageWindow + kMaxSearchText + 1];
-  const int32_t len = int32_t(strnlen(text, kMaxSearchText + 1));
-  if (len < 1 || len > kMaxSearchText) return -1;
-  for (int64_t at = from; at < end; at += kPageWindow) {
-    memset(window, 0, sizeof window);
-    int64_t count = int64_t(end) - at < kPageWindow + len - 1 ? int64_t(end) - at : kPageWindow + len - 1;
-    readTextAt(int32_t(at), int32_t(count), window);
-    for (uint8_t* c = window; *c; c++) *c = lowerCase(*c);
-    const char* hit = strstr(reinterpret_cast<const char*>(window), text);
-    if (hit) return int32_t(at + (hit - reinterpret_cast<const char*>(window)));
-  }
-  return -1;
-}
-
 namespace {
 
 // Start of the line that holds the hit: after the last CR LF before it in its window,
 // the search's start when its window is the first, else looked for behind the window
 // start within the line limit.
 int32_t lineStartOf(int32_t hit, int32_t from) {
-  ViewerState& v = gViewer;
   // 64-bit: a damaged header can put the search's start far below the hit.
   int32_t windowStart = int32_t(from + (int64_t(hit) - from) / kPageWindow * kPageWindow);
   int32_t n = int32_t(int64_t(hit) - windowStart);
   memset(block, 0, size_t(n) + 1);
   readTextAt(windowStart, n, block);
-  int32_t c = n - 1;
-  while (c >= 0 && block[c] != kCR) c--;
+  int32_t c = nthLineEndBack(block, n, 1);
   if (c >= 0) return add32(windowStart, c + 2);
   if (windowStart == from) return from;
-  int32_t top = v.topOffset;
-  int16_t column = v.matchColumn;
-  v.topOffset = windowStart;
-  moveTopToLineStart();
-  int32_t start = v.topOffset;
-  v.topOffset = top;
-  v.matchColumn = column;
-  return start;
+  return lineStartBefore(windowStart);
 }
 
 // Screen cells of the bytes from the line start up to the hit: a TAB 8, the bytes of
@@ -151,12 +126,10 @@ int32_t cellsBefore(int32_t lineStart, int32_t hit) {
 // Start of the line above the found line: 2 bytes past the CR that ends the line
 // before that one, looked for in the 274 bytes that end 4 bytes before the found line.
 int32_t lineAbove(int32_t lineStart) {
-  ViewerState& v = gViewer;
-  int32_t at = sub32(lineStart, kLineUpBack);
-  zeroFill(v.lineCells, kLineLimit);
-  readTextAt(at, kLineLimit, v.lineCells);
-  for (int32_t i = kLineLimit - 1; i >= 0; i--)
-    if (v.lineCells[i] == kCR && int64_t(at) + i >= v.textStart) return add32(at, i + 2);
+  const ViewerState& v = gViewer;
+  const int32_t at = sub32(lineStart, kLineUpBack);
+  int32_t cr = lastLineEndBefore(sub32(lineStart, kLineUpBack - kLineLimit));
+  if (cr >= at && cr >= v.textStart) return add32(cr, 2);
   int32_t top = sub32(lineStart, kLineUpBack - 1);
   return top < v.textStart ? v.textStart : top;
 }
@@ -166,9 +139,9 @@ void highlight(int row, int column, int length) {
   if (row < 2 || row > v.screenRows - 1) return;
   int right = column + length - 1 > kScreenCols ? kScreenCols : column + length - 1;
   if (column < 1 || right < column) return;
-  screenGetRect(column, row, right, row, v.screenSave);
-  for (int i = 0; i <= right - column; i++) v.screenSave[i * 2 + 1] = attrOf(v.barTextColor, v.barBackColor);
-  screenPutRect(column, row, right, row, v.screenSave);
+  screenGetRect(column, row, right, row, gScratch.screenSave);
+  for (int i = 0; i <= right - column; i++) gScratch.screenSave[i * 2 + 1] = attrOf(v.barTextColor, v.barBackColor);
+  screenPutRect(column, row, right, row, gScratch.screenSave);
 }
 
 void showHit(int32_t hit, int32_t from) {
@@ -208,17 +181,21 @@ void showHit(int32_t hit, int32_t from) {
   if (v.topOffset > v.savedTop) countLinesForward();
   if (v.topOffset < v.savedTop) countLinesBack();
   drawPage();
-  v.searchHit = 1;
+  v.searchHit = SEARCH_SHOWN;
   highlight(matchRow + 1, v.matchColumn, len);
 }
 
-}  // namespace
+// How a search ended, for the continue key's steps around it.
+enum SearchEnd {
+  SEARCH_ENDED,
+  SEARCH_ENDED_BY_LAYOUT,  // a new layout ended the wait after "not found"
+};
 
-void runSearch(bool newSearch) {
+SearchEnd search(bool newSearch) {
   ViewerState& v = gViewer;
   const int row = v.screenRows;
   const int32_t from = v.topOffset;
-  screenGetRect(1, row, kScreenCols, row, v.screenSave);
+  screenGetRect(1, row, kScreenCols, row, gScratch.screenSave);
   fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
 
   int edited = 0;
@@ -228,12 +205,12 @@ void runSearch(bool newSearch) {
     int column = int(strlen(gLanguage.searchPrompt)) + 2;
     edited = editField(column, row, kMaxSearchText, v.searchText, v.barTextColor, v.barBackColor, kFieldOfferSelected);
     screenSetCursorVisible(false);
-    if (edited == kFieldScreenChanged) return;
+    if (edited == kFieldScreenChanged) return SEARCH_ENDED;
     fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
   }
   if (edited != 0 || v.searchText[0] == 0) {
-    screenPutRect(1, row, kScreenCols, row, v.screenSave);
-    return;
+    screenPutRect(1, row, kScreenCols, row, gScratch.screenSave);
+    return SEARCH_ENDED;
   }
 
   putTextAt(1, row, gLanguage.searchingMessage, v.barTextColor, v.barBackColor);
@@ -244,16 +221,54 @@ void runSearch(bool newSearch) {
 
   if (hit < 0) {
     v.topOffset = from;
-    v.searchHit = -1;
+    v.searchHit = SEARCH_NOT_FOUND;
     fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
     putTextAt(1, row, gLanguage.notFoundMessage, v.barTextColor, v.barBackColor);
-    v.lastKey = readBiosKey();
     // Laid out anew meanwhile: the page at `from` is drawn and the saved row is stale.
-    if (v.lastKey == KEY_NONE) return;
-    screenPutRect(1, row, kScreenCols, row, v.screenSave);
+    if (readBiosKey() == KEY_NONE) return SEARCH_ENDED_BY_LAYOUT;
+    screenPutRect(1, row, kScreenCols, row, gScratch.screenSave);
     loadPageWindow();
-    return;
+    return SEARCH_ENDED;
   }
-  screenPutRect(1, row, kScreenCols, row, v.screenSave);
+  screenPutRect(1, row, kScreenCols, row, gScratch.screenSave);
   showHit(hit, from);
+  return SEARCH_ENDED;
+}
+
+}  // namespace
+
+void runSearch(bool newSearch) { search(newSearch); }
+
+void continueSearch(void) {
+  ViewerState& v = gViewer;
+  // Nothing to continue: moving the top first would only put it mid-line.
+  if (v.searchText[0] == 0) return;
+  // Past the match shown in row 3, so that the search looks beyond it.
+  const int32_t continueTop = v.topOffset;
+  bool continueMoved = false;
+  if (v.searchHit == SEARCH_SHOWN && v.topOffset < v.lastPageBreak) {
+    checkPageWindow();
+    int32_t second = nthLineEnd(v.pageWindow, kPageWindow, 2);
+    if (second >= 0) v.topOffset = add32(v.topOffset, second + 2);
+    v.topLine = add32(v.topLine, 2);
+    continueMoved = true;
+  }
+  v.savedTop = v.topOffset;
+  const SearchEnd end = search(false);
+  if (!continueMoved) return;
+  // Nothing further: back to where the key found the top, so that the next C starts
+  // from the same place; the highlight there is still on the screen. A new layout while
+  // "not found" waited (its drawing cleared searchHit) ends as Esc ends it, from the
+  // restored top.
+  const bool relaidOut = end == SEARCH_ENDED_BY_LAYOUT;
+  if (v.searchHit != SEARCH_NOT_FOUND && !relaidOut) return;
+  v.topOffset = continueTop;
+  v.topLine = sub32(v.topLine, 2);
+  v.searchHit = SEARCH_SHOWN;
+  loadPageWindow();
+  if (relaidOut) {
+    if (v.topOffset > v.lastPageBreak) moveEnd();
+    drawPage();
+    v.searchHit = SEARCH_SHOWN;
+  }
 }

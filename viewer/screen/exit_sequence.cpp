@@ -26,12 +26,12 @@ void exitViewer(void) {
   screenGotoXY(1, 1);
   screenPutText(banner);
   screenGotoXY(1, 2);
-  if (gDocHeader.flags & DOC_EXIT_NOTE) {
+  if (gDocument.header.flags & DOC_EXIT_NOTE) {
     screenGotoXY(1, 3);
     screenPutText(gLanguage.exitNoteLabel);
     screenGotoXY(screenWhereX() + 1, 3);
     screenSetColors(14, 0);
-    screenPutText(gDocHeader.exitNote);
+    screenPutText(gDocument.header.exitNote);
     screenGotoXY(1, 4);
   }
   screenSetCursorVisible(true);
@@ -41,18 +41,18 @@ void exitViewer(void) {
   conWrite(banner);
   conResetColors();
   conWrite("\n");
-  if (gDocHeader.flags & DOC_EXIT_NOTE) {
+  if (gDocument.header.flags & DOC_EXIT_NOTE) {
     conWrite("\n");
     conSetColors(15, 0);
     conWrite(gLanguage.exitNoteLabel);
     conResetColors();
     conGotoXY(conWhereX() + 1, conWhereY());
     conSetColors(14, 0);
-    conWrite(gDocHeader.exitNote);
+    conWrite(gDocument.header.exitNote);
     conResetColors();
     conWrite("\n");
   }
   conShowCursor();
   conFlush();
-  if (gDocHeader.flags & DOC_FONT) restoreStandardFont();
+  if (gDocument.header.flags & DOC_FONT) restoreStandardFont();
 }

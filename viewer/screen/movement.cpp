@@ -1,7 +1,6 @@
-// Line, page and sideways movement, and the move to a line start.
+// Line, page and sideways movement, and the look-back for a line start.
 #include "viewer/screen/movement.h"
 
-#include "docformat/byte_scan.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
@@ -19,37 +18,9 @@ void toLastPage(void) {
   gViewer.topLine = sub32(gViewer.totalLines, pageStep());
 }
 
-// Reads kLineLimit bytes at topOffset into lineCells; the index of the last CR, or -1.
-int32_t lastCrAtTop(void) {
-  ViewerState& v = gViewer;
-  zeroFill(v.lineCells, kLineLimit);
-  readTextAt(v.topOffset, kLineLimit, v.lineCells);
-  int32_t i = kLineLimit - 1;
-  while (i >= 0 && v.lineCells[i] != kCR) i--;
-  return i;
-}
-
 // Lines longer than the look-backs (a raw text, an older build): the line starts
 // lie further back, and are looked for there so the top and topLine stay exact.
-constexpr int32_t kBackBlock = 16 * kPageWindow;
-uint8_t backBlock[kBackBlock];
-
-// Offset of the n-th CR (n >= 1) before `end`, counting back over the text bytes only;
-// textStart - 2 when the text holds fewer.
-int32_t crBefore(int32_t end, int32_t n) {
-  const int32_t start = gViewer.textStart;
-  int64_t at = end;
-  while (at > start) {
-    int32_t len = at - start < kBackBlock ? int32_t(at - start) : kBackBlock;
-    int32_t from = int32_t(at - len);
-    zeroFill(backBlock, len);
-    readTextAt(from, len, backBlock);
-    for (int32_t i = len - 1; i >= 0; i--)
-      if (backBlock[i] == kCR && --n == 0) return add32(from, i);
-    at = from;
-  }
-  return sub32(start, 2);
-}
+int32_t crBefore(int32_t end, int32_t n) { return scanLineEndsBack(gViewer.textStart, end, n); }
 
 // The same forward: the n-th CR at or after `from`, or -1.
 int32_t crFrom(int32_t from, int32_t n) {
@@ -61,11 +32,18 @@ int32_t crFrom(int32_t from, int32_t n) {
 
 }  // namespace
 
+int32_t lastLineEndBefore(int32_t offset) {
+  int32_t at = sub32(offset, kLineLimit);
+  zeroFill(gScratch.lineCells, kLineLimit);
+  readTextAt(at, kLineLimit, gScratch.lineCells);
+  return add32(at, nthLineEndBack(gScratch.lineCells, kLineLimit, 1));
+}
+
 int moveLineDown(void) {
   ViewerState& v = gViewer;
   checkPageWindow();
   if (v.topOffset > v.lastPageBreak) return 0;
-  int32_t i = findByte(v.pageWindow, kPageWindow, kCR);
+  int32_t i = nthLineEnd(v.pageWindow, kPageWindow, 1);
   if (i < 0) {
     int32_t cr = crFrom(add32(v.topOffset, kPageWindow), 1);
     if (cr < 0) return 0;
@@ -73,15 +51,21 @@ int moveLineDown(void) {
   }
   v.topOffset = add32(v.topOffset, i + 2);
   v.topLine = add32(v.topLine, 1);
+  // A line longer than the window can end beyond the last page's top (which the
+  // measurement then puts inside it): the last page, as Page Down leaves it.
+  if (v.topOffset > add32(v.lastPageBreak, 2)) toLastPage();
   return 1;
 }
 
 int moveLineUp(void) {
   ViewerState& v = gViewer;
+  // The line above ends 2 bytes before the top: its start is looked for behind its last
+  // character.
+  const int32_t lastByte = sub32(v.topOffset, kLineUpBack - kLineLimit);
   v.topOffset = sub32(v.topOffset, kLineUpBack);
-  int32_t i = lastCrAtTop();
-  if (i < 0 && v.topOffset > v.textStart) v.topOffset = crBefore(v.topOffset, 1);
-  else v.topOffset = add32(v.topOffset, i);
+  int32_t cr = lastLineEndBefore(lastByte);
+  if (cr < v.topOffset && v.topOffset > v.textStart) v.topOffset = crBefore(v.topOffset, 1);
+  else v.topOffset = cr;
   v.topLine = sub32(v.topLine, 1);
   if (v.topOffset < v.textStart) {
     v.topOffset = sub32(v.textStart, 2);
@@ -106,11 +90,9 @@ int movePageDown(void) {
   ViewerState& v = gViewer;
   checkPageWindow();
   int32_t step = pageStep();
-  int32_t count = 0;
-  int32_t i = 0;
-  for (; i < kPageWindow; i++)
-    if (v.pageWindow[i] == kCR && ++count >= step) break;
-  if (count < step) {
+  int32_t i = nthLineEnd(v.pageWindow, kPageWindow, step);
+  if (i < 0) {
+    int32_t count = countLineEnds(v.pageWindow, kPageWindow);
     int32_t cr = crFrom(add32(v.topOffset, kPageWindow), step - count);
     if (cr < 0) {
       toLastPage();
@@ -130,11 +112,9 @@ int movePageUp(void) {
   v.topOffset = sub32(v.topOffset, kPageUpBack);
   zeroFill(v.pageWindow, kPageWindow);
   readTextAt(v.topOffset, kPageWindow, v.pageWindow);
-  int32_t count = 0;
-  int32_t j = kPageWindow - 1;
-  for (; j >= 0; j--)
-    if (v.pageWindow[j] == kCR && ++count >= step) break;
-  if (j < 0 && v.topOffset > v.textStart) v.topOffset = crBefore(v.topOffset, step - count);
+  int32_t j = nthLineEndBack(v.pageWindow, kPageWindow, step);
+  if (j < 0 && v.topOffset > v.textStart)
+    v.topOffset = crBefore(v.topOffset, step - countLineEnds(v.pageWindow, kPageWindow));
   else v.topOffset = add32(v.topOffset, j);
   v.topLine = sub32(v.topLine, step);
   if (v.topOffset <= v.textStart) {
@@ -167,12 +147,7 @@ int shiftFullLeft(void) {
   return 1;
 }
 
-void moveTopToLineStart(void) {
-  ViewerState& v = gViewer;
-  v.topOffset = sub32(v.topOffset, kLineLimit);
-  int32_t i = lastCrAtTop();
-  v.topOffset = add32(v.topOffset, i);
-  v.matchColumn = int16_t(v.matchColumn + (kLineLimit - 2 - i));
-  if (v.topOffset <= v.textStart) v.topOffset = sub32(v.textStart, 2);
-  v.topOffset = add32(v.topOffset, 2);
+int32_t lineStartBefore(int32_t offset) {
+  int32_t cr = lastLineEndBefore(offset);
+  return cr <= gViewer.textStart ? gViewer.textStart : add32(cr, 2);
 }

@@ -1,5 +1,6 @@
-// Line, page and sideways movement through the text, and the move to a line start.
+// Line, page and sideways movement through the text, and the look-back for a line start.
 #pragma once
+#include <cstdint>
 
 // Each returns 1 when the loop redraws afterwards, 0 when nothing moved.
 int moveLineDown(void);
@@ -13,5 +14,12 @@ int shiftLeft(void);
 int shiftFullRight(void);
 int shiftFullLeft(void);
 
-// topOffset back to the start of its line; matchColumn grows by the distance (search).
-void moveTopToLineStart(void);
+// The look-back for a line start (Up, and the search placing a match), reading only
+// textStart of the state and writing none of it: lastLineEndBefore is the offset of the
+// last CR among the kLineLimit bytes before `offset` (read into lineCells), or
+// offset - kLineLimit - 1 when they hold none.
+int32_t lastLineEndBefore(int32_t offset);
+// Start of the line that holds the byte before `offset` as that look-back finds it:
+// 2 past the CR, textStart when the CR lies at or before textStart, and
+// offset - kLineLimit + 1 for a line longer than the look-back.
+int32_t lineStartBefore(int32_t offset);

@@ -30,8 +30,8 @@ struct Layout {
 void appendCell(Layout* l, uint8_t ch) {
   // Cells beyond the buffer's 137 are dropped; they could never be shifted into view.
   if (l->cells < kLineCells) {
-    gViewer.lineCells[l->cells * 2] = ch;
-    gViewer.lineCells[l->cells * 2 + 1] = attrOf(l->drawText, l->drawBack);
+    gScratch.lineCells[l->cells * 2] = ch;
+    gScratch.lineCells[l->cells * 2 + 1] = attrOf(l->drawText, l->drawBack);
   }
   l->cells++;
 }
@@ -39,7 +39,7 @@ void appendCell(Layout* l, uint8_t ch) {
 // Finishes the line in lineCells and shows it; false once the text rows are full.
 bool endLine(Layout* l) {
   ViewerState& v = gViewer;
-  uint8_t* cells = v.lineCells;
+  uint8_t* cells = gScratch.lineCells;
   // The keys reach 56; a search may go one further, to show a hit that ends in the
   // last cell. Nothing lies beyond that.
   constexpr int kMostShift = kLineCells - kScreenCols;
@@ -75,9 +75,9 @@ void drawBars(void) {
   ViewerState& v = gViewer;
   fillArea(1, 1, kScreenCols, 1, ' ', v.barBackColor, v.barBackColor);
   fillArea(1, v.screenRows, kScreenCols, v.screenRows, ' ', v.barBackColor, v.barBackColor);
-  putTextCentered(1, gDocHeader.title, v.barTextColor, v.barBackColor);
-  snprintf(v.lineText, sizeof v.lineText, "ESC - %s, F1 - %s", gLanguage.escLabel, gLanguage.helpLabel);
-  putTextAt(1, v.screenRows, v.lineText, v.barTextColor, v.barBackColor);
+  putTextCentered(1, gDocument.header.title, v.barTextColor, v.barBackColor);
+  snprintf(gScratch.lineText, sizeof gScratch.lineText, "ESC - %s, F1 - %s", gLanguage.escLabel, gLanguage.helpLabel);
+  putTextAt(1, v.screenRows, gScratch.lineText, v.barTextColor, v.barBackColor);
 }
 
 int32_t loadPageWindow(void) {
@@ -122,11 +122,11 @@ void checkPageWindow(void) {
 
 void drawPage(void) {
   ViewerState& v = gViewer;
-  v.searchHit = 0;
+  v.searchHit = SEARCH_NO_MARK;
   loadPageWindow();
   const uint8_t* w = v.pageWindow;
   int n = int(strlen(reinterpret_cast<const char*>(w)));
-  zeroFill(v.lineCells, kLineCells * 2);
+  zeroFill(gScratch.lineCells, kLineCells * 2);
   Layout l = {2, 0, v.textColor, v.backColor};
   bool rowsLeft = v.screenRows - 1 >= 2;
   for (int i = 0; rowsLeft && i <= n; i++) {
@@ -160,11 +160,11 @@ void drawPage(void) {
   }
   if (l.row <= v.screenRows - 1) fillArea(1, l.row, kScreenCols, v.screenRows - 1, ' ', v.textColor, v.backColor);
 
-  zeroFill(v.lineText, sizeof v.lineText);
+  zeroFill(gScratch.lineText, sizeof gScratch.lineText);
   fillArea(50, v.screenRows, kScreenCols, v.screenRows, ' ', v.barBackColor, v.barBackColor);
-  snprintf(v.lineText, sizeof v.lineText, "%s %ld %s %ld", gLanguage.pageLabel, long(currentPage()),
+  snprintf(gScratch.lineText, sizeof gScratch.lineText, "%s %ld %s %ld", gLanguage.pageLabel, long(currentPage()),
            gLanguage.pageOfLabel, long(pageCount()));
-  int length = int(strlen(v.lineText));
-  putTextAt(kScreenCols - length, v.screenRows, v.lineText, v.barTextColor, v.barBackColor);
+  int length = int(strlen(gScratch.lineText));
+  putTextAt(kScreenCols - length, v.screenRows, gScratch.lineText, v.barTextColor, v.barBackColor);
   checkViewerState();
 }

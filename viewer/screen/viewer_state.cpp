@@ -9,6 +9,7 @@
 #include "viewer/store/wrap32.h"
 
 ViewerState gViewer;
+ViewerScratch gScratch;
 
 void takeDocumentHeader(void) {
   ViewerState& v = gViewer;
@@ -31,7 +32,7 @@ void resetIndexPosition(void) {
 void fillFirstWindow(void) {
   ViewerState& v = gViewer;
   TextEnd end;
-  measureTextEnd(v.screenRows - 2, v.pageWindow, v.lineCells, &end);
+  measureTextEnd(v.screenRows - 2, v.pageWindow, gScratch.lineCells, &end);
   v.textLength = end.textLength;
   v.lastPageBreak = end.lastPageBreak;
   v.secondLineOffset = end.secondLineOffset;
@@ -40,8 +41,9 @@ void fillFirstWindow(void) {
 #ifndef NDEBUG
 void checkViewerState(void) {
   const ViewerState& v = gViewer;
-  assert(v.pageWindow[kPageWindow] == 0 && v.lineCells[kLineLimit] == 0 && "buffers read as strings stay terminated");
-  assert(v.searchText[sizeof v.searchText - 1] == 0 && v.indexTitle[sizeof v.indexTitle - 1] == 0);
+  const ViewerScratch& s = gScratch;
+  assert(v.pageWindow[kPageWindow] == 0 && s.lineCells[kLineLimit] == 0 && "buffers read as strings stay terminated");
+  assert(v.searchText[sizeof v.searchText - 1] == 0 && s.indexTitle[sizeof s.indexTitle - 1] == 0);
   assert(v.screenRows >= kScreenMinRows && v.screenRows <= kScreenMaxRows);
   assert((v.tallMode == 0 || v.tallMode == 1) && v.columnShift >= 0);
   for (int c : {v.textColor, v.backColor, v.origTextColor, v.origBackColor, v.barTextColor, v.barBackColor})

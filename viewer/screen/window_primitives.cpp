@@ -11,7 +11,7 @@
 namespace {
 
 // Rectangle of at most 80 x 50 cells, built whole and written in one copy.
-uint8_t rectBuffer[8000];
+uint8_t rectBuffer[kScreenCols * kScreenMaxRows * 2];
 
 // Keeps a rectangle on the 80 x 50 video memory; false when nothing of it is left.
 bool clipRect(int* left, int* top, int* right, int* bottom) {
@@ -96,11 +96,11 @@ void drawFrameBox(int left, int top, int right, int bottom, int frameForeground,
 
 void bottomAlert(void) {
   int rows = gViewer.screenRows;
-  screenGetRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+  screenGetRect(1, rows, kScreenCols, rows, gScratch.screenSave);
   fillArea(1, rows, kScreenCols, rows, ' ', gViewer.barBackColor, gViewer.barBackColor);
   putTextAt(1, rows, gLanguage.printerErrorMessage, gViewer.barTextColor, gViewer.barBackColor);
   beep();
   // A new layout has drawn the bars again: the saved row is stale.
   if (readBiosKey() == KEY_NONE) return;
-  screenPutRect(1, rows, kScreenCols, rows, gViewer.screenSave);
+  screenPutRect(1, rows, kScreenCols, rows, gScratch.screenSave);
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/dos_file.h"
-#include "docformat/byte_scan.h"
+#include "viewer/store/line_ends.h"
 #include "viewer/store/page_geometry.h"
 #include "viewer/store/wrap32.h"
 
@@ -115,9 +115,7 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   // The last page holds textRows lines: find the CR that ends the line above it.
   int32_t n = int32_t(strnlen(reinterpret_cast<const char*>(window), size_t(kPageWindow)));
   int32_t rows = textRows > 0 ? textRows : 1;
-  int32_t i = n - 1, crs = 0;
-  for (; i >= 0; i--)
-    if (window[i] == kCR && ++crs == rows) break;
+  int32_t i = nthLineEndBack(window, n, rows);
   int32_t rel = sub32(end->textLength, n - i);
   if (rel < 0) rel = -2;
   end->lastPageBreak = add32(rel, textStart);
@@ -125,7 +123,7 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   seekTextKey(textStart);
   int32_t got = readFullAt(fd, line, kLineLimit, textStart);
   streamDecode(&gTextKey, line, size_t(got));
-  int32_t j = findByte(line, kLineLimit, kCR);
+  int32_t j = nthLineEnd(line, kLineLimit, 1);
   end->secondLineOffset = j >= 0 ? add32(textStart, j + 2) : textStart;
   closeOwnFile(fd);
 }

@@ -13,8 +13,6 @@ struct DocumentSource {
   DocumentHeader header;    // as readDocumentHeader decoded it
 };
 extern DocumentSource gDocument;
-// The decoded header, under the name the rest of the viewer uses.
-inline DocumentHeader& gDocHeader = gDocument.header;
 // The text stream as seekTextKey and readTextAt leave it.
 extern AdditiveStream gTextKey;
 

@@ -129,12 +129,13 @@ TEST(Reader, FillFirstWindowCases) {
       {"exactly 4000 bytes", lines(100, 40), 25, 38 + 77 * 40, 40},
       {"long text", lines(250, 40), 25, 38 + 227 * 40, 40},
       {"long text, 50 rows", lines(250, 40), 50, 38 + 202 * 40, 40},
-      {"last 4000 bytes hold too few CRs", lines(150, 40) + std::string(4000, 'z'), 25, 10000 - 4001, 40},
+      // The window holds no CR: the 23rd from the end is looked for before it, the 128th line's.
+      {"last 4000 bytes hold too few CRs", lines(150, 40) + std::string(4000, 'z'), 25, 38 + 127 * 40, 40},
       // A zero byte ends the window's content early: the scan starts before it.
       {"zero byte inside", zeroInside, 25, 301 - (150 - 38), 5},
       {"first CR at 273", std::string(273, 'q') + "\r\n" + lines(3, 4), 25, -2, 275},
       {"first CR at 274", std::string(274, 'q') + "\r\n" + lines(3, 4), 25, -2, 0},
-      {"no CR at all", std::string(9000, 'q'), 25, 9000 - 4001, 0},
+      {"no CR at all", std::string(9000, 'q'), 25, -2, 0},
       {"empty text", "", 25, -2, 0},
   };
   for (auto& c : cases) {

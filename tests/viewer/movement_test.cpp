@@ -196,17 +196,16 @@ TEST_F(Moves, LineStartBeforeFindsTheLineAndLeavesTheStateAlone) {
 
 }  // namespace
 
-// A first line longer than the window: the measurement puts the last page's top inside
-// it, and Down, which finds the next line beyond the window, stops at that page.
+// A first line longer than the window in a text shorter than a page: the text is all
+// the last page, so Down, which finds the next line beyond the window, does not move.
 TEST(LongLines, DownStopsAtTheLastPage) {
   std::string doc = buildDocument("long_first_line", std::string(4000, 'x') + "\r\nsecond\r\n", {"--raw"});
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
-  const int32_t lastTop = gViewer.lastPageBreak + 2;
-  ASSERT_GT(lastTop, gViewer.textStart);
+  EXPECT_EQ(gViewer.lastPageBreak + 2, gViewer.textStart);
   pressKeys({KEY_DOWN});
-  EXPECT_EQ(gViewer.topOffset, lastTop);
-  EXPECT_EQ(gViewer.topLine, gViewer.totalLines - 22);
+  EXPECT_EQ(gViewer.topOffset, gViewer.textStart);
+  EXPECT_EQ(gViewer.topLine, 1);
   closeDocument();
 }

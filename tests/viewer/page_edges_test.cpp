@@ -118,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LongLines,
                                            LongCase{"PageDownAndBack", 300, {PD, PD, PU}, 23},
                                            LongCase{"PageUpToTheStart", 300, {PD, PU}, 1},
                                            LongCase{"PageUpOverLinesLongerThanTheWindow", 5000, {PD, PD, PU, U}, 22},
-                                           LongCase{"ShortLinesStayAsTheyWere", 20, {PD, PD, U, PU}, 22}),
+                                           LongCase{"ShortLinesStayAsTheyWere", 20, {PD, PD, U, PU}, 22},
+                                           LongCase{"EndOverLinesLongerThanTheWindow", 5000, {KEY_END}, 100},
+                                           LongCase{"EndThenUpOverLongLines", 5000, {KEY_END, U}, 99}),
                          CaseName());
 
 }  // namespace

@@ -117,6 +117,12 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   int32_t rows = textRows > 0 ? textRows : 1;
   int32_t i = nthLineEndBack(window, n, rows);
   int32_t rel = sub32(end->textLength, n - i);
+  // Lines longer than the window: the break lies further back, and is looked for there
+  // so that End and the clamps put the top on a real line start.
+  if (i < 0 && n == kPageWindow && end->textLength > kPageWindow) {
+    int32_t windowStart = add32(textStart, sub32(end->textLength, kPageWindow));
+    rel = sub32(scanLineEndsBack(textStart, windowStart, rows - countLineEnds(window, n)), textStart);
+  }
   if (rel < 0) rel = -2;
   end->lastPageBreak = add32(rel, textStart);
 

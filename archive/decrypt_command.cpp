@@ -1,8 +1,6 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "archive/archive_format.h"
@@ -122,8 +120,7 @@ Failure restoreData(DecryptRun* r, CipherState* state) {
   if (pass == DATA_PASS_WRITE_FAILED) return failure(FAIL_WRITE, gRestoredName, errno);
   dosSetFileTime(r->output, r->header.dateStamp, r->header.timeStamp);
   dosSetAttributesFd(r->output, r->header.attributes);
-  struct stat outStat;
-  r->mode = fstat(r->output, &outStat) == 0 ? unsigned(outStat.st_mode & 0777) : 0;
+  r->mode = dosFileMode(r->output);
   dosClose(r->archive);
   r->archive = -1;
   return kNoFailure;
@@ -142,7 +139,7 @@ Failure keepOrDiscard(DecryptRun* r, bool keyOk) {
     discardOutputFile(&gOutputFile);
   } else if (dosClose(output) != 0) {
     int err = errno;
-    unlink(r->file);
+    dosDelete(r->file);
     return failure(FAIL_WRITE, gRestoredName, err);
   }
   return kNoFailure;
@@ -178,9 +175,9 @@ Failure openValidArchive(const char* archivePath, const char* inputName, Archive
   *fd = dosOpenRead(archivePath);
   if (*fd < 0) return failure(FAIL_ARCHIVE_OPEN, inputName, errno);
   Failure f = kNoFailure;
-  struct stat st;
-  if (fstat(*fd, &st) != 0) f = failure(FAIL_ARCHIVE_OPEN, inputName, errno);
-  else if (!S_ISREG(st.st_mode)) f = failure(FAIL_ARCHIVE_NOT_FILE, inputName);
+  int regular = dosIsRegularFile(*fd);
+  if (regular < 0) f = failure(FAIL_ARCHIVE_OPEN, inputName, errno);
+  else if (regular == 0) f = failure(FAIL_ARCHIVE_NOT_FILE, inputName);
   else if (readArchiveHeader(*fd, header) != 0) f = failure(FAIL_ARCHIVE_READ, inputName, errno);
   else if (ArchiveVerdict c = validateArchiveHeader(header); c == ARCHIVE_NOT_ARCHIVE)
     f = failure(FAIL_NOT_ARCHIVE, inputName);

@@ -1,10 +1,7 @@
 #include "archive/driver.h"
 
 #include <limits.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -36,12 +33,6 @@ void renameOwnExecutable(void) {
   if (strcmp(name, kExecutableName) == 0) return;
   // The directory is the real file's own, not its 8.3 split, which may cut it.
   renameProgramFile(path, kExecutableName);
-}
-
-// A symbolic link to nothing names no file to read: the input is missing.
-bool danglingLink(const char* path) {
-  struct stat st;
-  return stat(path, &st) != 0 && errno == ENOENT;
 }
 
 // Argument k (1-3) in code page 437, as long as it was typed: the messages name all
@@ -88,7 +79,7 @@ Failure readCommandLine(int argc, char** argv, CommandLine* c) {
 
   // The input is looked up as typed, then case-insensitively; the messages show it
   // uppercased.
-  bool inputFound = resolveDosPath(argv[2], c->inputPath, sizeof c->inputPath) == 0 && !danglingLink(c->inputPath);
+  bool inputFound = resolveDosPath(argv[2], c->inputPath, sizeof c->inputPath) == 0 && !dosDanglingLink(c->inputPath);
   char* infile = cp437Argument(argv[2], 2);
   upperAscii(infile);
   char* outfile = argc == 4 ? cp437Argument(argv[3], 3) : nullptr;
@@ -106,7 +97,7 @@ void startRun(void) {
   termInstallHandlers();
   termSetSuspendHooks(conSuspend, conResume);
   // Output that nobody reads any more must not end a run halfway.
-  signal(SIGPIPE, SIG_IGN);
+  termIgnoreBrokenPipe();
   conHideCursor();
   srand(unsigned(time(nullptr)));
 }

@@ -1,8 +1,6 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "archive/archive_format.h"
@@ -46,10 +44,10 @@ Failure openInput(EncryptRun* r) {
   if (dosExists(r->archiveFile)) return failure(FAIL_FILE_EXISTS, r->archiveName);
   r->input = dosOpenRead(r->inputPath);
   if (r->input < 0) return failure(FAIL_INPUT_OPEN, r->inputName, errno);
-  struct stat st;
-  if (fstat(r->input, &st) != 0) return failure(FAIL_INPUT_OPEN, r->inputName, errno);
-  if (!S_ISREG(st.st_mode)) return failure(FAIL_INPUT_NOT_FILE, r->inputName);
-  if (st.st_size > INT32_MAX) return failure(FAIL_INPUT_TOO_LARGE, r->inputName, 0, long(INT32_MAX));
+  int regular = dosIsRegularFile(r->input);
+  if (regular < 0) return failure(FAIL_INPUT_OPEN, r->inputName, errno);
+  if (regular == 0) return failure(FAIL_INPUT_NOT_FILE, r->inputName);
+  if (fileLength(r->input) > INT32_MAX) return failure(FAIL_INPUT_TOO_LARGE, r->inputName, 0, long(INT32_MAX));
   return kNoFailure;
 }
 
@@ -112,7 +110,7 @@ Failure nameArchive(EncryptRun* r) {
   r->archive = -1;
   if (dosClose(archive) != 0) {
     int err = errno;
-    unlink(r->archiveFile);
+    dosDelete(r->archiveFile);
     return failure(FAIL_WRITE, r->archiveName, err);
   }
   return kNoFailure;

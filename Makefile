@@ -28,9 +28,12 @@ TEST_PACKAGES += clang libclang-rt-dev clang-format
 TEST_PACKAGES += mandoc man-db dpkg-dev lintian
 # A FAT file system through FUSE for the tests of E, D and vrn-pkg on it.
 TEST_PACKAGES += fusefat dosfstools
+# The Windows cross build, its tests under Wine (make windows-test) and its zip.
+TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus
+.PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
+        windows windows-test
 
 all: build
 
@@ -116,9 +119,44 @@ corpus: build
 	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS)
 
 # build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the links
-# in /usr/bin, the manual pages.
-package: build
+# in /usr/bin, the manual pages. build/varkelon_VERSION_win64.zip: the Windows package,
+# its files dated SOURCE_DATE_EPOCH in a fixed order, so that one tree gives one zip.
+VERSION     := $(word 3,$(shell grep -m1 '^project' CMakeLists.txt))
+WINDOWS_ZIP := $(BUILD)/varkelon_$(VERSION)_win64.zip
+package: build windows
 	cd $(BUILD) && cpack -G DEB
+	@rm -rf $(BUILD)/zip-staging $(WINDOWS_ZIP) && mkdir -p $(BUILD)/zip-staging/varkelon-$(VERSION) && \
+	cp $(WINDOWS_DIST)/VRN.EXE $(WINDOWS_DIST)/VRN_DOC.EXE $(WINDOWS_DIST)/VRN_AUTH.EXE $(BUILD)/zip-staging/varkelon-$(VERSION)/ && \
+	touch -d @$${SOURCE_DATE_EPOCH:-0} $(BUILD)/zip-staging/varkelon-$(VERSION) $(BUILD)/zip-staging/varkelon-$(VERSION)/* && \
+	cd $(BUILD)/zip-staging && TZ=UTC zip -X -q $(abspath $(WINDOWS_ZIP)) varkelon-$(VERSION)/ \
+	  varkelon-$(VERSION)/VRN.EXE varkelon-$(VERSION)/VRN_DOC.EXE varkelon-$(VERSION)/VRN_AUTH.EXE && \
+	echo "package: $(WINDOWS_ZIP)"
+
+# The Windows programs, cross-built with mingw-w64 and sealed by this build's vrn-pkg,
+# in build/dist-windows/.
+WINDOWS_BUILD := $(BUILD)/windows
+WINDOWS_DIST  := $(BUILD)/dist-windows
+windows: deps product
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DVRN_HOST_PKG=$(abspath $(BUILD))/dist/vrn-pkg -DVRN_DIST_DIR=$(abspath $(WINDOWS_DIST))
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# Their tests under Wine, in a prefix of this build's own (made once): the programs from
+# the outside, then the cross-built unit tests. Without Wine it fails under CI=true.
+WINE_ENV := WINEPREFIX=$(abspath $(BUILD))/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+            VRN_WINDOWS_DIST=$(abspath $(WINDOWS_DIST)) VRN_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
+windows-test: build windows
+	@start=$$(date +%s); \
+	if ! command -v wine >/dev/null; then \
+	  echo "windows-test: wine is missing (apt-get install wine wine64)"; \
+	  if [ "$$CI" = true ]; then exit 1; else exit 0; fi; \
+	fi; \
+	export $(WINE_ENV); \
+	if [ ! -f "$$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 </dev/null; wineserver -w; fi; \
+	$(BUILD)/tests/windows/windows_wine_tests </dev/null && \
+	(cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) </dev/null); rc=$$?; \
+	wineserver -k 2>/dev/null; \
+	echo "windows-test: $$(( $$(date +%s) - start )) s"; exit $$rc
 
 # Applies .clang-format to every C++ file in the tree; format-check fails where a file
 # is not formatted (CI runs it).

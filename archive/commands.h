@@ -1,8 +1,10 @@
-// The three commands of VRN and what they share with the driver. A command returns
-// after its work is done; on a failure it prints one message and ends the process.
+// The three commands of VRN and what they share with the driver. A command prints its
+// progress and returns kNoFailure when its work is done, or the failure that stopped
+// it, whose message the driver prints (failure.h).
 #pragma once
 #include <cstdint>
 
+#include "archive/failure.h"
 #include "console/version.h"
 
 // Program-wide settings of the tool; the version and release date are in version.h.
@@ -14,17 +16,11 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Shows the cursor and ends the process; a file still being created is removed.
-[[noreturn]] void vrnExit(int status);
-
-// The key of a yes/no question: only Y (either case) is yes.
-bool askYes(void);
-
 // inputPath: the host path of the input (found case-insensitively); inputName and
 // archiveName as the driver composed them.
-void encryptFile(const char* inputPath, const char* inputName, const char* archiveName);
-void decryptArchive(const char* archivePath, const char* inputName);
-void showArchiveInfo(const char* archivePath, const char* inputName);
+Failure encryptFile(const char* inputPath, const char* inputName, const char* archiveName);
+Failure decryptArchive(const char* archivePath, const char* inputName);
+Failure showArchiveInfo(const char* archivePath, const char* inputName);
 
 // An archive or a restored file: written unnamed and given its name (never replacing
 // an entry) only when it is complete, so a failure, a signal or a kill leaves no name
@@ -41,9 +37,9 @@ void discardOutputFile(DosNewFile* file);
 uint32_t drawSalt(void);
 
 struct ArchiveHeader;
-// Opens an archive, reads and validates its header; ends the run with the matching
-// message when it is no sound archive. The open fd.
-int openValidArchive(const char* archivePath, const char* inputName, ArchiveHeader* header);
+// Opens an archive, reads and validates its header: *fd open, or the failure when it
+// is no sound archive (the file closed again).
+Failure openValidArchive(const char* archivePath, const char* inputName, ArchiveHeader* header, int* fd);
 
 // The info table's five characters: A, S, H, R, W or '-' each.
 void attributeText(uint16_t attributes, char out[6]);

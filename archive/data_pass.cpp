@@ -33,6 +33,8 @@ alignas(64) uint8_t gRing[kRingSlots * kSlotBytes];
 struct Pass {
   DataDirection direction;
   CipherState* state;
+  int input;
+  BlockWriter writer;  // to the output
   int32_t dataLength;
   int32_t fullBlocks;
   int64_t position;  // the input's read position after the last block read
@@ -40,6 +42,10 @@ struct Pass {
   int shown;                    // the figure on screen
   int32_t shownBlocks;          // blocks whose progress is out
   int percent[kPendingBlocks];  // figure of block k at k % kPendingBlocks, from its read
+  DataPassResult result;
+  int readErr;
+  int64_t mustRead;  // an end of the input before this many bytes: it changed while read
+  int64_t readSoFar;
 };
 
 void transform(Pass* p, uint8_t* bytes, int words, int tailBytes) {
@@ -87,11 +93,70 @@ int progressPercent(int32_t dataLength, int64_t position) {
   return int(100.0f / q);
 }
 
+namespace {
+
+// The full blocks, kBatchBlocks to a read and a write; a block counts only when whole,
+// as when each was read by itself.
+void passFullBlocks(Pass* p) {
+  for (int32_t b = 0; b < p->fullBlocks && p->result == DATA_PASS_OK;) {
+    uint8_t* slot = blockWriterTake(&p->writer);
+    showProgress(p, blockWriterWritten(&p->writer));
+    if (!slot) break;
+    int blocks = p->fullBlocks - b < kBatchBlocks ? int(p->fullBlocks - b) : kBatchBlocks;
+    long want = long(blocks) * kBlockSize;
+    long got = readSome(p->input, slot, want, &p->readErr);
+    p->readSoFar += got;
+    int usable = blocks;
+    if (p->readErr != 0) {
+      usable = int(got / kBlockSize);
+      p->result = DATA_PASS_READ_FAILED;
+    } else if (got < want && p->readSoFar < p->mustRead) {
+      usable = int(got / kBlockSize);
+      p->result = DATA_PASS_INPUT_CHANGED;
+    } else if (got < want) {
+      memset(slot + got, 0, size_t(want - got));
+    }
+    for (int i = 0; i < usable; i++) {
+      assert(b + i - p->shownBlocks < kPendingBlocks && "a block's figure overwrites one not shown yet");
+      long part = got - long(i) * kBlockSize;
+      p->position += part < 0 ? 0 : part > kBlockSize ? kBlockSize : part;
+      p->percent[(b + i) % kPendingBlocks] = progressPercent(p->dataLength, p->position);
+      transform(p, slot + size_t(i) * kBlockSize, kBlockWords, 0);
+    }
+    blockWriterPut(&p->writer, size_t(usable) * kBlockSize);
+    b += usable;
+  }
+}
+
+// The tail after the full blocks: its last word zero-filled before the read, exactly
+// tail bytes written.
+void passTail(Pass* p, int32_t tail) {
+  if (p->result != DATA_PASS_OK || tail <= 0) return;
+  uint8_t* slot = blockWriterTake(&p->writer);
+  if (!slot) return;
+  int words = (tail + 3) / 4;
+  memset(slot + size_t(words - 1) * 4, 0, 4);
+  long got = readSome(p->input, slot, tail, &p->readErr);
+  p->readSoFar += got;
+  if (p->readErr != 0) {
+    p->result = DATA_PASS_READ_FAILED;
+  } else if (got < tail && p->readSoFar < p->mustRead) {
+    p->result = DATA_PASS_INPUT_CHANGED;
+  } else {
+    if (got < tail) memset(slot + got, 0, size_t(tail - got));
+    transform(p, slot, words, tail % 4);
+    blockWriterPut(&p->writer, size_t(tail));
+  }
+}
+
+}  // namespace
+
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,
                            const ProgressSpot* progress, int64_t inputHolds) {
   Pass p;
   p.direction = direction;
   p.state = state;
+  p.input = input;
   p.dataLength = dataLength;
   p.fullBlocks = dataLength / kBlockSize;
   int32_t tail = dataLength - p.fullBlocks * kBlockSize;
@@ -100,79 +165,30 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   p.progress = progress;
   p.shown = 0;  // the caller's "0 %"
   p.shownBlocks = 0;
+  p.result = DATA_PASS_OK;
+  p.readErr = 0;
+  p.mustRead = inputHolds > dataLength ? dataLength : inputHolds;
+  if (inputHolds < 0) p.mustRead = direction == DATA_ENCRYPT ? dataLength : 0;
+  p.readSoFar = 0;
 
   // Only a figure that changes is printed (at most some hundred), each at once, on a
   // terminal or elsewhere.
-  BlockWriter writer;
-  blockWriterStart(&writer, output, gRing, kSlotBytes, kRingSlots);
-  DataPassResult result = DATA_PASS_OK;
-  int readErr = 0;
-  // An end of the input before this many bytes means it changed while it was read.
-  int64_t mustRead = inputHolds > dataLength ? dataLength : inputHolds;
-  if (inputHolds < 0) mustRead = direction == DATA_ENCRYPT ? dataLength : 0;
-  int64_t readSoFar = 0;
-
-  for (int32_t b = 0; b < p.fullBlocks && result == DATA_PASS_OK;) {
-    uint8_t* slot = blockWriterTake(&writer);
-    showProgress(&p, blockWriterWritten(&writer));
-    if (!slot) break;
-    int blocks = p.fullBlocks - b < kBatchBlocks ? int(p.fullBlocks - b) : kBatchBlocks;
-    long want = long(blocks) * kBlockSize;
-    long got = readSome(input, slot, want, &readErr);
-    readSoFar += got;
-    // A block counts only when whole, as when each was read by itself.
-    int usable = blocks;
-    if (readErr != 0) {
-      usable = int(got / kBlockSize);
-      result = DATA_PASS_READ_FAILED;
-    } else if (got < want && readSoFar < mustRead) {
-      usable = int(got / kBlockSize);
-      result = DATA_PASS_INPUT_CHANGED;
-    } else if (got < want) {
-      memset(slot + got, 0, size_t(want - got));
-    }
-    for (int i = 0; i < usable; i++) {
-      assert(b + i - p.shownBlocks < kPendingBlocks && "a block's figure overwrites one not shown yet");
-      long part = got - long(i) * kBlockSize;
-      p.position += part < 0 ? 0 : part > kBlockSize ? kBlockSize : part;
-      p.percent[(b + i) % kPendingBlocks] = progressPercent(dataLength, p.position);
-      transform(&p, slot + size_t(i) * kBlockSize, kBlockWords, 0);
-    }
-    blockWriterPut(&writer, size_t(usable) * kBlockSize);
-    b += usable;
-  }
-
-  if (result == DATA_PASS_OK && tail > 0) {
-    uint8_t* slot = blockWriterTake(&writer);
-    if (slot) {
-      int words = (tail + 3) / 4;
-      memset(slot + size_t(words - 1) * 4, 0, 4);
-      long got = readSome(input, slot, tail, &readErr);
-      readSoFar += got;
-      if (readErr != 0) {
-        result = DATA_PASS_READ_FAILED;
-      } else if (got < tail && readSoFar < mustRead) {
-        result = DATA_PASS_INPUT_CHANGED;
-      } else {
-        if (got < tail) memset(slot + got, 0, size_t(tail - got));
-        transform(&p, slot, words, tail % 4);
-        blockWriterPut(&writer, size_t(tail));
-      }
-    }
-  }
+  blockWriterStart(&p.writer, output, gRing, kSlotBytes, kRingSlots);
+  passFullBlocks(&p);
+  passTail(&p, tail);
 
   // A failed write comes first: the blocks before the failing read were written
   // before it in any case.
-  int writeFailed = blockWriterFinish(&writer);
+  int writeFailed = blockWriterFinish(&p.writer);
   int writeErr = errno;
-  showProgress(&p, blockWriterWritten(&writer));
+  showProgress(&p, blockWriterWritten(&p.writer));
   // A whole pass wrote exactly the data area and showed every full block.
-  assert(writeFailed != 0 || result != DATA_PASS_OK ||
-         (blockWriterWritten(&writer) == dataLength && p.shownBlocks == p.fullBlocks));
+  assert(writeFailed != 0 || p.result != DATA_PASS_OK ||
+         (blockWriterWritten(&p.writer) == dataLength && p.shownBlocks == p.fullBlocks));
   if (writeFailed != 0) {
     errno = writeErr;
     return DATA_PASS_WRITE_FAILED;
   }
-  if (result == DATA_PASS_READ_FAILED) errno = readErr;
-  return result;
+  if (p.result == DATA_PASS_READ_FAILED) errno = p.readErr;
+  return p.result;
 }

@@ -1,10 +1,7 @@
 #include "archive/driver.h"
 
 #include <limits.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -14,7 +11,6 @@
 #include "console/constants.h"
 #include "console/cp437.h"
 #include "console/dos_file.h"
-#include "console/keys.h"
 #include "console/line_console.h"
 #include "console/seal.h"
 #include "console/terminal.h"
@@ -39,15 +35,10 @@ void renameOwnExecutable(void) {
   renameProgramFile(path, kExecutableName);
 }
 
-// A symbolic link to nothing names no file to read: the input is missing.
-bool danglingLink(const char* path) {
-  struct stat st;
-  return stat(path, &st) != 0 && errno == ENOENT;
-}
-
 // Argument k (1-3) in code page 437, as long as it was typed: the messages name all
-// of it. The copies live for the whole run (every way out is an exit), held here so
-// they stay reachable; without memory for one the argument is cut to a path's length.
+// of it. The copies live for the whole run (the driver prints the messages that name
+// them at its end), held here so they stay reachable; without memory for one the
+// argument is cut to a path's length.
 char* gKeptArguments[3];
 
 char* cp437Argument(const char* arg, int k) {
@@ -63,50 +54,18 @@ char* cp437Argument(const char* arg, int k) {
   return text;
 }
 
-void printUsage(void) {
-  conWrite("\nUsage: VRN <command> <infile> [<outfile>]\n");
-  conWrite("\nCommands:\n");
-  conWrite("\nE - Encrypt file");
-  conWrite("\nD - Decrypt file");
-  conWrite("\nI - Show archive info");
-  conWrite("\n");
-}
+// The arguments as the command takes them. It outlives the command, since the
+// messages the driver prints afterwards name its parts.
+struct CommandLine {
+  char command;  // 'e', 'd' or 'i'
+  char inputPath[PATH_MAX];
+  char inputName[13];
+  char archiveName[13];
+};
 
-}  // namespace
-
-void vrnExit(int status) {
-  conShowCursor();
-  conFlush();
-  exit(status);
-}
-
-bool askYes(void) {
-  termEnterRaw();
-  uint16_t key = readBiosKey();
-  return key == 0x1579 || key == 0x1559;
-}
-
-int runVrn(int argc, char** argv) {
-  termInstallHandlers();
-  termSetSuspendHooks(conSuspend, conResume);
-  // Output that nobody reads any more must not end a run halfway.
-  signal(SIGPIPE, SIG_IGN);
-  conHideCursor();
-  srand(unsigned(time(nullptr)));
-
-  if (verifyOwnSeal() != 0) {
-    conWrite("\nEXE file modified !\n");
-    vrnExit(kExitFailed);
-  }
-  renameOwnExecutable();
-
-  conPrintf("\n%s %d.%d - %s - %.2d.%.2d.%.4d\n", "Varkelon", kVersionMajor, kVersionMinor, kAuthorText, kReleaseDay,
-            kReleaseMonth, kReleaseYear);
-
-  if (argc != 3 && argc != 4) {
-    printUsage();
-    vrnExit(kExitUsage);
-  }
+// The arguments checked and the names composed, in the order the checks are made.
+Failure readCommandLine(int argc, char** argv, CommandLine* c) {
+  if (argc != 3 && argc != 4) return failure(FAIL_USAGE);
 
   // The arguments as DOS sees them: code page 437 names, one byte a character, so
   // that the 8.3 cuts count characters. Files are still found by their host names.
@@ -114,42 +73,62 @@ int runVrn(int argc, char** argv) {
   lowerAscii(command);
   if (strcmp(command, "e") != 0 && strcmp(command, "d") != 0 && strcmp(command, "i") != 0) {
     upperAscii(command);
-    conPrintf("\nUnknown option: %s\n", command);
-    vrnExit(kExitUsage);
+    return failure(FAIL_UNKNOWN_OPTION, command);
   }
+  c->command = command[0];
 
   // The input is looked up as typed, then case-insensitively; the messages show it
   // uppercased.
-  char inputPath[PATH_MAX];
-  bool inputFound = resolveDosPath(argv[2], inputPath, sizeof inputPath) == 0 && !danglingLink(inputPath);
+  bool inputFound = resolveDosPath(argv[2], c->inputPath, sizeof c->inputPath) == 0 && !dosDanglingLink(c->inputPath);
   char* infile = cp437Argument(argv[2], 2);
   upperAscii(infile);
   char* outfile = argc == 4 ? cp437Argument(argv[3], 3) : nullptr;
 
-  char inputName[13];
-  composeInputName(infile, inputName);
-  char archiveName[13];
-  if (command[0] == 'e') {
-    composeArchiveName(infile, outfile, archiveName);
-    if (strcmp(archiveName, inputName) == 0) {
-      conWrite("\nInfile and outfile must have different names !\n");
-      vrnExit(kExitUsage);
-    }
+  composeInputName(infile, c->inputName);
+  if (c->command == 'e') {
+    composeArchiveName(infile, outfile, c->archiveName);
+    if (strcmp(c->archiveName, c->inputName) == 0) return failure(FAIL_SAME_NAMES);
   }
+  if (!inputFound) return failure(FAIL_NO_INFILE, infile);
+  return kNoFailure;
+}
 
-  if (!inputFound) {
-    conPrintf("\nFile %s does not exist !\n", infile);
-    vrnExit(kExitFailed);
-  }
+void startRun(void) {
+  termInstallHandlers();
+  termSetSuspendHooks(conSuspend, conResume);
+  // Output that nobody reads any more must not end a run halfway.
+  termIgnoreBrokenPipe();
+  conHideCursor();
+  srand(unsigned(time(nullptr)));
+}
 
+// From the self-check to the command's end; the first failure stops the run.
+Failure runSteps(int argc, char** argv, CommandLine* c) {
+  if (verifyOwnSeal() != 0) return failure(FAIL_SELF_CHECK);
+  renameOwnExecutable();
+
+  conPrintf("\n%s %d.%d - %s - %.2d.%.2d.%.4d\n", "Varkelon", kVersionMajor, kVersionMinor, kAuthorText, kReleaseDay,
+            kReleaseMonth, kReleaseYear);
+
+  if (Failure f = readCommandLine(argc, argv, c); failed(f)) return f;
   conWrite("\n");
-  switch (command[0]) {
-    case 'e': encryptFile(inputPath, inputName, archiveName); break;
-    case 'd': decryptArchive(inputPath, inputName); break;
-    default: showArchiveInfo(inputPath, inputName); break;
+  switch (c->command) {
+    case 'e': return encryptFile(c->inputPath, c->inputName, c->archiveName);
+    case 'd': return decryptArchive(c->inputPath, c->inputName);
+    default: return showArchiveInfo(c->inputPath, c->inputName);
   }
-  conWrite("\n");
+}
+
+}  // namespace
+
+int runVrn(int argc, char** argv) {
+  startRun();
+  CommandLine line = {};
+  Failure f = runSteps(argc, argv, &line);
+  // The one place a run's failure is told; every way out shows the cursor again.
+  int status = printFailure(f);
+  if (!failed(f)) conWrite("\n");
   conShowCursor();
   conFlush();
-  return kExitDone;
+  return status;
 }

@@ -1,15 +1,13 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "archive/archive_format.h"
 #include "archive/cipher.h"
 #include "archive/commands.h"
 #include "archive/data_pass.h"
-#include "archive/masked_input.h"
+#include "archive/password_prompt.h"
 #include "console/cp437.h"
 #include "console/dos_file.h"
 #include "console/keys.h"
@@ -28,60 +26,99 @@ void wipePasswords(void) {
   keysForgetTaken();
 }
 
-[[noreturn]] void fail(const char* message) {
-  wipePasswords();
-  conWrite(message);
-  vrnExit(kExitFailed);
+// What the steps of one run hand on.
+struct EncryptRun {
+  const char* inputPath;
+  const char* inputName;
+  const char* archiveName;
+  char archiveFile[3 * 12 + 1];  // archiveName on disk: the code page 437 name in UTF-8
+  int input;
+  int archive;  // open from its creation on
+  ArchiveHeader header;
+  ProgressSpot spot;
+};
+
+// The input is opened before the password is asked, so that a file that cannot be
+// stored is refused before anything is typed.
+Failure openInput(EncryptRun* r) {
+  if (dosExists(r->archiveFile)) return failure(FAIL_FILE_EXISTS, r->archiveName);
+  r->input = dosOpenRead(r->inputPath);
+  if (r->input < 0) return failure(FAIL_INPUT_OPEN, r->inputName, errno);
+  int regular = dosIsRegularFile(r->input);
+  if (regular < 0) return failure(FAIL_INPUT_OPEN, r->inputName, errno);
+  if (regular == 0) return failure(FAIL_INPUT_NOT_FILE, r->inputName);
+  if (fileLength(r->input) > INT32_MAX) return failure(FAIL_INPUT_TOO_LARGE, r->inputName, 0, long(INT32_MAX));
+  return kNoFailure;
 }
 
-// Reads one password after its prompt; Esc ends the run.
-void askPassword(const char* prompt, char* buffer) {
-  conWrite(prompt);
-  conShowCursor();
-  if (readMaskedLine(conWhereX(), conWhereY(), kMaxPassword, buffer) != 0) fail("\n\nProgram aborted !\n");
-  conHideCursor();
-}
-
-[[noreturn]] void failOnFile(const char* what, const char* name, int err) {
-  wipePasswords();
-  conPrintf(what, name, strerror(err));
-  vrnExit(kExitFailed);
-}
-
-}  // namespace
-
-void encryptFile(const char* inputPath, const char* inputName, const char* archiveName) {
-  conPrintf("Creating archive %s.\n", archiveName);
-  // On disk the code page 437 name is written in UTF-8.
-  char archiveFile[3 * 12 + 1];
-  nameToUtf8(archiveName, archiveFile, sizeof archiveFile);
-  if (dosExists(archiveFile)) {
-    conPrintf("\nFile %s already exist !\n", archiveName);
-    vrnExit(kExitFailed);
-  }
-
-  // The input is opened before the password is asked, so that a file that cannot be
-  // stored is refused before anything is typed.
-  int input = dosOpenRead(inputPath);
-  if (input < 0) failOnFile("\nCannot open file %s: %s\n", inputName, errno);
-  struct stat st;
-  if (fstat(input, &st) != 0) failOnFile("\nCannot open file %s: %s\n", inputName, errno);
-  if (!S_ISREG(st.st_mode)) {
-    conPrintf("\nFile %s is not a regular file !\n", inputName);
-    vrnExit(kExitFailed);
-  }
-  if (st.st_size > INT32_MAX) {
-    conPrintf("\nFile %s is too large: an archive holds at most %ld bytes !\n", inputName, long(INT32_MAX));
-    vrnExit(kExitFailed);
-  }
-
+// The password, typed twice.
+Failure takePasswords(void) {
   memset(gPassword, 0, sizeof gPassword);
   memset(gRepeat, 0, sizeof gRepeat);
-  askPassword("\nEnter password: ", gPassword);
-  if (gPassword[0] == 0) fail("\n\nNo password given !\n");
-  askPassword("\nReenter password: ", gRepeat);
+  if (askPassword("\nEnter password: ", gPassword) != 0) return failure(FAIL_ABORTED);
+  if (gPassword[0] == 0) return failure(FAIL_NO_PASSWORD);
+  if (askPassword("\nReenter password: ", gRepeat) != 0) return failure(FAIL_ABORTED);
   termRestore();
-  if (strcmp(gPassword, gRepeat) != 0) fail("\n\nPasswords do not match !\n");
+  if (strcmp(gPassword, gRepeat) != 0) return failure(FAIL_PASSWORDS_DIFFER);
+  return kNoFailure;
+}
+
+// The archive created unnamed, its header written with zero check words.
+Failure createArchive(EncryptRun* r) {
+  r->archive = createOutputFile(r->archiveFile, false, &gArchiveFile);
+  if (r->archive < 0) return failure(FAIL_CREATE, r->archiveName, errno);
+  uint16_t date = 0, time = 0, attributes = 0x20;
+  dosGetFileTime(r->input, &date, &time);
+  dosGetAttributes(r->inputPath, &attributes);
+  int64_t length = fileLength(r->input);
+  if (length < 0) return failure(FAIL_READ, r->inputName, errno);
+  if (length > INT32_MAX) return failure(FAIL_READ, r->inputName, EFBIG);
+  fillArchiveHeader(&r->header, r->inputName, date, time, attributes, int32_t(length));
+  uint8_t raw[kArchiveHeaderSize];
+  encodeArchiveHeader(&r->header, raw);
+  if (dosWrite(r->archive, raw, sizeof raw) != long(sizeof raw)) return failure(FAIL_WRITE, r->archiveName, errno);
+  return kNoFailure;
+}
+
+// The data encrypted behind the header, then the check words written over their zeros.
+Failure encryptData(EncryptRun* r, const uint32_t keyWords[6], uint32_t salt) {
+  CipherState state;
+  initCipher(&state, keyWords, salt);
+  DataPassResult pass = runDataPass(DATA_ENCRYPT, r->input, r->archive, &state, r->header.dataLength, &r->spot);
+  Failure f = kNoFailure;
+  if (pass == DATA_PASS_READ_FAILED) f = failure(FAIL_READ, r->inputName, errno);
+  if (pass == DATA_PASS_INPUT_CHANGED) f = failure(FAIL_INPUT_CHANGED, r->inputName);
+  if (pass == DATA_PASS_WRITE_FAILED) f = failure(FAIL_WRITE, r->archiveName, errno);
+  if (!failed(f)) sealArchiveHeader(&r->header, state.plainSum, state.keySum, salt);
+  explicit_bzero(&state, sizeof state);
+  if (failed(f)) return f;
+  uint8_t checks[16];
+  encodeArchiveChecks(&r->header, checks);
+  if (dosSeek(r->archive, kArchiveChecksOffset, SEEK_SET) != kArchiveChecksOffset ||
+      dosWrite(r->archive, checks, sizeof checks) != long(sizeof checks))
+    return failure(FAIL_WRITE, r->archiveName, errno);
+  return kNoFailure;
+}
+
+// The archive gets its name only now that its check words are written.
+Failure nameArchive(EncryptRun* r) {
+  dosClose(r->input);
+  r->input = -1;
+  if (linkOutputFile(&gArchiveFile) != 0)
+    return failure(errno == EEXIST ? FAIL_OUTPUT_APPEARED : FAIL_CREATE, r->archiveName, errno);
+  int archive = r->archive;
+  r->archive = -1;
+  if (dosClose(archive) != 0) {
+    int err = errno;
+    dosDelete(r->archiveFile);
+    return failure(FAIL_WRITE, r->archiveName, err);
+  }
+  return kNoFailure;
+}
+
+Failure encryptSteps(EncryptRun* r) {
+  if (Failure f = openInput(r); failed(f)) return f;
+  if (Failure f = takePasswords(); failed(f)) return f;
 
   uint32_t salt = drawSalt();
   uint32_t keyWords[6];
@@ -89,63 +126,32 @@ void encryptFile(const char* inputPath, const char* inputName, const char* archi
   wipePasswords();
 
   conWrite("\n\nEncrypting: ");
-  ProgressSpot spot = {conWhereX(), conWhereY()};
+  r->spot = {conWhereX(), conWhereY()};
   conWrite("0 %");
 
-  int archive = createOutputFile(archiveFile, false, &gArchiveFile);
-  if (archive < 0) failOnFile("\n\nCannot create file %s: %s\n", archiveName, errno);
-
-  uint16_t date = 0, time = 0, attributes = 0x20;
-  dosGetFileTime(input, &date, &time);
-  dosGetAttributes(inputPath, &attributes);
-  int64_t length = fileLength(input);
-  if (length < 0) failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
-  if (length > INT32_MAX) failOnFile("\n\nRead error on file %s: %s\n", inputName, EFBIG);
-
-  ArchiveHeader header;
-  fillArchiveHeader(&header, inputName, date, time, attributes, int32_t(length));
-  uint8_t raw[kArchiveHeaderSize];
-  encodeArchiveHeader(&header, raw);
-  if (dosWrite(archive, raw, sizeof raw) != long(sizeof raw))
-    failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
-
-  CipherState state;
-  initCipher(&state, keyWords, salt);
+  Failure f = createArchive(r);
+  if (!failed(f)) f = encryptData(r, keyWords, salt);
   explicit_bzero(keyWords, sizeof keyWords);
-
-  DataPassResult r = runDataPass(DATA_ENCRYPT, input, archive, &state, header.dataLength, &spot);
-  if (r == DATA_PASS_READ_FAILED) failOnFile("\n\nRead error on file %s: %s\n", inputName, errno);
-  if (r == DATA_PASS_INPUT_CHANGED) {
-    conPrintf("\n\nRead error on file %s: file changed while it was read\n", inputName);
-    vrnExit(kExitFailed);
-  }
-  if (r == DATA_PASS_WRITE_FAILED) failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
-
-  sealArchiveHeader(&header, state.plainSum, state.keySum, salt);
-  explicit_bzero(&state, sizeof state);
   explicit_bzero(&salt, sizeof salt);
-  uint8_t checks[16];
-  encodeArchiveChecks(&header, checks);
-  if (dosSeek(archive, kArchiveChecksOffset, SEEK_SET) != kArchiveChecksOffset ||
-      dosWrite(archive, checks, sizeof checks) != long(sizeof checks))
-    failOnFile("\n\nWrite error on file %s: %s\n", archiveName, errno);
+  if (!failed(f)) f = nameArchive(r);
+  return f;
+}
 
-  dosClose(input);
-  // The archive gets its name only now that its check words are written.
-  if (linkOutputFile(&gArchiveFile) != 0) {
-    if (errno == EEXIST) {
-      conPrintf("\n\nFile %s already exist !\n", archiveName);
-      vrnExit(kExitFailed);
-    }
-    failOnFile("\n\nCannot create file %s: %s\n", archiveName, errno);
-  }
-  if (dosClose(archive) != 0) {
-    int err = errno;
-    unlink(archiveFile);
-    failOnFile("\n\nWrite error on file %s: %s\n", archiveName, err);
-  }
+}  // namespace
 
-  conGotoXY(spot.x, spot.y);
-  conWrite("100 %");
-  conWrite("\n\nDone.");
+Failure encryptFile(const char* inputPath, const char* inputName, const char* archiveName) {
+  conPrintf("Creating archive %s.\n", archiveName);
+  EncryptRun r = {inputPath, inputName, archiveName, {}, -1, -1, {}, {}};
+  nameToUtf8(archiveName, r.archiveFile, sizeof r.archiveFile);
+  Failure f = encryptSteps(&r);
+  wipePasswords();
+  if (r.input >= 0) dosClose(r.input);
+  // An archive that failed never gets its name.
+  if (r.archive >= 0) discardOutputFile(&gArchiveFile);
+  if (!failed(f)) {
+    conGotoXY(r.spot.x, r.spot.y);
+    conWrite("100 %");
+    conWrite("\n\nDone.");
+  }
+  return f;
 }

@@ -26,9 +26,10 @@ void attributeText(uint16_t attributes, char out[6]) {
   out[5] = 0;
 }
 
-void showArchiveInfo(const char* archivePath, const char* inputName) {
+Failure showArchiveInfo(const char* archivePath, const char* inputName) {
   ArchiveHeader header;
-  int archive = openValidArchive(archivePath, inputName, &header);
+  int archive = -1;
+  if (Failure f = openValidArchive(archivePath, inputName, &header, &archive); failed(f)) return f;
 
   uint16_t date = 0, time = 0;
   dosGetFileTime(archive, &date, &time);
@@ -66,4 +67,5 @@ void showArchiveInfo(const char* archivePath, const char* inputName) {
   conPrintf("%s", attributes);
   conWrite("\n");
   printDashes();
+  return kNoFailure;
 }

@@ -1,12 +1,9 @@
-#include <sys/random.h>
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include "archive/commands.h"
 #include "console/dos_file.h"
+#include "console/random_source.h"
 #include "console/terminal.h"
 
 int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
@@ -16,7 +13,7 @@ int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
   if (file->temp[0]) termSetPendingRemoval(file->temp, fd);
   // Exactly owner-only, whatever the umask leaves. A file system without modes (FAT
   // through FUSE answers ENOSYS) keeps its own, and the caller warns.
-  if (ownerOnly && fchmod(fd, 0600) != 0) {
+  if (ownerOnly && dosSetOwnerOnly(fd) != 0) {
     if (errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP) {
       file->modeRefused = true;
       return fd;
@@ -46,7 +43,7 @@ namespace {
 
 uint8_t drawByte(void) {
   uint8_t b;
-  if (getrandom(&b, 1, 0) == 1) return b;
+  if (systemRandom(&b, 1) == 0) return b;
   return uint8_t(rand());  // the clock-seeded generator, should the kernel's fail
 }
 

@@ -1,9 +1,6 @@
 #include "checker/file_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstring>
 
 #include "console/dos_file.h"
@@ -25,12 +22,9 @@ bool sameNameIgnoringCase(const char* a, const char* b) {
 // Opens like dosOpenRead, but only a regular file counts: a FIFO or a device under a
 // package file's name must not hang the checker or feed it without end.
 int openPackageFile(const char* path) {
-  char found[4096];
-  resolveDosPath(path, found, sizeof found);
-  int fd = open(found, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = dosOpenRead(path);
   if (fd < 0) return -1;
-  struct stat sb;
-  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+  if (dosIsRegularFile(fd) != 1) {
     dosClose(fd);
     return -1;
   }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "checker/file_check.h"
 #include "console/dos_file.h"
@@ -52,9 +53,7 @@ int main(int argc, char** argv) {
   if (int status = answerInfoOption(argc, argv, &info); status >= 0) return status;
   static CheckerState st;
   // Page-aligned: the kernel copies into it measurably faster.
-  void* buffer = nullptr;
-  if (posix_memalign(&buffer, 4096, kCheckBufferSize) != 0) buffer = nullptr;
-  st.buffer = static_cast<uint8_t*>(buffer);
+  st.buffer = static_cast<uint8_t*>(::operator new[](kCheckBufferSize, std::align_val_t(4096), std::nothrow));
   if (!st.buffer) {
     conWrite("\nNot enough conventional memory to allocate buffer.\n");
     conFlush();
@@ -90,7 +89,7 @@ int main(int argc, char** argv) {
 
   conWrite("\n");
   conFlush();
-  free(st.buffer);
+  ::operator delete[](st.buffer, std::align_val_t(4096));
   conShowCursor();
   gCursorOnTerminal = 0;
   return unmodified == 3 ? 0 : 1;

@@ -1,6 +1,13 @@
 # The sealed package in build/dist/: each program sealed by vrn-pkg after linking, the
 # viewer with the manual, and last the checker that matches the two.
-set(VRN_PKG $<TARGET_FILE:vrn-pkg>)
+# A cross build (Windows) seals with the tool of a native build, named by VRN_HOST_PKG.
+if(VRN_HOST_PKG)
+  set(VRN_PKG ${VRN_HOST_PKG})
+  set(VRN_PKG_TARGET)
+else()
+  set(VRN_PKG $<TARGET_FILE:vrn-pkg>)
+  set(VRN_PKG_TARGET vrn-pkg)
+endif()
 set(VRN_MANUAL ${CMAKE_SOURCE_DIR}/docs/manual.txt)
 set(VRN_MANUAL_OPTIONS --title "Varkelon ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR} - the manual" --text-colors 7,1 --bar-colors 0,3 --print
                        --exit-note "Check the package with VRN_AUTH.EXE.")
@@ -8,7 +15,7 @@ set(VRN_MANUAL_OPTIONS --title "Varkelon ${PROJECT_VERSION_MAJOR}.${PROJECT_VERS
 add_custom_command(
   OUTPUT ${VRN_DIST_DIR}/VRN.EXE
   COMMAND ${VRN_PKG} seal --out ${VRN_DIST_DIR}/VRN.EXE $<TARGET_FILE:vrn>
-  DEPENDS vrn vrn-pkg
+  DEPENDS vrn ${VRN_PKG_TARGET} ${VRN_HOST_PKG}
   COMMENT "Sealing VRN.EXE")
 
 add_custom_command(
@@ -27,7 +34,7 @@ add_custom_command(
   OUTPUT ${VRN_DIST_DIR}/VRN_DOC.EXE
   COMMAND ${VRN_PKG} doc --out ${VRN_DIST_DIR}/VRN_DOC.EXE --viewer ${VRN_DIST_DIR}/vrn_doc.bare
           ${VRN_MANUAL_OPTIONS} ${VRN_MANUAL}
-  DEPENDS vrn-pkg ${VRN_DIST_DIR}/vrn_doc.bare ${VRN_MANUAL}
+  DEPENDS ${VRN_PKG_TARGET} ${VRN_HOST_PKG} ${VRN_DIST_DIR}/vrn_doc.bare ${VRN_MANUAL}
   COMMENT "Building VRN_DOC.EXE with the manual"
   VERBATIM)
 
@@ -35,7 +42,7 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${VRN_DIST_DIR}/VRN_AUTH.EXE
   COMMAND ${VRN_PKG} auth --checker ${VRN_DIST_DIR}/vrn_auth.bare ${VRN_DIST_DIR}
-  DEPENDS vrn-pkg ${VRN_DIST_DIR}/vrn_auth.bare ${VRN_DIST_DIR}/VRN.EXE ${VRN_DIST_DIR}/VRN_DOC.EXE
+  DEPENDS ${VRN_PKG_TARGET} ${VRN_HOST_PKG} ${VRN_DIST_DIR}/vrn_auth.bare ${VRN_DIST_DIR}/VRN.EXE ${VRN_DIST_DIR}/VRN_DOC.EXE
   COMMENT "Building VRN_AUTH.EXE for the package"
   VERBATIM)
 

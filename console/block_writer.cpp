@@ -73,6 +73,10 @@ void blockWriterStart(BlockWriter* w, int fd, uint8_t* memory, size_t slotSize, 
   }
   pthread_mutex_init(&w->lock, nullptr);
   pthread_cond_init(&w->changed, nullptr);
+#ifdef _WIN32
+  // Windows hands console events to a thread of their own; nothing to block here.
+  w->threaded = pthread_create(&w->thread, nullptr, writerMain, w) == 0;
+#else
   // The thread starts with every signal blocked, so the handlers (the terminal put
   // back, a half file removed) always run on the caller's thread.
   sigset_t all, old;
@@ -80,6 +84,7 @@ void blockWriterStart(BlockWriter* w, int fd, uint8_t* memory, size_t slotSize, 
   pthread_sigmask(SIG_SETMASK, &all, &old);
   w->threaded = pthread_create(&w->thread, nullptr, writerMain, w) == 0;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#endif
   if (!w->threaded) {
     pthread_cond_destroy(&w->changed);
     pthread_mutex_destroy(&w->lock);

@@ -69,6 +69,11 @@ int cp437ToUtf8(uint8_t byte, char out[4]) {
   return 3;
 }
 
+#ifdef _WIN32
+// Windows: the console takes UTF-16, converted from UTF-8, and the programs' code page
+// is UTF-8 by their manifest, whatever LANG a shell may have left.
+bool localeIsUtf8(void) { return true; }
+#else
 static bool namesUtf8(const char* v) {
   if (!v) return false;
   for (const char* p = v; *p; p++) {
@@ -89,6 +94,7 @@ bool localeIsUtf8(void) {
   }
   return false;
 }
+#endif
 
 int decodeUtf8(const uint8_t* s, size_t n, uint32_t* codePoint) {
   if (n == 0) return 0;

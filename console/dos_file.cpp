@@ -19,8 +19,6 @@
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -29,13 +27,6 @@ bool equalsIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; a++, b++)
     if (asciiLower(*a) != asciiLower(*b)) return false;
   return *a == *b;
-}
-
-// Copies at most `limit` bytes of [from, from + n) and terminates.
-void copyCut(char* dst, size_t limit, const char* from, size_t n) {
-  if (n > limit) n = limit;
-  memcpy(dst, from, n);
-  dst[n] = 0;
 }
 
 void copyOut(char* out, size_t cap, const char* s) {
@@ -117,46 +108,6 @@ constexpr uint16_t kKeptAttributes = 0x01 | 0x02 | 0x04 | 0x20;
 constexpr char kDosAttribXattr[] = "user.DOSATTRIB";
 
 }  // namespace
-
-void splitDosPath(const char* path, DosPathParts* out) {
-  memset(out, 0, sizeof *out);
-  const char* p = path;
-  if (isAsciiLetter(p[0]) && p[1] == ':') {
-    copyCut(out->drive, 2, p, 2);
-    p += 2;
-  }
-  const char* lastSep = nullptr;
-  for (const char* q = p; *q; q++)
-    if (isSeparator(*q)) lastSep = q;
-  const char* file = lastSep ? lastSep + 1 : p;
-  // "." and ".." name directories, not a file with an extension.
-  if (strcmp(file, ".") == 0 || strcmp(file, "..") == 0) {
-    copyCut(out->dir, 65, p, strlen(p));
-    return;
-  }
-  copyCut(out->dir, 65, p, size_t(file - p));
-  const char* dot = strrchr(file, '.');
-  if (!dot) {
-    copyCut(out->name, 8, file, strlen(file));
-    return;
-  }
-  copyCut(out->name, 8, file, size_t(dot - file));
-  copyCut(out->ext, 4, dot, strlen(dot));
-}
-
-void joinDosPath(const DosPathParts* parts, char* out, size_t cap) {
-  if (cap == 0) return;
-  out[0] = 0;
-  const char* pieces[4] = {parts->drive, parts->dir, parts->name, parts->ext};
-  size_t used = 0;
-  for (const char* s : pieces) {
-    size_t n = strlen(s);
-    if (used + n >= cap) n = cap - 1 - used;
-    memcpy(out + used, s, n);
-    used += n;
-    out[used] = 0;
-  }
-}
 
 int resolveDosPath(const char* path, char* out, size_t cap) {
   if (cap == 0) return -1;
@@ -482,6 +433,24 @@ int dosDelete(const char* path) {
 
 int dosClose(int fd) { return close(fd); }
 
+int dosIsRegularFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  return S_ISREG(st.st_mode) ? 1 : 0;
+}
+
+int dosSetOwnerOnly(int fd) { return fchmod(fd, 0600); }
+
+unsigned dosFileMode(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? unsigned(st.st_mode & 0777) : 0;
+}
+
+bool dosDanglingLink(const char* hostPath) {
+  struct stat st;
+  return stat(hostPath, &st) != 0 && errno == ENOENT;
+}
+
 long dosRead(int fd, void* buf, long count) {
   char* p = static_cast<char*>(buf);
   long done = 0;
@@ -648,40 +617,4 @@ int dosSetAttributes(const char* path, uint16_t attr) {
   int r = dosSetAttributesFd(fd, attr);
   close(fd);
   return r;
-}
-
-void trimDosPadding(char* name) {
-  char* last = name;
-  for (char* p = name; *p; p++)
-    if (isSeparator(*p)) last = p + 1;
-  char* dot = strrchr(last, '.');
-  char* end = last + strlen(last);
-  while (end > (dot ? dot + 1 : last) && end[-1] == ' ') end--;
-  *end = 0;
-  if (!dot) return;
-  char* nameEnd = dot;
-  while (nameEnd > last && nameEnd[-1] == ' ') nameEnd--;
-  memmove(nameEnd, dot, strlen(dot) + 1);
-}
-
-int safeRestoreName(const char* stored, char* out, size_t cap) {
-  // A drive is no part of the name, as in the existence test.
-  if (isAsciiLetter(stored[0]) && stored[1] == ':') stored += 2;
-  const char* last = stored;
-  for (const char* p = stored; *p; p++)
-    if (isSeparator(*p)) last = p + 1;
-  if (cap > 0) out[0] = 0;
-  char trimmed[PATH_MAX];
-  if (strlen(last) >= sizeof trimmed) return -1;
-  strcpy(trimmed, last);
-  trimDosPadding(trimmed);
-  last = trimmed;
-  if (!*last || strcmp(last, ".") == 0 || strcmp(last, "..") == 0) return -1;
-  for (const char* p = last; *p; p++) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) return -1;
-  }
-  if (strlen(last) >= cap) return -1;
-  copyOut(out, cap, last);
-  return 0;
 }

@@ -73,6 +73,16 @@ int dosRename(const char* from, const char* to);  // never replaces; 0 or -1
 int renameProgramFile(const char* hostPath, const char* newName);
 int dosDelete(const char* path);  // 0 or -1
 int dosClose(int fd);
+// 1 when the open file is a regular file, 0 when it is anything else (a FIFO, a device,
+// a folder), -1 (errno set) when that cannot be told.
+int dosIsRegularFile(int fd);
+// Exactly owner-only (0600), whatever the umask left. Where access comes from the
+// folder the file is in (Windows), the folder's stands. 0 or -1.
+int dosSetOwnerOnly(int fd);
+// The permission bits of an open file (0777 at most); 0 where they cannot be told.
+unsigned dosFileMode(int fd);
+// True for a symbolic link whose target is missing: it names no file to read.
+bool dosDanglingLink(const char* hostPath);
 
 // Reads and writes that finish the whole count unless the file ends or fails.
 long dosRead(int fd, void* buf, long count);         // bytes read, -1 on error

@@ -1,8 +1,5 @@
 #include "console/keys.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -382,22 +379,10 @@ constexpr int kEscWaitMs = 50;
 // -2: interrupted (a signal, or a redraw request on the wake pipe).
 int fillPending(int timeoutMs) {
   if (pendingLen >= int(sizeof pending)) return 1;
-  struct pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {termWakeFd(), POLLIN, 0}};
-  int nfds = pfd[1].fd >= 0 ? 2 : 1;
-  // Always through poll: a descriptor left non-blocking by another program would
-  // otherwise spin here.
-  int r = poll(pfd, nfds_t(nfds), timeoutMs);
-  if (r == 0) return -1;
-  if (r < 0) return -2;
-  if (nfds == 2 && (pfd[1].revents & POLLIN)) {
-    termDrainWake();
-    if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -2;
-  }
-  ssize_t n = read(STDIN_FILENO, pending + pendingLen, sizeof pending - size_t(pendingLen));
-  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? -2 : 0;
-  if (n == 0) return 0;
-  pendingLen += int(n);
-  return 1;
+  int got = 0;
+  int r = termReadInput(pending + pendingLen, int(sizeof pending) - pendingLen, timeoutMs, &got);
+  if (r == 1) pendingLen += got;
+  return r;
 }
 
 void consume(int n) {

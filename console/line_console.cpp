@@ -1,6 +1,5 @@
 #include "console/line_console.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,9 +55,7 @@ void flushOut(void) {
 // stopped reading: a full pipe must not keep a signalled program alive. A held piece is
 // at most what one free buffer of a pipe takes.
 void flushHeldNow(void) {
-  struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-  if (outLen > 0 && !outSending && poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
-    writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
+  if (outLen > 0 && !outSending && termWritableNow(STDOUT_FILENO)) writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
   outLen = 0;
 }
 
@@ -207,12 +204,12 @@ bool coloursSet = false;
 
 void showCursorNow(void) {
   static const char kShow[] = "\x1b[?25h";
-  if (isatty(STDOUT_FILENO)) writeAll(STDOUT_FILENO, kShow, sizeof kShow - 1);
+  if (stdoutIsTty()) writeAll(STDOUT_FILENO, kShow, sizeof kShow - 1);
 }
 
 void resetColoursNow(void) {
   static const char kReset[] = "\x1b[0m";
-  if (isatty(STDOUT_FILENO)) writeAll(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  if (stdoutIsTty()) writeAll(STDOUT_FILENO, kReset, sizeof kReset - 1);
 }
 
 }  // namespace
@@ -339,7 +336,7 @@ void conSuspend(void) {
 void conResume(void) {
   static const char kHide[] = "\x1b[?25l";
   cursorMovedElsewhere = 1;
-  if (cursorHiddenNow && isatty(STDOUT_FILENO)) writeAll(STDOUT_FILENO, kHide, sizeof kHide - 1);
+  if (cursorHiddenNow && stdoutIsTty()) writeAll(STDOUT_FILENO, kHide, sizeof kHide - 1);
 }
 
 void conReset(void) {

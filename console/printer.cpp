@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/printer_message.h"
 #include "console/terminal.h"
 
 extern char** environ;
@@ -237,32 +238,6 @@ bool pathCanOpen(const char* path) {
   return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// The shown form of a child's or the system's text: code page 437, control bytes as blanks.
-void setMessage(PrinterJob* job, const char* text) {
-  size_t at = 0, n = strlen(text);
-  size_t out = 0;
-  while (at < n && out + 1 < sizeof job->message) {
-    uint32_t cp;
-    int used = decodeUtf8(reinterpret_cast<const uint8_t*>(text) + at, n - at, &cp);
-    if (used <= 0) {
-      used = 1;
-      cp = '?';
-    }
-    at += size_t(used);
-    int b = cp < 0x20 || cp == 0x7F ? ' ' : unicodeToCp437(cp);
-    job->message[out++] = char(b < 0 ? '?' : b);
-  }
-  job->message[out] = 0;
-}
-
-void failJob(PrinterJob* job, const char* what) {
-  if (job->failed) return;
-  job->failed = true;
-  char text[256];
-  snprintf(text, sizeof text, "LPT%d: %s", job->port + 1, what);
-  setMessage(job, text);
-}
-
 void drainOutput(PrinterJob* job);
 
 // Writes everything, waiting while the target is busy; a target that takes nothing for
@@ -290,13 +265,13 @@ void writeOut(PrinterJob* job, const uint8_t* data, int count) {
     if (n < 0 && errno != EAGAIN) {
       char what[160];
       snprintf(what, sizeof what, "writing failed: %s", strerror(errno));
-      failJob(job, what);
+      printerFail(job, what);
       return;
     }
     if (nowMs() - lastProgress >= gStallTimeoutMs) {
       char what[160];
       snprintf(what, sizeof what, "the printer took nothing for %d s; job cancelled", gStallTimeoutMs / 1000);
-      failJob(job, what);
+      printerFail(job, what);
       return;
     }
     // The command's output is read meanwhile: one that writes while it reads would
@@ -449,7 +424,7 @@ int openCommand(PrinterJob* job, const char* command) {
     const int opened[] = {fds[0], fds[1], outFds[0], outFds[1]};
     for (int fd : opened)
       if (fd >= 0) close(fd);
-    failJob(job, "cannot start the command: no pipe");
+    printerFail(job, "cannot start the command: no pipe");
     return -1;
   }
   int out = outFds[1];
@@ -470,7 +445,7 @@ int openCommand(PrinterJob* job, const char* command) {
     close(outFds[0]);
     char what[160];
     snprintf(what, sizeof what, "cannot start /bin/sh: %s", strerror(rc));
-    failJob(job, what);
+    printerFail(job, what);
     return -1;
   }
   fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
@@ -531,7 +506,7 @@ int printerOpen(PrinterJob* job, int port) {
   job->message[0] = 0;
   Target t = targetOf(port);
   if (t.kind == TARGET_NONE) {
-    failJob(job, "no printer");
+    printerFail(job, "no printer");
     return -1;
   }
   ignorePipeSignal();
@@ -546,7 +521,7 @@ int printerOpen(PrinterJob* job, int port) {
   if (job->fd < 0) {
     char what[160];
     snprintf(what, sizeof what, "cannot open the printer file: %s", strerror(errno));
-    failJob(job, what);
+    printerFail(job, what);
     restorePipeSignal();
     return -1;
   }
@@ -571,7 +546,7 @@ int printerClose(PrinterJob* job) {
     if (close(job->fd) != 0 && job->pid == 0) {
       char what[160];
       snprintf(what, sizeof what, "writing failed: %s", strerror(errno));
-      failJob(job, what);
+      printerFail(job, what);
     }
   }
   job->fd = -1;
@@ -587,7 +562,7 @@ int printerClose(PrinterJob* job) {
       char what[160];
       snprintf(what, sizeof what, "the print command did not end within %d s; %s", gStallTimeoutMs / 1000,
                stopped ? "stopped" : "it could not be stopped");
-      failJob(job, what);
+      printerFail(job, what);
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       char said[200], what[256];
       drainOutput(job);
@@ -596,7 +571,7 @@ int printerClose(PrinterJob* job) {
         snprintf(what, sizeof what, "print command failed (status %d)%s%s", WEXITSTATUS(status), said[0] ? ": " : "",
                  said);
       else snprintf(what, sizeof what, "print command ended by signal %d", WTERMSIG(status));
-      failJob(job, what);
+      printerFail(job, what);
     }
     job->pid = 0;
   }

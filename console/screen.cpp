@@ -187,3 +187,9 @@ void screenLoadFont(const uint8_t* glyphs4096) {
 void screenRestoreFont(void) {
   if (!headlessOpen()) terminalBackendRestoreFont();
 }
+
+int screenRowsForMode(int wanted, int termRows) {
+  if (termRows >= wanted) return wanted;
+  if (wanted == 50 && termRows >= 43) return 43;
+  return termRows;
+}

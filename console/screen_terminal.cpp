@@ -85,12 +85,6 @@ void querySize(int fd, int* cols, int* rows) {
 
 }  // namespace
 
-int screenRowsForMode(int wanted, int termRows) {
-  if (termRows >= wanted) return wanted;
-  if (wanted == 50 && termRows >= 43) return 43;
-  return termRows;
-}
-
 const char* terminalBackendMessage(void) { return be.message; }
 
 namespace {

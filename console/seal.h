@@ -1,4 +1,4 @@
-// Sealing: a sealed program is its ELF image followed by a 4-byte little-endian sum
+// Sealing: a sealed program is its linked image (ELF or PE) followed by a 4-byte little-endian sum
 // of that image. Constants only known after linking live in one marked record that
 // vrn-pkg patches before the image is summed.
 #pragma once
@@ -26,6 +26,8 @@ extern volatile SealRecord gSealRecord;
 
 // Full path of the running program's real file (/proc/self/exe). 0 or -1.
 int ownProgramPath(char* out, size_t cap);
+// The running program's real file opened for reading, also after a rename. fd or -1.
+int openOwnProgram(void);
 
 // Self-check of the running program: the image [0, end - 4) must sum to the
 // trailer at end - 4, where end is documentOffset when set, else the file length.

@@ -1,6 +1,7 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -263,3 +264,30 @@ void writeAll(int fd, const void* data, size_t n) {
     n -= size_t(w);
   }
 }
+
+int termReadInput(uint8_t* buf, int cap, int timeoutMs, int* got) {
+  *got = 0;
+  struct pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {termWakeFd(), POLLIN, 0}};
+  int nfds = pfd[1].fd >= 0 ? 2 : 1;
+  // Always through poll: a descriptor left non-blocking by another program would
+  // otherwise spin here.
+  int r = poll(pfd, nfds_t(nfds), timeoutMs);
+  if (r == 0) return -1;
+  if (r < 0) return -2;
+  if (nfds == 2 && (pfd[1].revents & POLLIN)) {
+    termDrainWake();
+    if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return -2;
+  }
+  ssize_t n = read(STDIN_FILENO, buf, size_t(cap));
+  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? -2 : 0;
+  if (n == 0) return 0;
+  *got = int(n);
+  return 1;
+}
+
+bool termWritableNow(int fd) {
+  struct pollfd p = {fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+}
+
+void termIgnoreBrokenPipe(void) { signal(SIGPIPE, SIG_IGN); }

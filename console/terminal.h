@@ -2,6 +2,8 @@
 // and putting everything back on every way out (exit, fatal signals, suspend).
 #pragma once
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 
 bool stdinIsTty(void);
 bool stdoutIsTty(void);
@@ -67,3 +69,13 @@ void termSetPendingRemoval(const char* path, int fd = -1);
 
 // Writes the whole buffer to fd, retrying on EINTR. Async-signal-safe.
 void writeAll(int fd, const void* data, size_t n);
+
+// Reads what standard input holds into buf (at most cap bytes), waiting up to timeoutMs
+// (-1: as long as it takes). 1: bytes read (*got), 0: end of input, -1: timed out,
+// -2: interrupted (a signal, or a resume or resize that wants the screen redrawn).
+// A console that reports keys as events gives them in the terminal's byte language.
+int termReadInput(uint8_t* buf, int cap, int timeoutMs, int* got);
+// Whether a write to fd would not block now. Async-signal-safe.
+bool termWritableNow(int fd);
+// A reader that went away makes a write fail instead of ending the program.
+void termIgnoreBrokenPipe(void);

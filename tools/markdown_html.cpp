@@ -141,22 +141,24 @@ void gatherRows(Walk* w, const GumboNode* n, bool headerGroup, std::vector<Table
   }
 }
 
-void walkNode(Walk* w, const GumboNode* n, int depth) {
-  Md* m = w->m;
-  int colour = w->colours.back();
-  if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
-    appendUtf8(m, n->v.text.text, strlen(n->v.text.text), colour, false, w->line, w->cur);
-    return;
-  }
-  if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return;  // comments, the document
-  const GumboElement& e = n->v.element;
-  if (depth > kMaxHtmlDepth) {
-    std::string text;
-    collectText(n, &text);
-    appendUtf8(m, text.data(), text.size(), colour, false, w->line, w->cur);
-    return;
-  }
-  switch (e.tag) {
+// What an element is to the layout.
+enum HtmlRole {
+  HTML_HIDDEN,   // shows nothing: scripts, styles, embedded documents
+  HTML_BREAK,    // <br>
+  HTML_IMAGE,    // its alt text, as a Markdown image
+  HTML_LINK,     // its text, then the address
+  HTML_HEADING,  // h1-h6
+  HTML_LIST,     // ul, ol, menu
+  HTML_QUOTE,    // blockquote
+  HTML_PRE,      // preformatted code
+  HTML_RULE,     // hr
+  HTML_TABLE,
+  HTML_BLOCK,   // its own lines: paragraphs, sections, list items
+  HTML_INLINE,  // runs on in the text, perhaps in a colour of its own
+};
+
+HtmlRole roleOf(GumboTag tag) {
+  switch (tag) {
     case GUMBO_TAG_SCRIPT:
     case GUMBO_TAG_STYLE:
     case GUMBO_TAG_HEAD:
@@ -165,80 +167,23 @@ void walkNode(Walk* w, const GumboNode* n, int depth) {
     case GUMBO_TAG_NOSCRIPT:
     case GUMBO_TAG_SVG:
     case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_OBJECT: return;
-    case GUMBO_TAG_BR: w->cur->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); return;
-    case GUMBO_TAG_IMG: appendImage(m, attribute(e, "alt"), w->line, w->cur); return;
-    case GUMBO_TAG_A: {
-      size_t from = w->cur->size();
-      walkChildren(w, n, depth);
-      appendAddress(m, w->cur, w->links, attribute(e, "href"), from, colour, w->line);
-      return;
-    }
+    case GUMBO_TAG_OBJECT: return HTML_HIDDEN;
+    case GUMBO_TAG_BR: return HTML_BREAK;
+    case GUMBO_TAG_IMG: return HTML_IMAGE;
+    case GUMBO_TAG_A: return HTML_LINK;
     case GUMBO_TAG_H1:
     case GUMBO_TAG_H2:
     case GUMBO_TAG_H3:
     case GUMBO_TAG_H4:
     case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6: {
-      flush(w);
-      Atoms heading;
-      Walk hw{m, w->line, &heading, {m->style->headingColour}, nullptr, 0, 1};
-      walkChildren(&hw, n, depth);
-      emitHeading(m, heading, int(e.tag - GUMBO_TAG_H1) + 1, w->line);
-      w->blocks++;
-      return;
-    }
+    case GUMBO_TAG_H6: return HTML_HEADING;
     case GUMBO_TAG_UL:
     case GUMBO_TAG_OL:
-    case GUMBO_TAG_MENU:
-      flush(w);
-      separate(w);
-      walkList(w, n, e.tag == GUMBO_TAG_OL, depth);
-      return;
-    case GUMBO_TAG_BLOCKQUOTE: {
-      flush(w);
-      separate(w);
-      Level l;
-      l.firstPending = false;
-      l.first = {Atom{kQuoteBar, int8_t(m->style->dimColour), ATOM_CHAR},
-                 Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR}};
-      l.rest = l.first;
-      m->levels.push_back(l);
-      int blocks = w->blocks;
-      w->blocks = 0;
-      walkChildren(w, n, depth);
-      flush(w);
-      w->blocks = blocks;
-      m->levels.pop_back();
-      return;
-    }
-    case GUMBO_TAG_PRE: {
-      flush(w);
-      separate(w);
-      std::string code;
-      collectText(n, &code);
-      if (!code.empty() && code[0] == '\n') code.erase(0, 1);
-      while (!code.empty() && code.back() == '\n') code.pop_back();
-      emitCodeLines(m, code.c_str(), w->line);
-      return;
-    }
-    case GUMBO_TAG_HR: {
-      flush(w);
-      separate(w);
-      Atoms rule(size_t(contentWidth(m)), Atom{kRuleThin, int8_t(m->style->dimColour), ATOM_CHAR});
-      emitLine(m, rule, w->line);
-      return;
-    }
-    case GUMBO_TAG_TABLE: {
-      flush(w);
-      std::vector<TableRow> rows;
-      std::vector<std::string> links;
-      gatherRows(w, n, false, &rows, &links, depth);
-      if (rows.empty()) return;
-      separate(w);
-      emitTable(m, rows, std::vector<char>(), w->line, links);
-      return;
-    }
+    case GUMBO_TAG_MENU: return HTML_LIST;
+    case GUMBO_TAG_BLOCKQUOTE: return HTML_QUOTE;
+    case GUMBO_TAG_PRE: return HTML_PRE;
+    case GUMBO_TAG_HR: return HTML_RULE;
+    case GUMBO_TAG_TABLE: return HTML_TABLE;
     case GUMBO_TAG_P:
     case GUMBO_TAG_DIV:
     case GUMBO_TAG_SECTION:
@@ -264,12 +209,96 @@ void walkNode(Walk* w, const GumboNode* n, int depth) {
     case GUMBO_TAG_CAPTION:
     case GUMBO_TAG_HGROUP:
     case GUMBO_TAG_BODY:
-    case GUMBO_TAG_HTML:
+    case GUMBO_TAG_HTML: return HTML_BLOCK;
+    default: return HTML_INLINE;
+  }
+}
+
+void walkHeading(Walk* w, const GumboNode* n, int depth) {
+  Md* m = w->m;
+  flush(w);
+  Atoms heading;
+  Walk hw{m, w->line, &heading, {m->style->headingColour}, nullptr, 0, 1};
+  walkChildren(&hw, n, depth);
+  emitHeading(m, heading, int(n->v.element.tag - GUMBO_TAG_H1) + 1, w->line);
+  w->blocks++;
+}
+
+void walkQuote(Walk* w, const GumboNode* n, int depth) {
+  Md* m = w->m;
+  flush(w);
+  separate(w);
+  Level l;
+  l.firstPending = false;
+  l.first = {Atom{kQuoteBar, int8_t(m->style->dimColour), ATOM_CHAR},
+             Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR}};
+  l.rest = l.first;
+  m->levels.push_back(l);
+  int blocks = w->blocks;
+  w->blocks = 0;
+  walkChildren(w, n, depth);
+  flush(w);
+  w->blocks = blocks;
+  m->levels.pop_back();
+}
+
+void walkPre(Walk* w, const GumboNode* n) {
+  flush(w);
+  separate(w);
+  std::string code;
+  collectText(n, &code);
+  if (!code.empty() && code[0] == '\n') code.erase(0, 1);
+  while (!code.empty() && code.back() == '\n') code.pop_back();
+  emitCodeLines(w->m, code.c_str(), w->line);
+}
+
+void walkRule(Walk* w) {
+  flush(w);
+  separate(w);
+  Atoms rule(size_t(contentWidth(w->m)), Atom{kRuleThin, int8_t(w->m->style->dimColour), ATOM_CHAR});
+  emitLine(w->m, rule, w->line);
+}
+
+void walkTable(Walk* w, const GumboNode* n, int depth) {
+  flush(w);
+  std::vector<TableRow> rows;
+  std::vector<std::string> links;
+  gatherRows(w, n, false, &rows, &links, depth);
+  if (rows.empty()) return;
+  separate(w);
+  emitTable(w->m, rows, std::vector<char>(), w->line, links);
+}
+
+void walkElement(Walk* w, const GumboNode* n, int depth) {
+  Md* m = w->m;
+  int colour = w->colours.back();
+  const GumboElement& e = n->v.element;
+  switch (roleOf(e.tag)) {
+    case HTML_HIDDEN: return;
+    case HTML_BREAK: w->cur->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); return;
+    case HTML_IMAGE: appendImage(m, attribute(e, "alt"), w->line, w->cur); return;
+    case HTML_LINK: {
+      size_t from = w->cur->size();
+      walkChildren(w, n, depth);
+      appendAddress(m, w->cur, w->links, attribute(e, "href"), from, colour, w->line);
+      return;
+    }
+    case HTML_HEADING: walkHeading(w, n, depth); return;
+    case HTML_LIST:
+      flush(w);
+      separate(w);
+      walkList(w, n, e.tag == GUMBO_TAG_OL, depth);
+      return;
+    case HTML_QUOTE: walkQuote(w, n, depth); return;
+    case HTML_PRE: walkPre(w, n); return;
+    case HTML_RULE: walkRule(w); return;
+    case HTML_TABLE: walkTable(w, n, depth); return;
+    case HTML_BLOCK:
       flush(w);
       walkChildren(w, n, depth);
       flush(w);
       return;
-    default: {
+    case HTML_INLINE: {
       int c = tagColour(*m->style, tagName(n));
       if (c != -2) w->colours.push_back(c);
       walkChildren(w, n, depth);
@@ -277,6 +306,22 @@ void walkNode(Walk* w, const GumboNode* n, int depth) {
       return;
     }
   }
+}
+
+void walkNode(Walk* w, const GumboNode* n, int depth) {
+  int colour = w->colours.back();
+  if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
+    appendUtf8(w->m, n->v.text.text, strlen(n->v.text.text), colour, false, w->line, w->cur);
+    return;
+  }
+  if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return;  // comments, the document
+  if (depth > kMaxHtmlDepth) {
+    std::string text;
+    collectText(n, &text);
+    appendUtf8(w->m, text.data(), text.size(), colour, false, w->line, w->cur);
+    return;
+  }
+  walkElement(w, n, depth);
 }
 
 void walkChildren(Walk* w, const GumboNode* n, int depth) {

@@ -352,11 +352,10 @@ void emitHeading(Md* m, const Atoms& atoms, int level, int line) {
   }
 }
 
-void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& align, int line,
-               const std::vector<std::string>& links) {
-  size_t columns = 0;
-  for (const TableRow& r : rows) columns = r.cells.size() > columns ? r.cells.size() : columns;
-  if (columns == 0) return;
+namespace {
+
+// Each column's widest line unwrapped (at least 1); every row gets all the columns.
+std::vector<int> naturalWidths(std::vector<TableRow>& rows, size_t columns) {
   std::vector<int> natural(columns, 1);
   for (TableRow& row : rows) {
     row.cells.resize(columns);
@@ -367,9 +366,12 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
       for (const Atoms& l : one) natural[c] = cellsOf(l) > natural[c] ? cellsOf(l) : natural[c];
     }
   }
-  // The highest ceiling over the widest columns at which the table fits (at least 1).
-  int frame = 3 * int(columns) + 1;
-  int room = contentWidth(m) - frame;
+  return natural;
+}
+
+// The widths under the highest ceiling over the widest columns at which the table
+// fits `room` (at least 1).
+std::vector<int> fittedWidths(const std::vector<int>& natural, int room) {
   auto narrowed = [&](int ceiling) {
     long sum = 0;
     for (int w : natural) sum += w < ceiling ? w : ceiling;
@@ -384,45 +386,51 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
   }
   std::vector<int> width = natural;
   for (int& w : width) w = w < lo ? w : lo;
-  int fold = contentWidth(m);
-  auto border = [&](uint8_t left, uint8_t mid, uint8_t right) {
-    Atoms b{Atom{left, kTextColour, ATOM_CHAR}};
-    for (size_t i = 0; i < columns; i++) {
-      b.insert(b.end(), size_t(width[i] + 2), Atom{kRuleThin, kTextColour, ATOM_CHAR});
-      b.push_back(Atom{i + 1 < columns ? mid : right, kTextColour, ATOM_CHAR});
-    }
-    emitLine(m, b, line, false, CHANGE_TABLE_FOLDED, fold);
-  };
-  border(0xDA, 0xC2, 0xBF);  // ┌┬┐
-  for (size_t ri = 0; ri < rows.size(); ri++) {
-    const TableRow& row = rows[ri];
-    std::vector<std::vector<Atoms>> wrapped(columns);
-    size_t height = 1;
-    bool broke = false;
-    for (size_t i = 0; i < columns; i++) {
-      wrapAtoms(row.cells[i], width[i], INT_MAX / 2, &wrapped[i], &broke);
-      if (wrapped[i].size() > height) height = wrapped[i].size();
-    }
-    if (broke) noteChange(m, CHANGE_WORD_BROKEN, line, 0, "");
-    for (size_t h = 0; h < height; h++) {
-      Atoms l{Atom{kQuoteBar, kTextColour, ATOM_CHAR}};
-      for (size_t i = 0; i < columns; i++) {
-        Atoms cell = h < wrapped[i].size() ? wrapped[i][h] : Atoms();
-        int pad = width[i] - cellsOf(cell);
-        char a = i < align.size() ? align[i] : 0;
-        int before = a == 'r' ? pad : a == 'c' ? pad / 2 : 0;
-        l.push_back(Atom{' ', kTextColour, ATOM_CHAR});
-        l.insert(l.end(), size_t(before), Atom{' ', kTextColour, ATOM_CHAR});
-        l.insert(l.end(), cell.begin(), cell.end());
-        l.insert(l.end(), size_t(pad - before + 1), Atom{' ', kTextColour, ATOM_CHAR});
-        l.push_back(Atom{kQuoteBar, kTextColour, ATOM_CHAR});
-      }
-      emitLine(m, l, line, false, CHANGE_TABLE_FOLDED, fold);
-    }
-    if (row.header && ri + 1 < rows.size()) border(0xC3, 0xC5, 0xB4);  // ├┼┤
+  return width;
+}
+
+// Lines are folded at `fold` cells, the content width where the table starts.
+void emitTableBorder(Md* m, const std::vector<int>& width, uint8_t left, uint8_t mid, uint8_t right, int line,
+                     int fold) {
+  Atoms b{Atom{left, kTextColour, ATOM_CHAR}};
+  for (size_t i = 0; i < width.size(); i++) {
+    b.insert(b.end(), size_t(width[i] + 2), Atom{kRuleThin, kTextColour, ATOM_CHAR});
+    b.push_back(Atom{i + 1 < width.size() ? mid : right, kTextColour, ATOM_CHAR});
   }
-  border(0xC0, 0xC1, 0xD9);  // └┴┘
-  // The addresses of the cells' links, each whole on its line where it fits.
+  emitLine(m, b, line, false, CHANGE_TABLE_FOLDED, fold);
+}
+
+// One row, its cells wrapped to their widths, as many lines as its tallest cell.
+void emitTableRow(Md* m, const TableRow& row, const std::vector<int>& width, const std::vector<char>& align, int line,
+                  int fold) {
+  size_t columns = width.size();
+  std::vector<std::vector<Atoms>> wrapped(columns);
+  size_t height = 1;
+  bool broke = false;
+  for (size_t i = 0; i < columns; i++) {
+    wrapAtoms(row.cells[i], width[i], INT_MAX / 2, &wrapped[i], &broke);
+    if (wrapped[i].size() > height) height = wrapped[i].size();
+  }
+  if (broke) noteChange(m, CHANGE_WORD_BROKEN, line, 0, "");
+  for (size_t h = 0; h < height; h++) {
+    Atoms l{Atom{kQuoteBar, kTextColour, ATOM_CHAR}};
+    for (size_t i = 0; i < columns; i++) {
+      Atoms cell = h < wrapped[i].size() ? wrapped[i][h] : Atoms();
+      int pad = width[i] - cellsOf(cell);
+      char a = i < align.size() ? align[i] : 0;
+      int before = a == 'r' ? pad : a == 'c' ? pad / 2 : 0;
+      l.push_back(Atom{' ', kTextColour, ATOM_CHAR});
+      l.insert(l.end(), size_t(before), Atom{' ', kTextColour, ATOM_CHAR});
+      l.insert(l.end(), cell.begin(), cell.end());
+      l.insert(l.end(), size_t(pad - before + 1), Atom{' ', kTextColour, ATOM_CHAR});
+      l.push_back(Atom{kQuoteBar, kTextColour, ATOM_CHAR});
+    }
+    emitLine(m, l, line, false, CHANGE_TABLE_FOLDED, fold);
+  }
+}
+
+// The addresses of the cells' links, each whole on its line where it fits.
+void emitTableLinks(Md* m, const std::vector<std::string>& links, int line) {
   for (size_t i = 0; i < links.size(); i++) {
     Atoms a;
     appendAscii(("[" + std::to_string(i + 1) + "]").c_str(), m->style->dimColour, &a);
@@ -434,6 +442,24 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
     a.insert(a.end(), address.begin(), address.end());
     emitWrapped(m, a, line);
   }
+}
+
+}  // namespace
+
+void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& align, int line,
+               const std::vector<std::string>& links) {
+  size_t columns = 0;
+  for (const TableRow& r : rows) columns = r.cells.size() > columns ? r.cells.size() : columns;
+  if (columns == 0) return;
+  int fold = contentWidth(m);
+  std::vector<int> width = fittedWidths(naturalWidths(rows, columns), fold - (3 * int(columns) + 1));
+  emitTableBorder(m, width, 0xDA, 0xC2, 0xBF, line, fold);  // ┌┬┐
+  for (size_t ri = 0; ri < rows.size(); ri++) {
+    emitTableRow(m, rows[ri], width, align, line, fold);
+    if (rows[ri].header && ri + 1 < rows.size()) emitTableBorder(m, width, 0xC3, 0xC5, 0xB4, line, fold);  // ├┼┤
+  }
+  emitTableBorder(m, width, 0xC0, 0xC1, 0xD9, line, fold);  // └┴┘
+  emitTableLinks(m, links, line);
 }
 
 void appendImage(Md* m, const std::string& alt, int line, Atoms* out) {

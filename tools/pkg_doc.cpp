@@ -80,7 +80,24 @@ int usageError(const char* what, const char* arg) {
   return 2;
 }
 
-// 0 on success, 2 on a usage error (message printed).
+// Options that exclude or need each other. 0, or 2 after the usage message.
+int checkOptionRules(const DocOptions& o) {
+  if (!o.out) return usageError("--out FILE is required", nullptr);
+  if (!o.source) return usageError("missing SOURCE", nullptr);
+  if (o.passwordFile && o.askPassword) return usageError("--password and --password-file exclude each other", nullptr);
+  if (o.index && !o.raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
+  if (o.raw && o.markdown) return usageError("--raw and --markdown exclude each other", nullptr);
+  bool mdOption = o.wrap || o.replace;
+  for (const char* c : o.mdColours) mdOption = mdOption || c;
+  if (mdOption && !o.markdown)
+    return usageError("--wrap, --replace and the --...-color options are for --markdown sources", nullptr);
+  return 0;
+}
+
+// --help: the usage is printed and the command ends successfully.
+constexpr int kHelpShown = -1;
+
+// 0 on success, 2 on a usage error (message printed), kHelpShown.
 int parseOptions(int argc, char** argv, DocOptions* o) {
   struct ValueOption {
     const char* name;
@@ -111,7 +128,7 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
     const char* a = argv[i];
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
       fputs(kDocUsage, stdout);
-      exit(0);
+      return kHelpShown;
     }
     if (strncmp(a, "--", 2) != 0 || strcmp(a, "--") == 0) {
       if (strcmp(a, "--") == 0) {
@@ -149,18 +166,7 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
       return usageError("unknown option", a);
     }
   }
-  if (!o->out) return usageError("--out FILE is required", nullptr);
-  if (!o->source) return usageError("missing SOURCE", nullptr);
-  if (o->passwordFile && o->askPassword)
-    return usageError("--password and --password-file exclude each other", nullptr);
-  if (o->index && !o->raw)
-    return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
-  if (o->raw && o->markdown) return usageError("--raw and --markdown exclude each other", nullptr);
-  bool mdOption = o->wrap || o->replace;
-  for (const char* c : o->mdColours) mdOption = mdOption || c;
-  if (mdOption && !o->markdown)
-    return usageError("--wrap, --replace and the --...-color options are for --markdown sources", nullptr);
-  return 0;
+  return checkOptionRules(*o);
 }
 
 int parseColors(const char* option, const char* text, uint8_t* out) {
@@ -362,201 +368,257 @@ void chooseKeys(DocumentHeader* h, const char* password51, KeyDraw* draw) {
   }
 }
 
-int buildDocument(const DocOptions& o) {
-  if (refuseOutputOverInput(o) != 0) return 1;
-  KeyDraw draw;
-  if (keyDrawBegin(&draw) != 0) return 1;
+// What the block is made of, gathered before the output is opened.
+struct DocBlock {
   DocumentHeader h;
-  memset(&h, 0, sizeof h);
-  memcpy(h.magic, kDocMagic, 3);
-  if (headerText("--title", o.title ? o.title : "", h.title) != 0) return 1;
+  MarkdownStyle style;
+  uint8_t language[kLanguageBlockSize];
+  std::vector<uint8_t> font;   // encoded; empty without --font
+  std::vector<uint8_t> image;  // the viewer; sealed for the block once it is laid out
+  int64_t record = -1;         // the image's seal record
+  std::vector<uint8_t> text;   // converted markup; a raw source streams from rawFile
+  std::vector<PkgIndexEntry> index;
+  std::vector<uint8_t> indexBytes;  // the index section as stored
+  FdGuard rawFile;
+  int64_t textLength = 0;
+  uint32_t documentOffset = 0;
+  int32_t textStart = 0;
+  bool havePassword = false;
+};
+
+// The header's own fields from the options: title, exit note, colours and flags; the
+// Markdown layout from its options.
+int headerFromOptions(const DocOptions& o, DocBlock* b) {
+  DocumentHeader* h = &b->h;
+  memset(h, 0, sizeof *h);
+  memcpy(h->magic, kDocMagic, 3);
+  if (headerText("--title", o.title ? o.title : "", h->title) != 0) return -1;
   if (o.exitNote) {
     // The note is printed as a line of its own; an empty one would be a stray blank line.
     if (!o.exitNote[0]) {
       pkgError("--exit-note is empty; leave the option out for no note");
-      return 1;
+      return -1;
     }
-    if (headerText("--exit-note", o.exitNote, h.exitNote) != 0) return 1;
-    h.flags |= DOC_EXIT_NOTE;
+    if (headerText("--exit-note", o.exitNote, h->exitNote) != 0) return -1;
+    h->flags |= DOC_EXIT_NOTE;
   }
-  if (parseColors("--text-colors", o.textColors, &h.textColors) != 0) return 1;
-  if (parseColors("--bar-colors", o.barColors, &h.barColors) != 0) return 1;
-  MarkdownStyle style;
-  if (o.markdown && markdownStyle(o, h.textColors, &style) != 0) return 1;
-  if (o.print) h.flags |= DOC_PRINT;
-  if (o.notice) h.flags |= DOC_NOTICE;
+  if (parseColors("--text-colors", o.textColors, &h->textColors) != 0) return -1;
+  if (parseColors("--bar-colors", o.barColors, &h->barColors) != 0) return -1;
+  if (o.markdown && markdownStyle(o, h->textColors, &b->style) != 0) return -1;
+  if (o.print) h->flags |= DOC_PRINT;
+  if (o.notice) h->flags |= DOC_NOTICE;
+  return 0;
+}
 
+int languageSection(const DocOptions& o, DocBlock* b) {
   LanguageTable lang;
   defaultLanguage(&lang);
-  if (o.language && loadLanguageFile(o.language, &lang) != 0) return 1;
-  uint8_t languageBlock[kLanguageBlockSize];
-  encodeLanguageBlock(&lang, languageBlock);
-  h.languageSize = kLanguageBlockSize;
+  if (o.language && loadLanguageFile(o.language, &lang) != 0) return -1;
+  encodeLanguageBlock(&lang, b->language);
+  b->h.languageSize = kLanguageBlockSize;
+  return 0;
+}
 
-  std::vector<uint8_t> font;
-  if (o.font) {
-    font.resize(kFontSize);
-    if (loadFontFile(o.font, font.data()) != 0) return 1;
-    encodeFont(font.data());
-    h.flags |= DOC_FONT;
+int fontSection(const DocOptions& o, DocBlock* b) {
+  if (!o.font) return 0;
+  b->font.resize(kFontSize);
+  if (loadFontFile(o.font, b->font.data()) != 0) return -1;
+  encodeFont(b->font.data());
+  b->h.flags |= DOC_FONT;
+  return 0;
+}
+
+// A raw source stays on disk and streams through when the block is written; its index
+// is checked against it now.
+int openRawSource(const DocOptions& o, DocBlock* b) {
+  b->rawFile.fd = open(o.source, O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (b->rawFile.fd < 0 || fstat(b->rawFile.fd, &st) != 0) {
+    pkgError("%s: %s", o.source, strerror(errno));
+    return -1;
   }
-
-  std::string viewerPath = o.viewer ? std::string(o.viewer) : pkgOwnDir() + "/vrn_doc.bare";
-  std::vector<uint8_t> image;
-  int64_t record = -1;
-  if (loadViewer(viewerPath.c_str(), &image, &record) != 0) return 1;
-
-  // The source: converted markup in memory, or a raw file streamed through.
-  std::vector<uint8_t> text;
-  std::vector<PkgIndexEntry> index;
-  FdGuard rawFile;
-  int64_t textLength = 0;
-  if (o.raw) {
-    rawFile.fd = open(o.source, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (rawFile.fd < 0 || fstat(rawFile.fd, &st) != 0) {
-      pkgError("%s: %s", o.source, strerror(errno));
-      return 1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      pkgError("%s: not a regular file", o.source);
-      return 1;
-    }
-    textLength = st.st_size;
-    if (o.index && loadIndexFile(o.index, rawFile.fd, 0, textLength, &index) != 0) return 1;
-  } else {
-    // Past the viewer's 2 GiB reach: refused before it is read whole into memory.
-    struct stat st;
-    if (stat(o.source, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > INT32_MAX) {
-      pkgError("%s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes", o.source);
-      return 1;
-    }
-    std::vector<uint8_t> src;
-    if (readWholeFile(o.source, &src) != 0) return 1;
-    if (o.markdown) {
-      std::string firstHeading;
-      if (convertMarkdown(o.source, src.data(), src.size(), style, &text, &index, &firstHeading) != 0) return 1;
-      if (!o.title && !firstHeading.empty()) {
-        // Already in code page 437 and cut to fit.
-        memset(h.title, 0, kDocTextFieldSize + 1);
-        memcpy(h.title, firstHeading.data(), firstHeading.size());
-      } else if (!o.title && derivedTitle(o.source, fileTitle(o.source), h.title, o.strict) != 0) {
-        return 1;
-      }
-    } else if (convertMarkup(o.source, src.data(), src.size(), &text, &index) != 0) {
-      return 1;
-    }
-    textLength = int64_t(text.size());
+  if (!S_ISREG(st.st_mode)) {
+    pkgError("%s: not a regular file", o.source);
+    return -1;
   }
+  b->textLength = st.st_size;
+  if (o.index && loadIndexFile(o.index, b->rawFile.fd, 0, b->textLength, &b->index) != 0) return -1;
+  return 0;
+}
 
-  char password[kDocPasswordMax + 1] = {};
-  WipeGuard wipePassword{password, sizeof password};
-  bool havePassword = false;
-  if (o.passwordFile || o.askPassword) {
-    int r = o.passwordFile ? readPasswordFile(o.passwordFile, password) : askPassword(password);
-    if (r != 0) return 1;
-    havePassword = true;
-    h.flags |= DOC_PASSWORD;
-  }
-
-  h.indexSize = int32_t(index.size() * kIndexEntrySize);
-  uint32_t documentOffset = uint32_t(image.size() + 4);
-  const DocumentLayout layout = documentLayout(&h, documentOffset);
-  // An index too long for indexSize is also too long for the viewer's reach.
-  bool indexFits = index.size() <= size_t(INT32_MAX / kIndexEntrySize);
-  if (image.size() + 4 > size_t(INT32_MAX) || !indexFits || layout.text + textLength > INT32_MAX) {
+// Markup or Markdown, converted in memory. Markdown without --title is titled by its
+// first heading, else by its file name.
+int convertSource(const DocOptions& o, DocBlock* b) {
+  // Past the viewer's 2 GiB reach: refused before it is read whole into memory.
+  struct stat st;
+  if (stat(o.source, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > INT32_MAX) {
     pkgError("%s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes", o.source);
-    return 1;
+    return -1;
   }
+  std::vector<uint8_t> src;
+  if (readWholeFile(o.source, &src) != 0) return -1;
+  if (!o.markdown) {
+    if (convertMarkup(o.source, src.data(), src.size(), &b->text, &b->index) != 0) return -1;
+  } else {
+    std::string firstHeading;
+    if (convertMarkdown(o.source, src.data(), src.size(), b->style, &b->text, &b->index, &firstHeading) != 0) return -1;
+    if (!o.title && !firstHeading.empty()) {
+      // Already in code page 437 and cut to fit.
+      memset(b->h.title, 0, kDocTextFieldSize + 1);
+      memcpy(b->h.title, firstHeading.data(), firstHeading.size());
+    } else if (!o.title && derivedTitle(o.source, fileTitle(o.source), b->h.title, o.strict) != 0) {
+      return -1;
+    }
+  }
+  b->textLength = int64_t(b->text.size());
+  return 0;
+}
 
-  patchSealRecord(image.data(), record, documentOffset, 0, 0);
-  appendSealTrailer(&image);
+// The document password when one is demanded: from its file, or typed here.
+int takePassword(const DocOptions& o, DocBlock* b, char* password51) {
+  if (!o.passwordFile && !o.askPassword) return 0;
+  int r = o.passwordFile ? readPasswordFile(o.passwordFile, password51) : askPassword(password51);
+  if (r != 0) return -1;
+  b->havePassword = true;
+  b->h.flags |= DOC_PASSWORD;
+  return 0;
+}
 
-  std::vector<uint8_t> indexBytes(index.size() * kIndexEntrySize);
-  for (size_t i = 0; i < index.size(); i++)
-    encodeIndexEntry(index[i].title.c_str(), index[i].offset, indexBytes.data() + i * kIndexEntrySize);
+// Where the sections lie behind the viewer image, refused past the viewer's reach; the
+// image sealed for that place and the index encoded.
+int layOutBlock(const DocOptions& o, DocBlock* b) {
+  b->h.indexSize = int32_t(b->index.size() * kIndexEntrySize);
+  b->documentOffset = uint32_t(b->image.size() + 4);
+  const DocumentLayout layout = documentLayout(&b->h, b->documentOffset);
+  // An index too long for indexSize is also too long for the viewer's reach.
+  bool indexFits = b->index.size() <= size_t(INT32_MAX / kIndexEntrySize);
+  if (b->image.size() + 4 > size_t(INT32_MAX) || !indexFits || layout.text + b->textLength > INT32_MAX) {
+    pkgError("%s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes", o.source);
+    return -1;
+  }
+  patchSealRecord(b->image.data(), b->record, b->documentOffset, 0, 0);
+  appendSealTrailer(&b->image);
+  b->indexBytes.resize(b->index.size() * kIndexEntrySize);
+  for (size_t i = 0; i < b->index.size(); i++)
+    encodeIndexEntry(b->index[i].title.c_str(), b->index[i].offset, b->indexBytes.data() + i * kIndexEntrySize);
+  b->textStart = layout.textStart;
+  return 0;
+}
 
-  int32_t textStart = layout.textStart;
+// Every section and check before anything is written, in the order the user's
+// mistakes are reported.
+int gatherBlock(const DocOptions& o, DocBlock* b, char* password51) {
+  if (headerFromOptions(o, b) != 0) return -1;
+  if (languageSection(o, b) != 0 || fontSection(o, b) != 0) return -1;
+  std::string viewerPath = o.viewer ? std::string(o.viewer) : pkgOwnDir() + "/vrn_doc.bare";
+  if (loadViewer(viewerPath.c_str(), &b->image, &b->record) != 0) return -1;
+  if ((o.raw ? openRawSource(o, b) : convertSource(o, b)) != 0) return -1;
+  if (takePassword(o, b, password51) != 0) return -1;
+  return layOutBlock(o, b);
+}
 
+// What precedes the text: the image, the header's place (filled last), the language,
+// font and index sections.
+bool writeSections(Output* out, const DocBlock& b) {
+  uint8_t header[kDocHeaderSize] = {};
+  return outputWrite(out, b.image.data(), b.image.size()) == 0 && outputWrite(out, header, sizeof header) == 0 &&
+         outputWrite(out, b.language, sizeof b.language) == 0 && outputWrite(out, b.font.data(), b.font.size()) == 0 &&
+         outputWrite(out, b.indexBytes.data(), b.indexBytes.size()) == 0;
+}
+
+// Derived keys come from everything the block holds but the password; a raw source is
+// read whole for them.
+bool mixDerivedKeys(const DocOptions& o, const DocBlock& b, KeyDraw* draw) {
+  uint8_t fields[kDocHeaderSize];
+  encodeDocumentHeader(&b.h, fields);
+  keyDrawMix(draw, fields, sizeof fields);
+  keyDrawMix(draw, b.language, sizeof b.language);
+  keyDrawMix(draw, b.font.data(), b.font.size());
+  keyDrawMix(draw, b.indexBytes.data(), b.indexBytes.size());
+  if (o.raw) return keyDrawMixFile(draw, b.rawFile.fd, b.textLength, o.source) == 0;
+  keyDrawMix(draw, b.text.data(), b.text.size());
+  return true;
+}
+
+// The converted text, encoded in place and written; *crs counts its line ends.
+bool writeConvertedText(Output* out, DocBlock* b, AdditiveStream* key, int64_t* crs) {
+  *crs = countByteLong(b->text.data(), b->text.size(), kCR);
+  streamEncode(key, b->text.data(), b->text.size());
+  return outputWrite(out, b->text.data(), b->text.size()) == 0;
+}
+
+// The raw source from its start: read, counted and encoded here, written by the block
+// writer's thread meanwhile. Raw text stays byte for byte; what the viewer cannot move
+// through or shows cut is only pointed out.
+bool streamRawText(Output* out, const DocOptions& o, const DocBlock& b, AdditiveStream* key, int64_t* crs) {
+  int fd = b.rawFile.fd;
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    pkgError("%s: cannot read: %s", o.source, strerror(errno));
+    return false;
+  }
+  const size_t chunk = size_t(1) << 20;
+  const int slots = 2;
+  std::vector<uint8_t> ring(chunk * slots);
+  RawLineScan scan;
+  rawScanBegin(&scan);
+  BlockWriter writer;
+  blockWriterStart(&writer, out->fd, ring.data(), chunk, slots);
+  int64_t left = b.textLength, lineEnds = 0;
+  int readErr = 0;  // or -1: the file shrank
+  while (readErr == 0 && left > 0) {
+    uint8_t* buf = blockWriterTake(&writer);
+    if (!buf) break;  // the write failed: said below
+    ssize_t n;
+    do n = read(fd, buf, size_t(left) < chunk ? size_t(left) : chunk);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      readErr = n < 0 ? errno : -1;
+      n = 0;
+    }
+    lineEnds += countByteLong(buf, size_t(n), kCR);
+    rawScanFeed(&scan, buf, size_t(n));
+    streamEncode(key, buf, size_t(n));
+    blockWriterPut(&writer, size_t(n));
+    left -= n;
+  }
+  *crs = lineEnds;
+  // A failed write came before any later read.
+  if (blockWriterFinish(&writer) != 0) {
+    pkgError("%s: write failed: %s", o.out, strerror(errno));
+    return false;
+  }
+  if (readErr != 0) {
+    pkgError("%s: read failed: %s", o.source, readErr > 0 ? strerror(readErr) : "file shrank");
+    return false;
+  }
+  return rawScanEnd(&scan, o.source, o.strict) == 0;
+}
+
+// The header, complete once the text's lines are counted, over its place.
+bool writeFinalHeader(Output* out, const DocOptions& o, DocBlock* b, int64_t crs) {
+  b->h.totalLines = int32_t(crs + 1);
+  uint8_t raw[kDocHeaderSize];
+  encodeDocumentHeader(&b->h, raw);
+  if (pwrite(out->fd, raw, sizeof raw, off_t(b->documentOffset)) != ssize_t(sizeof raw)) {
+    pkgError("%s: write failed: %s", o.out, strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// The keys come last: derived ones read a raw source whole first, and an interrupt
+// then removes the output that already exists, as during the copy.
+int writeBlock(const DocOptions& o, DocBlock* b, KeyDraw* draw, char* password51) {
   Output out;
   if (outputOpen(&out, o.out) != 0) return 1;
-  uint8_t raw[kDocHeaderSize] = {};
-  bool ok = outputWrite(&out, image.data(), image.size()) == 0 && outputWrite(&out, raw, sizeof raw) == 0 &&
-            outputWrite(&out, languageBlock, sizeof languageBlock) == 0 &&
-            outputWrite(&out, font.data(), font.size()) == 0 &&
-            outputWrite(&out, indexBytes.data(), indexBytes.size()) == 0;
-  // The keys come last: derived ones (from everything the block holds but the
-  // password) read a raw source whole first, and an interrupt then removes the
-  // output that already exists, as during the copy.
-  if (ok && draw.derived) {
-    uint8_t fields[kDocHeaderSize];
-    encodeDocumentHeader(&h, fields);
-    keyDrawMix(&draw, fields, sizeof fields);
-    keyDrawMix(&draw, languageBlock, sizeof languageBlock);
-    keyDrawMix(&draw, font.data(), font.size());
-    keyDrawMix(&draw, indexBytes.data(), indexBytes.size());
-    if (o.raw) ok = keyDrawMixFile(&draw, rawFile.fd, textLength, o.source) == 0;
-    else keyDrawMix(&draw, text.data(), text.size());
-  }
-  chooseKeys(&h, havePassword ? password : nullptr, &draw);
-  explicit_bzero(password, sizeof password);
-  AdditiveStream key = textStreamAt(&h, textStart, textStart);
+  bool ok = writeSections(&out, *b);
+  if (ok && draw->derived) ok = mixDerivedKeys(o, *b, draw);
+  chooseKeys(&b->h, b->havePassword ? password51 : nullptr, draw);
+  explicit_bzero(password51, kDocPasswordMax + 1);
+  AdditiveStream key = textStreamAt(&b->h, b->textStart, b->textStart);
   int64_t crs = 0;
-  if (ok && !o.raw) {
-    crs = countByteLong(text.data(), text.size(), kCR);
-    streamEncode(&key, text.data(), text.size());
-    ok = outputWrite(&out, text.data(), text.size()) == 0;
-  } else if (ok && lseek(rawFile.fd, 0, SEEK_SET) != 0) {
-    pkgError("%s: cannot read: %s", o.source, strerror(errno));
-    ok = false;
-  } else if (ok) {
-    // Read, counted and encoded here, written by the block writer's thread meanwhile.
-    // Raw text stays byte for byte; what the viewer cannot move through or shows cut
-    // is only pointed out.
-    const size_t chunk = size_t(1) << 20;
-    const int slots = 2;
-    std::vector<uint8_t> ring(chunk * slots);
-    RawLineScan scan;
-    rawScanBegin(&scan);
-    BlockWriter writer;
-    blockWriterStart(&writer, out.fd, ring.data(), chunk, slots);
-    int64_t left = textLength;
-    int readErr = 0;  // or -1: the file shrank
-    while (readErr == 0 && left > 0) {
-      uint8_t* buf = blockWriterTake(&writer);
-      if (!buf) break;  // the write failed: said below
-      ssize_t n;
-      do n = read(rawFile.fd, buf, size_t(left) < chunk ? size_t(left) : chunk);
-      while (n < 0 && errno == EINTR);
-      if (n <= 0) {
-        readErr = n < 0 ? errno : -1;
-        n = 0;
-      }
-      crs += countByteLong(buf, size_t(n), kCR);
-      rawScanFeed(&scan, buf, size_t(n));
-      streamEncode(&key, buf, size_t(n));
-      blockWriterPut(&writer, size_t(n));
-      left -= n;
-    }
-    // A failed write came before any later read.
-    if (blockWriterFinish(&writer) != 0) {
-      pkgError("%s: write failed: %s", o.out, strerror(errno));
-      ok = false;
-    } else if (readErr != 0) {
-      pkgError("%s: read failed: %s", o.source, readErr > 0 ? strerror(readErr) : "file shrank");
-      ok = false;
-    }
-    if (ok && rawScanEnd(&scan, o.source, o.strict) != 0) ok = false;
-  }
-  if (ok) {
-    h.totalLines = int32_t(crs + 1);
-    encodeDocumentHeader(&h, raw);
-    ssize_t w = pwrite(out.fd, raw, sizeof raw, off_t(documentOffset));
-    if (w != ssize_t(sizeof raw)) {
-      pkgError("%s: write failed: %s", o.out, strerror(errno));
-      ok = false;
-    }
-  }
+  if (ok) ok = o.raw ? streamRawText(&out, o, *b, &key, &crs) : writeConvertedText(&out, b, &key, &crs);
+  if (ok) ok = writeFinalHeader(&out, o, b, crs);
   if (!ok) {
     outputDiscard(&out);
     return 1;
@@ -564,11 +626,23 @@ int buildDocument(const DocOptions& o) {
   return outputFinish(&out, 0755) == 0 ? 0 : 1;
 }
 
+int buildDocument(const DocOptions& o) {
+  if (refuseOutputOverInput(o) != 0) return 1;
+  KeyDraw draw;
+  if (keyDrawBegin(&draw) != 0) return 1;
+  DocBlock b;
+  char password[kDocPasswordMax + 1] = {};
+  WipeGuard wipePassword{password, sizeof password};
+  if (gatherBlock(o, &b, password) != 0) return 1;
+  return writeBlock(o, &b, &draw, password);
+}
+
 }  // namespace
 
 int pkgDoc(int argc, char** argv) {
   DocOptions o;
   int r = parseOptions(argc, argv, &o);
+  if (r == kHelpShown) return 0;
   if (r != 0) return r;
   return buildDocument(o);
 }

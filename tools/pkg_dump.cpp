@@ -131,107 +131,139 @@ int dumpProgramWithoutDocument(const char* path, const uint8_t* data, size_t siz
 
 const char kDumpUsage[] = "usage: vrn-pkg dump [--text [--utf8] | --font | --language] FILE";
 
-}  // namespace
-
-int pkgDump(int argc, char** argv) {
+struct DumpOptions {
   bool text = false, font = false, language = false, utf8 = false;
   const char* path = nullptr;
+};
+
+// 0, or 2 after the usage message.
+int parseDumpOptions(int argc, char** argv, DumpOptions* o) {
   for (int i = 1; i < argc; i++) {
-    if (strcmp(argv[i], "--text") == 0) text = true;
-    else if (strcmp(argv[i], "--utf8") == 0) utf8 = true;
-    else if (strcmp(argv[i], "--font") == 0) font = true;
-    else if (strcmp(argv[i], "--language") == 0) language = true;
-    else if (!path && argv[i][0] != '-') path = argv[i];
+    if (strcmp(argv[i], "--text") == 0) o->text = true;
+    else if (strcmp(argv[i], "--utf8") == 0) o->utf8 = true;
+    else if (strcmp(argv[i], "--font") == 0) o->font = true;
+    else if (strcmp(argv[i], "--language") == 0) o->language = true;
+    else if (!o->path && argv[i][0] != '-') o->path = argv[i];
     else {
       pkgCommandError("dump", "unexpected argument: %s\n%s", argv[i], kDumpUsage);
       return 2;
     }
   }
-  if (!path || int(text) + int(font) + int(language) > 1 || (utf8 && !text)) {
+  if (!o->path || int(o->text) + int(o->font) + int(o->language) > 1 || (o->utf8 && !o->text)) {
     fprintf(stderr, "%s\n", kDumpUsage);
     return 2;
   }
+  return 0;
+}
+
+// A viewer's file and where its header places the sections.
+struct DumpedDocument {
+  const char* path;
   Mapped m;
-  if (mapFile(path, &m) != 0) return 1;
+  uint32_t documentOffset;
+  DocumentHeader h;
+  int headerResult;  // decodeDocumentHeader's
+  DocumentLayout at;
+  int32_t textStart;
+  int64_t textLength;
+  bool textInside;
+};
+
+// openDumped found a document block to show.
+constexpr int kDocumentFound = -1;
+
+// kDocumentFound, or the command's exit status once a file without a document has
+// been described or refused.
+int openDumped(const char* path, DumpedDocument* d) {
+  d->path = path;
+  if (mapFile(path, &d->m) != 0) return 1;
+  const Mapped& m = d->m;
   int64_t rec = findViewerSealRecord(m.data, m.size);
   if (rec < 0) {
     pkgError("%s: not a VRN_DOC.EXE (no single seal record)", path);
     return 1;
   }
-  uint32_t documentOffset = readLe32(m.data + rec + offsetof(SealRecord, documentOffset));
-  if (documentOffset == 0) return dumpProgramWithoutDocument(path, m.data, m.size, rec);
-  if (uint64_t(documentOffset) + kDocHeaderSize > m.size) {
-    pkgError("%s: no document block (the file ends before offset %u + 132)", path, unsigned(documentOffset));
+  d->documentOffset = readLe32(m.data + rec + offsetof(SealRecord, documentOffset));
+  if (d->documentOffset == 0) return dumpProgramWithoutDocument(path, m.data, m.size, rec);
+  if (uint64_t(d->documentOffset) + kDocHeaderSize > m.size) {
+    pkgError("%s: no document block (the file ends before offset %u + 132)", path, unsigned(d->documentOffset));
     return 1;
   }
-  DocumentHeader h;
-  int headerResult = decodeDocumentHeader(m.data + documentOffset, &h);
-  const DocumentLayout at = documentLayout(&h, documentOffset);
-  int32_t textStart = at.textStart;
+  d->headerResult = decodeDocumentHeader(m.data + d->documentOffset, &d->h);
+  d->at = documentLayout(&d->h, d->documentOffset);
+  d->textStart = d->at.textStart;
   // The viewer computes textStart in 32 bits; the text is only where it says when that
   // neither wrapped nor went back before the language block.
-  int64_t textLength = int64_t(m.size) - textStart;
-  bool textInside = at.text == int64_t(textStart) && at.text >= at.language && at.text <= int64_t(m.size);
+  d->textLength = int64_t(m.size) - d->textStart;
+  d->textInside = d->at.text == int64_t(d->textStart) && d->at.text >= d->at.language && d->at.text <= int64_t(m.size);
+  return kDocumentFound;
+}
 
-  if (text || font) {
-    if (!textInside) {
-      pkgError("%s: the header places the text outside the file", path);
-      return 1;
-    }
-    if (font) {
-      if (!(h.flags & DOC_FONT)) {
-        pkgError("%s: the document carries no font", path);
-        return 1;
-      }
-      uint8_t glyphs[kFontSize];
-      if (at.font < 0 || at.font + kFontSize > int64_t(m.size)) {
-        pkgError("%s: the font section lies outside the file", path);
-        return 1;
-      }
-      memcpy(glyphs, m.data + at.font, kFontSize);
-      decodeFont(glyphs);
-      return writeOut(glyphs, kFontSize) == 0 ? 0 : 1;
-    }
-    if (utf8) {
-      // As a person reads it: no codes, UTF-8, LF.
-      PlainTextState plain;
-      plainTextBegin(&plain);
-      std::string out;
-      bool written = forEachTextChunk(m, h, textStart, [&](const uint8_t* p, size_t n) {
-        out.clear();
-        plainTextFeed(&plain, p, n, &out);
-        return writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0;
-      });
-      out.clear();
-      plainTextEnd(&plain, &out);
-      return written && writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0 ? 0 : 1;
-    }
-    bool written = forEachTextChunk(m, h, textStart, [](const uint8_t* p, size_t n) { return writeOut(p, n) == 0; });
+int dumpFont(const DumpedDocument& d) {
+  if (!(d.h.flags & DOC_FONT)) {
+    pkgError("%s: the document carries no font", d.path);
+    return 1;
+  }
+  uint8_t glyphs[kFontSize];
+  if (d.at.font < 0 || d.at.font + kFontSize > int64_t(d.m.size)) {
+    pkgError("%s: the font section lies outside the file", d.path);
+    return 1;
+  }
+  memcpy(glyphs, d.m.data + d.at.font, kFontSize);
+  decodeFont(glyphs);
+  return writeOut(glyphs, kFontSize) == 0 ? 0 : 1;
+}
+
+// The stored bytes, or as a person reads them: no codes, UTF-8, LF.
+int dumpText(const DumpedDocument& d, bool utf8) {
+  if (!utf8) {
+    bool written =
+        forEachTextChunk(d.m, d.h, d.textStart, [](const uint8_t* p, size_t n) { return writeOut(p, n) == 0; });
     return written ? 0 : 1;
   }
+  PlainTextState plain;
+  plainTextBegin(&plain);
+  std::string out;
+  bool written = forEachTextChunk(d.m, d.h, d.textStart, [&](const uint8_t* p, size_t n) {
+    out.clear();
+    plainTextFeed(&plain, p, n, &out);
+    return writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0;
+  });
+  out.clear();
+  plainTextEnd(&plain, &out);
+  return written && writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0 ? 0 : 1;
+}
 
-  if (language) {
-    // The texts as a language file for --language, ready to translate.
-    uint8_t block[kLanguageBlockSize];
-    memset(block, 0, sizeof block);
-    size_t blockAt = size_t(at.language);
-    size_t have = m.size - blockAt < sizeof block ? m.size - blockAt : sizeof block;
-    memcpy(block, m.data + blockAt, have);
-    if (checkLanguageBlock(block) != 0) {
-      pkgError("%s: the language block is corrupted", path);
-      return 1;
-    }
-    LanguageTable t;
-    decodeLanguageEntries(block, &t);
-    for (int i = 0; i < kLanguageEntries; i++)
-      printf("%s=%s\n", kLanguageLayout[i].name, shown(languageSlot(&t, i)).c_str());
-    return fflush(stdout) == 0 ? 0 : 1;
+// As the viewer reads it: tag and entries from offset 132, the sum at the fixed place;
+// what the file lacks reads as zeros.
+void readLanguageBlock(const DumpedDocument& d, uint8_t block[kLanguageBlockSize]) {
+  memset(block, 0, kLanguageBlockSize);
+  size_t blockAt = size_t(d.at.language);
+  size_t have = d.m.size - blockAt < size_t(kLanguageBlockSize) ? d.m.size - blockAt : size_t(kLanguageBlockSize);
+  memcpy(block, d.m.data + blockAt, have);
+}
+
+// The texts as a language file for --language, ready to translate.
+int dumpLanguageFile(const DumpedDocument& d) {
+  uint8_t block[kLanguageBlockSize];
+  readLanguageBlock(d, block);
+  if (checkLanguageBlock(block) != 0) {
+    pkgError("%s: the language block is corrupted", d.path);
+    return 1;
   }
+  LanguageTable t;
+  decodeLanguageEntries(block, &t);
+  for (int i = 0; i < kLanguageEntries; i++)
+    printf("%s=%s\n", kLanguageLayout[i].name, shown(languageSlot(&t, i)).c_str());
+  return fflush(stdout) == 0 ? 0 : 1;
+}
 
-  int status = 0;
-  printf("documentOffset: %u\n", unsigned(documentOffset));
-  printf("textStart: %d\n", textStart);
-  printf("textLength: %lld\n", static_cast<long long>(textLength));
+// The header's fields by their names; false when its check fails.
+bool printHeaderFields(const DumpedDocument& d) {
+  const DocumentHeader& h = d.h;
+  printf("documentOffset: %u\n", unsigned(d.documentOffset));
+  printf("textStart: %d\n", d.textStart);
+  printf("textLength: %lld\n", static_cast<long long>(d.textLength));
   printf("title: %s\n", shown(h.title).c_str());
   printf("exitNote: %s\n", shown(h.exitNote).c_str());
   printf("flags: 0x%02X%s\n", h.flags, flagNames(h.flags).c_str());
@@ -240,72 +272,84 @@ int pkgDump(int argc, char** argv) {
   printf("totalLines: %d\n", h.totalLines);
   printf("indexSize: %d\n", h.indexSize);
   printf("languageSize: %d\n", h.languageSize);
-  printf("headerCheck: %s\n", headerResult == 0 ? "valid" : headerResult < 0 ? "wrong magic" : "wrong sum");
-  if (headerResult != 0) status = 1;
+  printf("headerCheck: %s\n", d.headerResult == 0 ? "valid" : d.headerResult < 0 ? "wrong magic" : "wrong sum");
+  return d.headerResult == 0;
+}
 
-  // The seal: the image before the block sums to the trailer in front of it.
+// The seal: the image before the block sums to the trailer in front of it.
+bool printSeal(const DumpedDocument& d) {
   FileSumState sum;
   fileSumInit(&sum);
-  bool sealed = documentOffset >= 4 && documentOffset <= m.size;
+  bool sealed = d.documentOffset >= 4 && d.documentOffset <= d.m.size;
   if (sealed) {
-    fileSumUpdate(&sum, m.data, documentOffset - 4);
-    sealed = uint32_t(sum.sum) == readLe32(m.data + documentOffset - 4);
+    fileSumUpdate(&sum, d.m.data, d.documentOffset - 4);
+    sealed = uint32_t(sum.sum) == readLe32(d.m.data + d.documentOffset - 4);
   }
   printf("seal: %s\n", sealed ? "intact" : "modified");
-  if (!sealed) status = 1;
+  return sealed;
+}
 
-  // As the viewer reads it: tag and entries from offset 132, the sum at the fixed place.
+bool printIndex(const DumpedDocument& d) {
+  const DocumentHeader& h = d.h;
+  int64_t entries = h.indexSize > 0 ? h.indexSize / kIndexEntrySize : 0;
+  if (h.indexSize % kIndexEntrySize != 0 || d.at.index < d.at.language ||
+      d.at.index + entries * kIndexEntrySize > int64_t(d.m.size)) {
+    printf("index: damaged (indexSize %d)\n", h.indexSize);
+    return false;
+  }
+  for (int64_t i = 0; i < entries; i++) {
+    const uint8_t* e = d.m.data + d.at.index + i * kIndexEntrySize;
+    char title[kIndexTitleSize + 1];
+    decodeIndexTitle(e, title);
+    printf("index: %d\t%s\n", int32_t(readLe32(e + kIndexOffsetAt)), shown(title).c_str());
+  }
+  return true;
+}
+
+// The viewer trusts totalLines for its page count, and every line must be within what
+// it lays out and moves back across.
+bool printLineChecks(const DumpedDocument& d) {
+  bool valid = true;
+  int64_t crs = 0;
+  RawLineScan scan;
+  rawScanBegin(&scan);
+  forEachTextChunk(d.m, d.h, d.textStart, [&](const uint8_t* p, size_t n) {
+    crs += countByteLong(p, n, kCR);
+    rawScanFeed(&scan, p, n);
+    return true;
+  });
+  if (crs + 1 == int64_t(d.h.totalLines)) {
+    printf("lineCheck: valid\n");
+  } else {
+    printf("lineCheck: the text holds %lld lines, not %d\n", static_cast<long long>(crs + 1), d.h.totalLines);
+    valid = false;
+  }
+  if (rawScanLines(&scan) == 0) {
+    printf("lineLimits: valid\n");
+  } else {
+    printf("lineLimits: %zu lines over 137 cells or 270 bytes, the first line %lld\n", scan.over.size(),
+           static_cast<long long>(scan.over[0].line));
+    valid = false;
+  }
+  return valid;
+}
+
+// One "name: value" a line, every check made; 1 when one fails.
+int dumpFields(const DumpedDocument& d) {
+  int status = 0;
+  if (!printHeaderFields(d)) status = 1;
+  if (!printSeal(d)) status = 1;
   uint8_t block[kLanguageBlockSize];
-  memset(block, 0, sizeof block);
-  size_t blockAt = size_t(at.language);
-  size_t have = m.size - blockAt < sizeof block ? m.size - blockAt : sizeof block;
-  memcpy(block, m.data + blockAt, have);
+  readLanguageBlock(d, block);
   int languageResult = checkLanguageBlock(block);
   printf("languageCheck: %s\n", languageResult == 0 ? "valid" : "corrupted");
   if (languageResult != 0) status = 1;
-
-  if (!textInside) {
+  if (!d.textInside) {
     printf("text: outside the file\n");
     status = 1;
   }
-  int64_t entries = h.indexSize > 0 ? h.indexSize / kIndexEntrySize : 0;
-  if (h.indexSize % kIndexEntrySize != 0 || at.index < at.language ||
-      at.index + entries * kIndexEntrySize > int64_t(m.size)) {
-    printf("index: damaged (indexSize %d)\n", h.indexSize);
-    status = 1;
-  } else {
-    for (int64_t i = 0; i < entries; i++) {
-      const uint8_t* e = m.data + at.index + i * kIndexEntrySize;
-      char title[kIndexTitleSize + 1];
-      decodeIndexTitle(e, title);
-      printf("index: %d\t%s\n", int32_t(readLe32(e + kIndexOffsetAt)), shown(title).c_str());
-    }
-  }
-  if (textInside) {
-    // The viewer trusts totalLines for its page count.
-    int64_t crs = 0;
-    RawLineScan scan;
-    rawScanBegin(&scan);
-    forEachTextChunk(m, h, textStart, [&](const uint8_t* p, size_t n) {
-      crs += countByteLong(p, n, kCR);
-      rawScanFeed(&scan, p, n);
-      return true;
-    });
-    if (crs + 1 == int64_t(h.totalLines)) {
-      printf("lineCheck: valid\n");
-    } else {
-      printf("lineCheck: the text holds %lld lines, not %d\n", static_cast<long long>(crs + 1), h.totalLines);
-      status = 1;
-    }
-    // Every line within what the viewer lays out and moves back across.
-    if (rawScanLines(&scan) == 0) {
-      printf("lineLimits: valid\n");
-    } else {
-      printf("lineLimits: %zu lines over 137 cells or 270 bytes, the first line %lld\n", scan.over.size(),
-             static_cast<long long>(scan.over[0].line));
-      status = 1;
-    }
-  }
+  if (!printIndex(d)) status = 1;
+  if (d.textInside && !printLineChecks(d)) status = 1;
   LanguageTable t;
   decodeLanguageEntries(block, &t);
   for (int i = 0; i < kLanguageEntries; i++)
@@ -315,4 +359,22 @@ int pkgDump(int argc, char** argv) {
     return 1;
   }
   return status;
+}
+
+}  // namespace
+
+int pkgDump(int argc, char** argv) {
+  DumpOptions o;
+  if (int r = parseDumpOptions(argc, argv, &o); r != 0) return r;
+  DumpedDocument d;
+  if (int r = openDumped(o.path, &d); r != kDocumentFound) return r;
+  if (o.text || o.font) {
+    if (!d.textInside) {
+      pkgError("%s: the header places the text outside the file", o.path);
+      return 1;
+    }
+    return o.font ? dumpFont(d) : dumpText(d, o.utf8);
+  }
+  if (o.language) return dumpLanguageFile(d);
+  return dumpFields(d);
 }

@@ -147,107 +147,129 @@ std::string plainText(cmark_node* node) {
   return s;
 }
 
+// One block's inline walk: the colour in force and the spans and links still open.
+struct InlineWalk {
+  Md* m;
+  Atoms* out;
+  std::vector<std::string>* links;
+  bool addresses;
+  std::vector<int> colours;
+  std::vector<size_t> marks;                              // colours' size at each cmark span
+  std::vector<std::pair<std::string, size_t>> htmlSpans;  // open HTML spans: tag, colours' size
+  std::vector<std::pair<std::string, size_t>> htmlLinks;  // open <a>: address, text start
+  std::vector<size_t> linkStarts;
+};
+
+// Emphasis, strong emphasis or strikethrough opens or closes its colour; HTML spans
+// opened inside it close with it.
+void inlineSpan(InlineWalk* w, cmark_node_type type, bool enter) {
+  const MarkdownStyle& st = *w->m->style;
+  if (enter) {
+    w->marks.push_back(w->colours.size());
+    w->colours.push_back(type == CMARK_NODE_EMPH     ? st.emphasisColour
+                         : type == CMARK_NODE_STRONG ? st.strongColour
+                                                     : st.dimColour);
+  } else if (!w->marks.empty()) {
+    w->colours.resize(w->marks.back());
+    while (!w->htmlSpans.empty() && w->htmlSpans.back().second >= w->marks.back()) w->htmlSpans.pop_back();
+    w->marks.pop_back();
+  }
+}
+
+// An inline HTML tag: a break, an image, a link's start or end, or a colour span.
+void inlineHtml(InlineWalk* w, cmark_node* cur, int colour, int line) {
+  HtmlTag tag;
+  readInlineTag(cmark_node_get_literal(cur), &tag);
+  if (tag.name.empty()) return;
+  if (tag.name == "br") {
+    w->out->push_back(Atom{0, int8_t(colour), ATOM_BREAK});
+  } else if (tag.name == "img") {
+    if (!tag.closing) appendImage(w->m, tag.alt, line, w->out);
+  } else if (tag.name == "a") {
+    if (!tag.closing) {
+      w->htmlLinks.push_back({tag.href, w->out->size()});
+    } else if (!w->htmlLinks.empty()) {
+      if (w->addresses)
+        appendAddress(w->m, w->out, w->links, w->htmlLinks.back().first, w->htmlLinks.back().second, colour, line);
+      w->htmlLinks.pop_back();
+    }
+  } else if (int c = tagColour(*w->m->style, tag.name); c != -2) {
+    if (!tag.closing) {
+      w->htmlSpans.push_back({tag.name, w->colours.size()});
+      w->colours.push_back(c);
+      return;
+    }
+    for (size_t k = w->htmlSpans.size(); k-- > 0;)
+      if (w->htmlSpans[k].first == tag.name) {
+        size_t floor = w->marks.empty() ? 1 : w->marks.back() + 1;
+        w->colours.resize(std::max(w->htmlSpans[k].second, floor));
+        w->htmlSpans.resize(k);
+        break;
+      }
+  }
+}
+
+// One node of the walk other than a span. An image's own text is its alt text, so
+// the walk skips past it.
+void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
+  const MarkdownStyle& st = *w->m->style;
+  int colour = w->colours.back();
+  int line = lineOf(cur);
+  switch (cmark_node_get_type(cur)) {
+    case CMARK_NODE_TEXT: {
+      const char* lit = cmark_node_get_literal(cur);
+      appendUtf8(w->m, lit, strlen(lit), colour, false, line, w->out);
+      break;
+    }
+    case CMARK_NODE_SOFTBREAK: w->out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE}); break;
+    case CMARK_NODE_LINEBREAK: w->out->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); break;
+    case CMARK_NODE_CODE: {
+      const char* lit = cmark_node_get_literal(cur);
+      appendUtf8(w->m, lit, strlen(lit), st.codeColour, false, line, w->out);
+      break;
+    }
+    case CMARK_NODE_HTML_INLINE: inlineHtml(w, cur, colour, line); break;
+    case CMARK_NODE_LINK:
+      if (enter) {
+        w->linkStarts.push_back(w->out->size());
+      } else if (!w->linkStarts.empty()) {
+        const char* url = cmark_node_get_url(cur);
+        if (w->addresses) appendAddress(w->m, w->out, w->links, url ? url : "", w->linkStarts.back(), colour, line);
+        w->linkStarts.pop_back();
+      }
+      break;
+    case CMARK_NODE_IMAGE:
+      if (enter) {
+        appendImage(w->m, plainText(cur), line, w->out);
+        cmark_iter_reset(it, cur, CMARK_EVENT_EXIT);
+      }
+      break;
+    case CMARK_NODE_FOOTNOTE_REFERENCE: {
+      if (!enter) break;
+      const char* lit = cmark_node_get_literal(cur);
+      appendAscii(("[" + std::string(lit ? lit : "") + "]").c_str(), st.dimColour, w->out);
+      break;
+    }
+    default: break;
+  }
+}
+
 // The inline content of a block as atoms, in `base` colour with emphasis, strong
 // emphasis and code in their own. Walked with cmark's iterator, so that deeply nested
 // emphasis cannot exhaust the stack.
 void flattenInlines(Md* m, cmark_node* block, int base, Atoms* out, std::vector<std::string>* links = nullptr,
                     bool addresses = true) {
-  const MarkdownStyle& st = *m->style;
-  std::vector<int> colours{base};
-  std::vector<size_t> marks;                              // colours' size at each cmark span
-  std::vector<std::pair<std::string, size_t>> htmlSpans;  // open HTML spans: tag, colours' size
-  std::vector<std::pair<std::string, size_t>> htmlLinks;  // open <a>: address, text start
-  std::vector<size_t> linkStarts;
+  InlineWalk w{m, out, links, addresses, {base}, {}, {}, {}, {}};
   cmark_iter* it = cmark_iter_new(block);
   cmark_event_type ev;
   while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
     cmark_node* cur = cmark_iter_get_node(it);
     if (cur == block) continue;
-    int colour = colours.back();
     bool enter = ev == CMARK_EVENT_ENTER;
-    int line = lineOf(cur);
     cmark_node_type type = cmark_node_get_type(cur);
-    bool span = type == CMARK_NODE_EMPH || type == CMARK_NODE_STRONG || isExtension(cur, "strikethrough");
-    if (span) {
-      if (enter) {
-        marks.push_back(colours.size());
-        colours.push_back(type == CMARK_NODE_EMPH     ? st.emphasisColour
-                          : type == CMARK_NODE_STRONG ? st.strongColour
-                                                      : st.dimColour);
-      } else if (!marks.empty()) {
-        colours.resize(marks.back());
-        while (!htmlSpans.empty() && htmlSpans.back().second >= marks.back()) htmlSpans.pop_back();
-        marks.pop_back();
-      }
-      continue;
-    }
-    switch (type) {
-      case CMARK_NODE_TEXT: {
-        const char* lit = cmark_node_get_literal(cur);
-        appendUtf8(m, lit, strlen(lit), colour, false, line, out);
-        break;
-      }
-      case CMARK_NODE_SOFTBREAK: out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE}); break;
-      case CMARK_NODE_LINEBREAK: out->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); break;
-      case CMARK_NODE_CODE: {
-        const char* lit = cmark_node_get_literal(cur);
-        appendUtf8(m, lit, strlen(lit), st.codeColour, false, line, out);
-        break;
-      }
-      case CMARK_NODE_HTML_INLINE: {
-        HtmlTag tag;
-        readInlineTag(cmark_node_get_literal(cur), &tag);
-        if (tag.name.empty()) break;
-        if (tag.name == "br") {
-          out->push_back(Atom{0, int8_t(colour), ATOM_BREAK});
-        } else if (tag.name == "img") {
-          if (!tag.closing) appendImage(m, tag.alt, line, out);
-        } else if (tag.name == "a") {
-          if (!tag.closing) {
-            htmlLinks.push_back({tag.href, out->size()});
-          } else if (!htmlLinks.empty()) {
-            if (addresses) appendAddress(m, out, links, htmlLinks.back().first, htmlLinks.back().second, colour, line);
-            htmlLinks.pop_back();
-          }
-        } else if (int c = tagColour(st, tag.name); c != -2) {
-          if (!tag.closing) {
-            htmlSpans.push_back({tag.name, colours.size()});
-            colours.push_back(c);
-          } else {
-            for (size_t k = htmlSpans.size(); k-- > 0;)
-              if (htmlSpans[k].first == tag.name) {
-                size_t floor = marks.empty() ? 1 : marks.back() + 1;
-                colours.resize(std::max(htmlSpans[k].second, floor));
-                htmlSpans.resize(k);
-                break;
-              }
-          }
-        }
-        break;
-      }
-      case CMARK_NODE_LINK:
-        if (enter) {
-          linkStarts.push_back(out->size());
-        } else if (!linkStarts.empty()) {
-          const char* url = cmark_node_get_url(cur);
-          if (addresses) appendAddress(m, out, links, url ? url : "", linkStarts.back(), colour, line);
-          linkStarts.pop_back();
-        }
-        break;
-      case CMARK_NODE_IMAGE:
-        if (enter) {
-          appendImage(m, plainText(cur), line, out);
-          cmark_iter_reset(it, cur, CMARK_EVENT_EXIT);
-        }
-        break;
-      case CMARK_NODE_FOOTNOTE_REFERENCE: {
-        if (!enter) break;
-        const char* lit = cmark_node_get_literal(cur);
-        appendAscii(("[" + std::string(lit ? lit : "") + "]").c_str(), st.dimColour, out);
-        break;
-      }
-      default: break;
-    }
+    if (type == CMARK_NODE_EMPH || type == CMARK_NODE_STRONG || isExtension(cur, "strikethrough"))
+      inlineSpan(&w, type, enter);
+    else inlineNode(&w, it, cur, enter);
   }
   cmark_iter_free(it);
 }

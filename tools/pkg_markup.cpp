@@ -133,6 +133,69 @@ int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* t
 
 }  // namespace
 
+namespace {
+
+// A line end in the source: CR LF in the text, once the line is within the limits.
+int endMarkupLine(MarkupState* m, std::vector<uint8_t>* text) {
+  if (m->cells > kMaxCells)
+    return fail(*m, "line is " + std::to_string(m->cells) + " cells wide; at most 137 fit", false);
+  // The viewer's Up looks back this far for a line start.
+  int64_t bytes = int64_t(text->size()) - m->lineStart + 2;
+  if (bytes > kMaxLineBytes)
+    return fail(*m, "line is " + std::to_string(bytes) + " bytes long with its colour codes and CR LF; at most 270 fit",
+                false);
+  text->push_back(kCR);
+  text->push_back(kLF);
+  m->line++;
+  m->column = 1;
+  m->cells = 0;
+  m->lineStart = int64_t(text->size());
+  m->afterLiteralCodeChar = false;
+  return 0;
+}
+
+// A '{' at src[*i]: a literal brace ({{) or markup up to its '}'; *i moves past it.
+int takeBrace(MarkupState* m, const uint8_t* src, size_t n, size_t* i, std::vector<uint8_t>* text,
+              std::vector<PkgIndexEntry>* index) {
+  size_t at = *i;
+  if (at + 1 < n && src[at + 1] == '{') {
+    text->push_back('{');
+    m->afterLiteralCodeChar = false;
+    m->cells++;
+    m->column += 2;
+    *i = at + 2;
+    return 0;
+  }
+  size_t j = at + 1;
+  while (j < n && src[j] != '}' && src[j] != '\n' && src[j] != '\r') j++;
+  if (j >= n || src[j] != '}') return fail(*m, "markup { is not closed on its line (a literal { is written {{)");
+  std::string body(reinterpret_cast<const char*>(src + at + 1), j - at - 1);
+  if (applyMarkup(m, body, text, index) != 0) return -1;
+  // Columns count characters, as an editor shows them.
+  for (size_t k = at; k <= j; k++)
+    if ((src[k] & 0xC0) != 0x80) m->column++;
+  *i = j + 1;
+  return 0;
+}
+
+// A character beyond ASCII at src[*i], in its code page 437 byte; *i moves past it.
+int takeCharacter(MarkupState* m, const uint8_t* src, size_t n, size_t* i, std::vector<uint8_t>* text) {
+  uint32_t cp;
+  int used = decodeUtf8(src + *i, n - *i, &cp);
+  if (used <= 0) return fail(*m, "invalid UTF-8");
+  int b = textCharToCp437(cp);
+  if (b == -1) return fail(*m, "character " + describeChar(cp) + " has no code page 437 form");
+  if (b == -2) return fail(*m, "character " + describeChar(cp) + " is not allowed in a document");
+  text->push_back(uint8_t(b));
+  m->afterLiteralCodeChar = false;
+  m->cells++;
+  m->column++;
+  *i += size_t(used);
+  return 0;
+}
+
+}  // namespace
+
 int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,
                   std::vector<PkgIndexEntry>* index) {
   text->clear();
@@ -140,24 +203,6 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
   MarkupState m{path, 1, 1, 0, 0, false};
   size_t i = 0;
   if (n >= 3 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) i = 3;  // byte order mark
-  auto endLine = [&]() -> int {
-    if (m.cells > kMaxCells)
-      return fail(m, "line is " + std::to_string(m.cells) + " cells wide; at most 137 fit", false);
-    // The viewer's Up looks back this far for a line start.
-    int64_t bytes = int64_t(text->size()) - m.lineStart + 2;
-    if (bytes > kMaxLineBytes)
-      return fail(m,
-                  "line is " + std::to_string(bytes) + " bytes long with its colour codes and CR LF; at most 270 fit",
-                  false);
-    text->push_back(kCR);
-    text->push_back(kLF);
-    m.line++;
-    m.column = 1;
-    m.cells = 0;
-    m.lineStart = int64_t(text->size());
-    m.afterLiteralCodeChar = false;
-    return 0;
-  };
   while (i < n) {
     uint8_t c = src[i];
     if (c >= 0x20 && c < 0x7F && c != '{') {  // plain ASCII, the common case
@@ -169,57 +214,23 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
       continue;
     }
     if (c == '\n') {
-      if (endLine() != 0) return -1;
+      if (endMarkupLine(&m, text) != 0) return -1;
       i++;
-      continue;
-    }
-    if (c == '\r') {
-      if (i + 1 < n && src[i + 1] == '\n') {
-        if (endLine() != 0) return -1;
-        i += 2;
-        continue;
-      }
-      return fail(m, "carriage return without a line feed");
-    }
-    if (c == '\t') {
+    } else if (c == '\r') {
+      if (i + 1 >= n || src[i + 1] != '\n') return fail(m, "carriage return without a line feed");
+      if (endMarkupLine(&m, text) != 0) return -1;
+      i += 2;
+    } else if (c == '\t') {
       text->push_back(9);
       m.afterLiteralCodeChar = false;
       m.cells += 8;
       m.column++;
       i++;
-      continue;
+    } else if (c == '{') {
+      if (takeBrace(&m, src, n, &i, text, index) != 0) return -1;
+    } else if (takeCharacter(&m, src, n, &i, text) != 0) {
+      return -1;
     }
-    if (c == '{') {
-      if (i + 1 < n && src[i + 1] == '{') {
-        text->push_back('{');
-        m.afterLiteralCodeChar = false;
-        m.cells++;
-        m.column += 2;
-        i += 2;
-        continue;
-      }
-      size_t j = i + 1;
-      while (j < n && src[j] != '}' && src[j] != '\n' && src[j] != '\r') j++;
-      if (j >= n || src[j] != '}') return fail(m, "markup { is not closed on its line (a literal { is written {{)");
-      std::string body(reinterpret_cast<const char*>(src + i + 1), j - i - 1);
-      if (applyMarkup(&m, body, text, index) != 0) return -1;
-      // Columns count characters, as an editor shows them.
-      for (size_t k = i; k <= j; k++)
-        if ((src[k] & 0xC0) != 0x80) m.column++;
-      i = j + 1;
-      continue;
-    }
-    uint32_t cp;
-    int used = decodeUtf8(src + i, n - i, &cp);
-    if (used <= 0) return fail(m, "invalid UTF-8");
-    int b = textCharToCp437(cp);
-    if (b == -1) return fail(m, "character " + describeChar(cp) + " has no code page 437 form");
-    if (b == -2) return fail(m, "character " + describeChar(cp) + " is not allowed in a document");
-    text->push_back(uint8_t(b));
-    m.afterLiteralCodeChar = false;
-    m.cells++;
-    m.column++;
-    i += size_t(used);
   }
   if (m.cells > kMaxCells) return fail(m, "line is " + std::to_string(m.cells) + " cells wide; at most 137 fit", false);
   return 0;

@@ -1,8 +1,6 @@
 // The viewer from its entry to the first page, and on into the key loop.
 #include "viewer/startup.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -38,7 +36,7 @@ int fail(const char* message) {
 int refuseScreen(void) {
   if (!stdoutIsTty()) {
     conFlush();
-    dprintf(STDERR_FILENO, "\n%s\n", screenOpenMessage());
+    fprintf(stderr, "\n%s\n", screenOpenMessage());
     return 1;
   }
   conPrintf("\n%s\n", screenOpenMessage());

@@ -46,10 +46,10 @@ std::string runChild(End end, std::string* during, int sig = SIGTERM) {
     if (createOutputFile("OUT.VRN", false, &f) < 0) _exit(4);
     if (dosWrite(f.fd, "part", 4) != 4) _exit(5);
     if (write(ready[1], "x", 1) != 1) _exit(6);
-    if (end == End::Exit) vrnExit(kExitFailed);
+    if (end == End::Exit) exit(kExitFailed);
     if (end == End::Linked) {
       if (linkOutputFile(&f) != 0) _exit(7);
-      vrnExit(kExitDone);
+      exit(kExitDone);
     }
     pause();
     _exit(8);

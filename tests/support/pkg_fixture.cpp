@@ -29,8 +29,8 @@ RunResult runPkg(const std::vector<std::string>& args) {
   return runProgram(argv);
 }
 
-std::string buildDocument(const TempDir& dir, const std::string& source, const std::vector<std::string>& args,
-                          bool raw) {
+std::string buildProbeDocument(const TempDir& dir, const std::string& source, const std::vector<std::string>& args,
+                               bool raw) {
   std::string src = dir / (raw ? "source.bin" : "source.txt");
   std::string out = dir / "VRN_DOC.EXE";
   writeFile(src, source);

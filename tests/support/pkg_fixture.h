@@ -13,9 +13,10 @@ RunResult runPkg(const std::vector<std::string>& args);
 std::string pkgPath(void);
 std::string probePath(void);
 
-// vrn-pkg doc --viewer PROBE --out OUT [args] SOURCE; fails the test on a non-zero status.
-std::string buildDocument(const TempDir& dir, const std::string& source, const std::vector<std::string>& args,
-                          bool raw = false);
+// vrn-pkg doc --viewer PROBE --out OUT [args] SOURCE (the probe, not the real viewer); fails
+// the test on a non-zero status.
+std::string buildProbeDocument(const TempDir& dir, const std::string& source, const std::vector<std::string>& args,
+                               bool raw = false);
 // Points the reader's record and gSealRecord.documentOffset at a built document, reads the
 // header and sets textStart as the start-up does. Returns readDocumentHeader's result.
 int openDocument(const std::string& path, int16_t screenRows = 25);

@@ -69,10 +69,10 @@ TEST(PkgDoc, EveryOptionRoundTripsThroughDumpAndReader) {
   }
   writeFile(dir / "lang.txt", lang);
   std::string doc =
-      buildDocument(dir, "{index Top}First line\nSecond {#E1}line{#}\n{index- Heading}\nLast\n",
-                    {"--title", "Grüße aus der Dokumentation", "--exit-note", "Thank you for reading", "--text-colors",
-                     "11,1", "--bar-colors", "0,7", "--print", "--notice", "--password-file", dir / "pw", "--font",
-                     (dir / "font.raw"), "--language", dir / "lang.txt"});
+      buildProbeDocument(dir, "{index Top}First line\nSecond {#E1}line{#}\n{index- Heading}\nLast\n",
+                         {"--title", "Grüße aus der Dokumentation", "--exit-note", "Thank you for reading",
+                          "--text-colors", "11,1", "--bar-colors", "0,7", "--print", "--notice", "--password-file",
+                          dir / "pw", "--font", (dir / "font.raw"), "--language", dir / "lang.txt"});
   RunResult r = runPkg({"dump", doc});
   ASSERT_EQ(r.status, 0) << r.err;
   auto d = parseDump(r.out);
@@ -115,7 +115,7 @@ TEST(PkgDoc, EveryOptionRoundTripsThroughDumpAndReader) {
 
 TEST(PkgDoc, DefaultsWithoutOptions) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "plain\n", {});
+  std::string doc = buildProbeDocument(dir, "plain\n", {});
   auto d = parseDump(runPkg({"dump", doc}).out);
   EXPECT_EQ(dumpValue(d, "title"), "");
   EXPECT_EQ(dumpValue(d, "flags"), "0x00");
@@ -137,7 +137,7 @@ TEST(PkgDoc, FontFormats) {
   for (auto& c : cases) {
     TempDir dir;
     writeFile(dir / "f", c.file);
-    std::string doc = buildDocument(dir, "x", {"--font", dir / "f"});
+    std::string doc = buildProbeDocument(dir, "x", {"--font", dir / "f"});
     EXPECT_EQ(runPkg({"dump", "--font", doc}).out, c.file.size() == 4096 ? c.file : font) << c.name;
   }
 }
@@ -148,7 +148,7 @@ TEST(PkgDoc, RawSourceAndIndexAreStoredAsGiven) {
       "Raw \xFF#text\r\nwith codes #\xFF"
       "A1\r\nlone\nLF\r\n";
   writeFile(dir / "index", "0\tStart\n-1\tNo target\n12\tSecond \xE2\x95\x90 line\n\n");
-  std::string doc = buildDocument(dir, text, {"--index", dir / "index"}, true);
+  std::string doc = buildProbeDocument(dir, text, {"--index", dir / "index"}, true);
   EXPECT_EQ(dumpText(doc), text);
   auto d = parseDump(runPkg({"dump", doc}).out);
   EXPECT_EQ(dumpValue(d, "totalLines"), "4");
@@ -184,7 +184,7 @@ TEST(PkgDoc, MarkupConversion) {
   };
   for (auto& c : cases) {
     TempDir dir;
-    std::string doc = buildDocument(dir, c.source, {});
+    std::string doc = buildProbeDocument(dir, c.source, {});
     EXPECT_EQ(dumpText(doc), c.text) << c.name;
     EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", doc}).out), "totalLines"), std::to_string(c.totalLines)) << c.name;
   }
@@ -192,7 +192,7 @@ TEST(PkgDoc, MarkupConversion) {
 
 TEST(PkgDoc, IndexEntriesLeadToTheirLine) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "one\n{index Two}two\n\t{index- Head}\n{index Four}four", {});
+  std::string doc = buildProbeDocument(dir, "one\n{index Two}two\n\t{index- Head}\n{index Four}four", {});
   auto d = parseDump(runPkg({"dump", doc}).out);
   std::vector<std::string> index;
   for (auto& p : d)
@@ -433,7 +433,7 @@ TEST(PkgDoc, UsageErrorsExitTwo) {
 
 TEST(PkgDoc, ReplacesTheDocumentOfASealedViewer) {
   TempDir dir;
-  std::string first = buildDocument(dir, "first document\n", {"--title", "One"});
+  std::string first = buildProbeDocument(dir, "first document\n", {"--title", "One"});
   std::string firstImage = readFile(first);
   writeFile(dir / "two.txt", "second\n");
   RunResult r = runPkg({"doc", "--viewer", first, "--out", dir / "TWO.EXE", "--title", "Two", dir / "two.txt"});
@@ -455,7 +455,7 @@ TEST(PkgDoc, ReplacesTheDocumentOfASealedViewer) {
 
 TEST(PkgDump, ReportsDamageAndRefusesNonDocuments) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "text\n", {});
+  std::string doc = buildProbeDocument(dir, "text\n", {});
   std::string image = readFile(doc);
   uint32_t off = uint32_t(std::stoul(dumpValue(parseDump(runPkg({"dump", doc}).out), "documentOffset")));
   image[off + 40] ^= 1;         // a title byte: header sum
@@ -615,7 +615,7 @@ TEST(PkgDoc, MarkupPageExampleBuilds) {
   }
   ASSERT_FALSE(source.empty());
   TempDir dir;
-  std::string doc = buildDocument(dir, source, {});
+  std::string doc = buildProbeDocument(dir, source, {});
   auto d = parseDump(runPkg({"dump", doc}).out);
   std::vector<std::string> index;
   for (auto& p : d)
@@ -634,7 +634,7 @@ namespace {
 TEST(PkgDump, LanguageFileRoundTrips) {
   TempDir dir;
   writeFile(dir / "lang", "escLabel=Ende\nkeyHelp22=Seiten drucken\nstartNotice=Bitte zuerst lesen: Grüße\n");
-  std::string doc = buildDocument(dir, "x", {"--language", dir / "lang"});
+  std::string doc = buildProbeDocument(dir, "x", {"--language", dir / "lang"});
   RunResult r = runPkg({"dump", "--language", doc});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("escLabel=Ende\n"), std::string::npos);
@@ -851,7 +851,7 @@ namespace {
 // Header numbers that put the sections outside the file: dump says so, reads nothing.
 TEST(PkgDump, SectionsOutsideTheFile) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "text\n", {});
+  std::string doc = buildProbeDocument(dir, "text\n", {});
   std::string image = readFile(doc);
   uint32_t off = uint32_t(std::stoul(dumpValue(parseDump(runPkg({"dump", doc}).out), "documentOffset")));
   struct Case {
@@ -931,7 +931,7 @@ TEST(PkgDoc, SealMarkerInsideTheDocumentBlock) {
   glyphBytes.replace(1000, sizeof kSealMarker, kSealMarker, sizeof kSealMarker);
   decodeFont(reinterpret_cast<uint8_t*>(glyphBytes.data()));
   writeFile(dir / "font", glyphBytes);
-  std::string doc = buildDocument(dir, "first\n", {"--font", dir / "font"});
+  std::string doc = buildProbeDocument(dir, "first\n", {"--font", dir / "font"});
   std::string image = readFile(doc);
   size_t first = image.find(std::string(kSealMarker, sizeof kSealMarker));
   ASSERT_NE(first, std::string::npos);
@@ -962,7 +962,7 @@ TEST(PkgDoc, SealMarkerInsideTheDocumentBlock) {
 // A sealed viewer changed after sealing must not come out with a fresh, valid seal.
 TEST(PkgDoc, ModifiedSealedViewerIsRefused) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "text\n", {});
+  std::string doc = buildProbeDocument(dir, "text\n", {});
   std::string image = readFile(doc);
   image[200] ^= 0x20;
   writeFile(dir / "bad.exe", image);
@@ -1014,7 +1014,7 @@ TEST(PkgDoc, MarkupSourceBeyondTwoGigabytesIsRefusedUnread) {
 // Header numbers that still leave the text in place, yet are wrong: dump says which.
 TEST(PkgDump, IndexBeforeTheLanguageBlockAndWrongLineCount) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "one\ntwo\n", {});
+  std::string doc = buildProbeDocument(dir, "one\ntwo\n", {});
   RunResult good = runPkg({"dump", doc});
   ASSERT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(dumpValue(parseDump(good.out), "lineCheck"), "valid");

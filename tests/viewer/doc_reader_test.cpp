@@ -33,7 +33,7 @@ std::string randomText(size_t n, uint32_t seed) {
 
 TEST(Reader, HeaderFieldsAndColoursReachTheViewerState) {
   TempDir dir;
-  std::string doc = buildDocument(
+  std::string doc = buildProbeDocument(
       dir, "one\r\ntwo", {"--title", "Reader test", "--text-colors", "14,4", "--bar-colors", "1,7", "--print"}, true);
   ASSERT_EQ(openDocument(doc), 0);
   EXPECT_STREQ(gDocument.header.title, "Reader test");
@@ -51,7 +51,7 @@ TEST(Reader, HeaderFieldsAndColoursReachTheViewerState) {
 TEST(Reader, ReadTextAtAnyOffsetGivesTheSourceBytes) {
   TempDir dir;
   std::string text = randomText(20000, 5);
-  std::string doc = buildDocument(dir, text, {}, true);
+  std::string doc = buildProbeDocument(dir, text, {}, true);
   ASSERT_EQ(openDocument(doc), 0);
   const int32_t ts = gViewer.textStart;
   std::mt19937 g(6);
@@ -80,7 +80,7 @@ TEST(Reader, ReadTextAtAnyOffsetGivesTheSourceBytes) {
 
 TEST(Reader, SeekTextKeyRepeatsEvery256Bytes) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "x", {}, true);
+  std::string doc = buildProbeDocument(dir, "x", {}, true);
   ASSERT_EQ(openDocument(doc), 0);
   seekTextKey(gViewer.textStart);
   AdditiveStream start = gTextKey;
@@ -97,7 +97,7 @@ TEST(Reader, SeekTextKeyRepeatsEvery256Bytes) {
 TEST(Reader, TextReaderRunsOnAcrossBlocks) {
   TempDir dir;
   std::string text = randomText(50000, 7);
-  std::string doc = buildDocument(dir, text, {}, true);
+  std::string doc = buildProbeDocument(dir, text, {}, true);
   ASSERT_EQ(openDocument(doc), 0);
   TextReader r;
   ASSERT_EQ(textReaderOpen(&r, gViewer.textStart + 123), 0);
@@ -140,7 +140,7 @@ TEST(Reader, FillFirstWindowCases) {
   };
   for (auto& c : cases) {
     TempDir dir;
-    std::string doc = buildDocument(dir, c.text, {}, true);
+    std::string doc = buildProbeDocument(dir, c.text, {}, true);
     ASSERT_EQ(openDocument(doc, c.rows), 0) << c.name;
     memset(gViewer.pageWindow, 0x55, sizeof gViewer.pageWindow - 1);
     fillFirstWindow();
@@ -157,7 +157,7 @@ TEST(Reader, FillFirstWindowCases) {
 
 TEST(Reader, HeaderOfAFileWithoutABlockDecodesZeros) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "text", {}, true);
+  std::string doc = buildProbeDocument(dir, "text", {}, true);
   ASSERT_EQ(openDocument(doc), 0);
   ASSERT_EQ(truncate(doc.c_str(), off_t(gSealRecord.documentOffset)), 0);
   // Zeros: the magic is wrong and the sum of zeros matches, as the format says.
@@ -209,7 +209,7 @@ TEST(Reader, StartUpFailuresOfTheSealedProbe) {
   };
   for (auto& c : cases) {
     TempDir dir;
-    std::string doc = buildDocument(dir, "first\r\nsecond\r\n", {}, true);
+    std::string doc = buildProbeDocument(dir, "first\r\nsecond\r\n", {}, true);
     ASSERT_EQ(openDocument(doc), 0);
     c.damage(doc, gSealRecord.documentOffset);
     RunResult r = runProgram({doc});
@@ -220,7 +220,7 @@ TEST(Reader, StartUpFailuresOfTheSealedProbe) {
 
 TEST(Reader, ProbeReadsWhatVrnPkgWrote) {
   TempDir dir;
-  std::string doc = buildDocument(dir, "{index Start}Hello, reader.\nSecond line\n", {"--title", "Probe"});
+  std::string doc = buildProbeDocument(dir, "{index Start}Hello, reader.\nSecond line\n", {"--title", "Probe"});
   RunResult r = runProgram({doc, "25", "0", "40"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("title: Probe\n"), std::string::npos);

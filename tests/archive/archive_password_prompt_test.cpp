@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/masked_input.h"
+#include "archive/password_prompt.h"
 #include "console/keys.h"
 #include "console/line_console.h"
 

@@ -1,5 +1,6 @@
-#include "archive/masked_input.h"
+#include "archive/password_prompt.h"
 
+#include "archive/cipher.h"
 #include "console/line_console.h"
 #include "console/terminal.h"
 
@@ -8,4 +9,12 @@ int16_t readMaskedLine(int column, int row, int maxLen, char* buffer) {
   termEnterRaw();
   const MaskedTarget line = {.echo = conMaskedEcho, .mask = kPasswordMask, .column = column, .row = row};
   return readMaskedInput(&line, maxLen, buffer);
+}
+
+int askPassword(const char* prompt, char* buffer) {
+  conWrite(prompt);
+  conShowCursor();
+  if (readMaskedLine(conWhereX(), conWhereY(), kMaxPassword, buffer) != 0) return -1;
+  conHideCursor();
+  return 0;
 }

@@ -1,0 +1,26 @@
+#include "console/printer_message.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/cp437.h"
+
+void printerFail(PrinterJob* job, const char* what) {
+  if (job->failed) return;
+  job->failed = true;
+  char text[256];
+  snprintf(text, sizeof text, "LPT%d: %s", job->port + 1, what);
+  size_t at = 0, n = strlen(text), out = 0;
+  while (at < n && out + 1 < sizeof job->message) {
+    uint32_t cp;
+    int used = decodeUtf8(reinterpret_cast<const uint8_t*>(text) + at, n - at, &cp);
+    if (used <= 0) {
+      used = 1;
+      cp = '?';
+    }
+    at += size_t(used);
+    int b = cp < 0x20 || cp == 0x7F ? ' ' : unicodeToCp437(cp);
+    job->message[out++] = char(b < 0 ? '?' : b);
+  }
+  job->message[out] = 0;
+}

@@ -200,14 +200,14 @@ void writeBytes(const char* data, int n) {
 
 bool cursorHidden = false;
 volatile sig_atomic_t cursorHiddenNow = 0;
-bool coloursSet = false;
+bool colorsSet = false;
 
 void showCursorNow(void) {
   static const char kShow[] = "\x1b[?25h";
   if (stdoutIsTty()) writeAll(STDOUT_FILENO, kShow, sizeof kShow - 1);
 }
 
-void resetColoursNow(void) {
+void resetColorsNow(void) {
   static const char kReset[] = "\x1b[0m";
   if (stdoutIsTty()) writeAll(STDOUT_FILENO, kReset, sizeof kReset - 1);
 }
@@ -298,8 +298,8 @@ void conShowCursor(void) {
 void conSetColors(int foreground, int background) {
   ensureReady();
   if (!con.tty) return;
-  if (!coloursSet) termAddRestorer(resetColoursNow);
-  coloursSet = true;
+  if (!colorsSet) termAddRestorer(resetColorsNow);
+  colorsSet = true;
   foreground &= 15;
   background &= 15;
   int fg = (foreground < 8 ? 30 : 90) + dosColorToAnsi(foreground);

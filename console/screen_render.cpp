@@ -60,7 +60,7 @@ char* setAttr(TermRender* r, char* p, uint8_t attr) {
   if (r->sgrAttr == attr) return p;
   *p++ = '\x1b';
   *p++ = '[';
-  if (r->classicColours) {
+  if (r->classicColors) {
     p += renderSgrParamsClassic(attr, p);
   } else {
     // Some terminals take a bright foreground as bold as well and keep the bold
@@ -206,8 +206,8 @@ int renderSgrParamsClassic(uint8_t attr, char* out) {
   return int(p - out);
 }
 
-void renderUseClassicColours(TermRender* r, bool classic) {
-  r->classicColours = classic;
+void renderUseClassicColors(TermRender* r, bool classic) {
+  r->classicColors = classic;
   r->sgrAttr = -1;
 }
 
@@ -244,7 +244,7 @@ const char* renderLeaveSequence(bool altScreen, bool mouse) {
 void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRows) {
   memset(r->shown, 0, sizeof r->shown);
   r->encoding = encoding;
-  r->classicColours = false;
+  r->classicColors = false;
   r->termCols = termCols;
   r->termRows = termRows;
   renderInvalidate(r);

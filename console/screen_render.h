@@ -21,7 +21,7 @@ struct TermRender {
   int sgrAttr;                                      // attribute the terminal draws with; -1 when unknown
   int cursorState;                                  // 1 shown, 0 hidden, -1 unknown
   GlyphEncoding encoding;
-  bool classicColours;  // bright as bold and blink, for the Linux console
+  bool classicColors;  // bright as bold and blink, for the Linux console
 };
 
 // A frame never needs more than this: a cell needs a move only after one left alone,
@@ -44,7 +44,7 @@ int renderSgrParams(uint8_t attr, char* out);
 // foreground and blink for a bright background (the Linux console shows it so).
 int renderSgrParamsClassic(uint8_t attr, char* out);
 // Chooses the classic form for all later frames (false: 9x / 10x).
-void renderUseClassicColours(TermRender* r, bool classic);
+void renderUseClassicColors(TermRender* r, bool classic);
 
 // The bytes that show one code page 437 glyph; returns their length (1 to 3).
 int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]);

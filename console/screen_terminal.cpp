@@ -135,7 +135,7 @@ int terminalBackendOpen(int* rows) {
   termEnterRaw();
   fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
   renderInit(&be.render, renderEncodingForLocale(), cols, termRows);
-  renderUseClassicColours(&be.render, linuxConsole);
+  renderUseClassicColors(&be.render, linuxConsole);
   writeText(be.enterSeq);
   be.active = 1;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;

@@ -20,7 +20,7 @@ struct Walk {
   Md* m;
   int line;
   Atoms* cur;  // the running text being gathered
-  std::vector<int> colours;
+  std::vector<int> colors;
   std::vector<std::string>* links;  // a table cell's
   int blocks;                       // blocks written so far
   int tight;                        // inside list items: no empty lines between blocks
@@ -92,14 +92,14 @@ void walkList(Walk* w, const GumboNode* list, bool ordered, int depth) {
     }
     Level l;
     l.firstPending = true;
-    appendAscii("  ", kTextColour, &l.first);
+    appendAscii("  ", kTextColor, &l.first);
     if (ordered) {
-      for (char ch : std::to_string(number++) + ".") l.first.push_back(Atom{uint8_t(ch), kTextColour, ATOM_CHAR});
+      for (char ch : std::to_string(number++) + ".") l.first.push_back(Atom{uint8_t(ch), kTextColor, ATOM_CHAR});
     } else {
-      l.first.push_back(Atom{bullet, kTextColour, ATOM_CHAR});
+      l.first.push_back(Atom{bullet, kTextColor, ATOM_CHAR});
     }
-    l.first.push_back(Atom{' ', kTextColour, ATOM_CHAR});
-    l.rest.assign(l.first.size(), Atom{' ', kTextColour, ATOM_CHAR});
+    l.first.push_back(Atom{' ', kTextColor, ATOM_CHAR});
+    l.rest.assign(l.first.size(), Atom{' ', kTextColor, ATOM_CHAR});
     m->levels.push_back(l);
     w->tight++;
     walkChildren(w, item, depth + 1);
@@ -132,7 +132,7 @@ void gatherRows(Walk* w, const GumboNode* n, bool headerGroup, std::vector<Table
         if (ct != GUMBO_TAG_TD && ct != GUMBO_TAG_TH) continue;
         if (ct == GUMBO_TAG_TH) row.header = true;
         Atoms atoms;
-        Walk cw{w->m, w->line, &atoms, {ct == GUMBO_TAG_TH ? w->m->style->strongColour : kTextColour}, links, 0, 1};
+        Walk cw{w->m, w->line, &atoms, {ct == GUMBO_TAG_TH ? w->m->style->strongColor : kTextColor}, links, 0, 1};
         walkChildren(&cw, cell, depth + 1);
         row.cells.push_back(atoms);
       }
@@ -218,7 +218,7 @@ void walkHeading(Walk* w, const GumboNode* n, int depth) {
   Md* m = w->m;
   flush(w);
   Atoms heading;
-  Walk hw{m, w->line, &heading, {m->style->headingColour}, nullptr, 0, 1};
+  Walk hw{m, w->line, &heading, {m->style->headingColor}, nullptr, 0, 1};
   walkChildren(&hw, n, depth);
   emitHeading(m, heading, int(n->v.element.tag - GUMBO_TAG_H1) + 1, w->line);
   w->blocks++;
@@ -230,8 +230,7 @@ void walkQuote(Walk* w, const GumboNode* n, int depth) {
   separate(w);
   Level l;
   l.firstPending = false;
-  l.first = {Atom{kQuoteBar, int8_t(m->style->dimColour), ATOM_CHAR},
-             Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR}};
+  l.first = {Atom{kQuoteBar, int8_t(m->style->dimColor), ATOM_CHAR}, Atom{' ', int8_t(m->style->dimColor), ATOM_CHAR}};
   l.rest = l.first;
   m->levels.push_back(l);
   int blocks = w->blocks;
@@ -255,7 +254,7 @@ void walkPre(Walk* w, const GumboNode* n) {
 void walkRule(Walk* w) {
   flush(w);
   separate(w);
-  Atoms rule(size_t(contentWidth(w->m)), Atom{kRuleThin, int8_t(w->m->style->dimColour), ATOM_CHAR});
+  Atoms rule(size_t(contentWidth(w->m)), Atom{kRuleThin, int8_t(w->m->style->dimColor), ATOM_CHAR});
   emitLine(w->m, rule, w->line);
 }
 
@@ -271,16 +270,16 @@ void walkTable(Walk* w, const GumboNode* n, int depth) {
 
 void walkElement(Walk* w, const GumboNode* n, int depth) {
   Md* m = w->m;
-  int colour = w->colours.back();
+  int color = w->colors.back();
   const GumboElement& e = n->v.element;
   switch (roleOf(e.tag)) {
     case HTML_HIDDEN: return;
-    case HTML_BREAK: w->cur->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); return;
+    case HTML_BREAK: w->cur->push_back(Atom{0, int8_t(color), ATOM_BREAK}); return;
     case HTML_IMAGE: appendImage(m, attribute(e, "alt"), w->line, w->cur); return;
     case HTML_LINK: {
       size_t from = w->cur->size();
       walkChildren(w, n, depth);
-      appendAddress(m, w->cur, w->links, attribute(e, "href"), from, colour, w->line);
+      appendAddress(m, w->cur, w->links, attribute(e, "href"), from, color, w->line);
       return;
     }
     case HTML_HEADING: walkHeading(w, n, depth); return;
@@ -299,26 +298,26 @@ void walkElement(Walk* w, const GumboNode* n, int depth) {
       flush(w);
       return;
     case HTML_INLINE: {
-      int c = tagColour(*m->style, tagName(n));
-      if (c != -2) w->colours.push_back(c);
+      int c = tagColor(*m->style, tagName(n));
+      if (c != -2) w->colors.push_back(c);
       walkChildren(w, n, depth);
-      if (c != -2) w->colours.pop_back();
+      if (c != -2) w->colors.pop_back();
       return;
     }
   }
 }
 
 void walkNode(Walk* w, const GumboNode* n, int depth) {
-  int colour = w->colours.back();
+  int color = w->colors.back();
   if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
-    appendUtf8(w->m, n->v.text.text, strlen(n->v.text.text), colour, false, w->line, w->cur);
+    appendUtf8(w->m, n->v.text.text, strlen(n->v.text.text), color, false, w->line, w->cur);
     return;
   }
   if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return;  // comments, the document
   if (depth > kMaxHtmlDepth) {
     std::string text;
     collectText(n, &text);
-    appendUtf8(w->m, text.data(), text.size(), colour, false, w->line, w->cur);
+    appendUtf8(w->m, text.data(), text.size(), color, false, w->line, w->cur);
     return;
   }
   walkElement(w, n, depth);
@@ -335,7 +334,7 @@ void renderHtmlBlock(Md* m, const char* html, size_t n, int line) {
   GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html, n);
   if (!out) return;
   Atoms text;
-  Walk w{m, line, &text, {kTextColour}, nullptr, 0, 0};
+  Walk w{m, line, &text, {kTextColor}, nullptr, 0, 0};
   walkNode(&w, out->root, 0);
   flush(&w);
   gumbo_destroy_output(&kGumboDefaultOptions, out);

@@ -13,20 +13,20 @@ constexpr uint8_t kQuoteBar = 0xB3;    // │
 constexpr uint8_t kRuleThin = 0xC4;    // ─
 constexpr uint8_t kRuleDouble = 0xCD;  // ═
 constexpr uint8_t kArrow = 0x1A;       // →, the mark of a folded line's continuation
-constexpr int kColourCodeBytes = 4;
+constexpr int kColorCodeBytes = 4;
 // The containers' prefixes never take more than this, so that text always has room.
 constexpr int kMaxPrefixCells = kMaxCells - kMinContent - 4;
 constexpr int kMaxPrefixBytes = 120;
 
-char colourLetter(int c) { return c == kTextColour ? '@' : "0123456789ABCDEF"[c & 15]; }
+char colorLetter(int c) { return c == kTextColor ? '@' : "0123456789ABCDEF"[c & 15]; }
 
 // Bytes of atoms as written from a line start (the reader's colours).
 int bytesOf(const Atoms& line) {
-  int n = 0, colour = kTextColour;
+  int n = 0, color = kTextColor;
   for (const Atom& a : line) {
-    if (a.colour != colour) {
-      n += kColourCodeBytes;
-      colour = a.colour;
+    if (a.color != color) {
+      n += kColorCodeBytes;
+      color = a.color;
     }
     n++;
   }
@@ -77,13 +77,13 @@ void noteCharacter(Md* m, uint32_t cp, int line) {
 }
 
 void writeLine(Md* m, const Atoms& all, bool blank) {
-  int colour = kTextColour;
+  int color = kTextColor;
   for (const Atom& a : all) {
-    if (a.colour != colour) {
+    if (a.color != color) {
       // Always the four-byte form: a two-byte reset after a literal '!' or '#' would be
       // read as another code.
-      m->text->insert(m->text->end(), {'#', 0xFF, uint8_t(colourLetter(a.colour)), '@'});
-      colour = a.colour;
+      m->text->insert(m->text->end(), {'#', 0xFF, uint8_t(colorLetter(a.color)), '@'});
+      color = a.color;
     }
     m->text->push_back(a.ch);
   }
@@ -126,9 +126,9 @@ void noteChange(Md* m, ChangeKind kind, int line, int column, const std::string&
   }
 }
 
-void appendUtf8(Md* m, const char* s, size_t n, int colour, bool keepBlanks, int line, Atoms* out) {
+void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int line, Atoms* out) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
-  int8_t col = int8_t(colour);
+  int8_t col = int8_t(color);
   size_t i = 0;
   std::vector<uint32_t> run;
   while (i < n) {
@@ -189,9 +189,9 @@ void appendUtf8(Md* m, const char* s, size_t n, int colour, bool keepBlanks, int
   }
 }
 
-void appendAscii(const char* s, int colour, Atoms* out) {
+void appendAscii(const char* s, int color, Atoms* out) {
   for (; *s; s++)
-    out->push_back(*s == ' ' ? Atom{' ', int8_t(colour), ATOM_SPACE} : Atom{uint8_t(*s), int8_t(colour), ATOM_CHAR});
+    out->push_back(*s == ' ' ? Atom{' ', int8_t(color), ATOM_SPACE} : Atom{uint8_t(*s), int8_t(color), ATOM_CHAR});
 }
 
 int prefixCells(const Md* m) {
@@ -208,7 +208,7 @@ int contentWidth(const Md* m) {
 int contentBytes(const Md* m) {
   bool cut = false;
   Atoms p = currentPrefix(m, false, &cut);
-  return kMaxLineBytes - 2 - bytesOf(p) - kColourCodeBytes;
+  return kMaxLineBytes - 2 - bytesOf(p) - kColorCodeBytes;
 }
 
 void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKind kind, int foldCells) {
@@ -231,23 +231,23 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
   // prefix and a continuation mark.
   noteChange(m, kind, sourceLine, 0, "");
   Atoms rest = currentPrefix(m, true, &cut);
-  rest.insert(rest.end(), {Atom{' ', kTextColour, ATOM_CHAR}, Atom{' ', kTextColour, ATOM_CHAR},
-                           Atom{kArrow, int8_t(m->style->dimColour), ATOM_CHAR},
-                           Atom{' ', int8_t(m->style->dimColour), ATOM_CHAR}});
+  rest.insert(rest.end(),
+              {Atom{' ', kTextColor, ATOM_CHAR}, Atom{' ', kTextColor, ATOM_CHAR},
+               Atom{kArrow, int8_t(m->style->dimColor), ATOM_CHAR}, Atom{' ', int8_t(m->style->dimColor), ATOM_CHAR}});
   size_t i = first.size() <= all.size() ? first.size() : all.size();
   Atoms piece = first;
   while (true) {
     int cells = cellsOf(piece), bytes = bytesOf(piece);
-    int colour = piece.empty() ? kTextColour : piece.back().colour;
+    int color = piece.empty() ? kTextColor : piece.back().color;
     bool took = false;
     while (i < all.size()) {
       const Atom& a = all[i];
-      int b = 1 + (a.colour != colour ? kColourCodeBytes : 0);
+      int b = 1 + (a.color != color ? kColorCodeBytes : 0);
       if (took && (cells + atomCells(a) > limit || bytes + b > kMaxLineBytes - 2)) break;
       piece.push_back(a);
       cells += atomCells(a);
       bytes += b;
-      colour = a.colour;
+      color = a.color;
       took = true;
       i++;
     }
@@ -276,9 +276,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
     lineBytes = 0;
   };
   // A line's first atom may need a colour code; later ones where the colour changes.
-  auto cost = [&](const Atom& a) {
-    return 1 + (line.empty() || a.colour != line.back().colour ? kColourCodeBytes : 0);
-  };
+  auto cost = [&](const Atom& a) { return 1 + (line.empty() || a.color != line.back().color ? kColorCodeBytes : 0); };
   while (i < in.size()) {
     const Atom& a = in[i];
     if (a.kind == ATOM_BREAK) {
@@ -296,13 +294,13 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
     int8_t prev = -2;
     while (j < in.size() && in[j].kind == ATOM_CHAR) {
       wordCells += atomCells(in[j]);
-      wordBytes += 1 + (in[j].colour != prev ? kColourCodeBytes : 0);
-      prev = in[j].colour;
+      wordBytes += 1 + (in[j].color != prev ? kColorCodeBytes : 0);
+      prev = in[j].color;
       j++;
     }
     forced = false;
     if (lineCells > 0 && lineCells + 1 + wordCells <= width && lineBytes + 1 + wordBytes <= bytes) {
-      line.push_back(Atom{' ', line.back().colour, ATOM_CHAR});
+      line.push_back(Atom{' ', line.back().color, ATOM_CHAR});
       lineCells++;
       lineBytes++;
     } else if (lineCells > 0) {
@@ -347,7 +345,7 @@ void emitHeading(Md* m, const Atoms& atoms, int level, int line) {
   emitWrapped(m, atoms, line, &start, &widest);
   if (start <= size_t(INT32_MAX)) m->headings.push_back(Heading{title, int32_t(start), level});
   if (level <= 2) {
-    Atoms rule(size_t(widest), Atom{level == 1 ? kRuleDouble : kRuleThin, int8_t(m->style->headingColour), ATOM_CHAR});
+    Atoms rule(size_t(widest), Atom{level == 1 ? kRuleDouble : kRuleThin, int8_t(m->style->headingColor), ATOM_CHAR});
     emitLine(m, rule, line);
   }
 }
@@ -392,10 +390,10 @@ std::vector<int> fittedWidths(const std::vector<int>& natural, int room) {
 // Lines are folded at `fold` cells, the content width where the table starts.
 void emitTableBorder(Md* m, const std::vector<int>& width, uint8_t left, uint8_t mid, uint8_t right, int line,
                      int fold) {
-  Atoms b{Atom{left, kTextColour, ATOM_CHAR}};
+  Atoms b{Atom{left, kTextColor, ATOM_CHAR}};
   for (size_t i = 0; i < width.size(); i++) {
-    b.insert(b.end(), size_t(width[i] + 2), Atom{kRuleThin, kTextColour, ATOM_CHAR});
-    b.push_back(Atom{i + 1 < width.size() ? mid : right, kTextColour, ATOM_CHAR});
+    b.insert(b.end(), size_t(width[i] + 2), Atom{kRuleThin, kTextColor, ATOM_CHAR});
+    b.push_back(Atom{i + 1 < width.size() ? mid : right, kTextColor, ATOM_CHAR});
   }
   emitLine(m, b, line, false, CHANGE_TABLE_FOLDED, fold);
 }
@@ -413,17 +411,17 @@ void emitTableRow(Md* m, const TableRow& row, const std::vector<int>& width, con
   }
   if (broke) noteChange(m, CHANGE_WORD_BROKEN, line, 0, "");
   for (size_t h = 0; h < height; h++) {
-    Atoms l{Atom{kQuoteBar, kTextColour, ATOM_CHAR}};
+    Atoms l{Atom{kQuoteBar, kTextColor, ATOM_CHAR}};
     for (size_t i = 0; i < columns; i++) {
       Atoms cell = h < wrapped[i].size() ? wrapped[i][h] : Atoms();
       int pad = width[i] - cellsOf(cell);
       char a = i < align.size() ? align[i] : 0;
       int before = a == 'r' ? pad : a == 'c' ? pad / 2 : 0;
-      l.push_back(Atom{' ', kTextColour, ATOM_CHAR});
-      l.insert(l.end(), size_t(before), Atom{' ', kTextColour, ATOM_CHAR});
+      l.push_back(Atom{' ', kTextColor, ATOM_CHAR});
+      l.insert(l.end(), size_t(before), Atom{' ', kTextColor, ATOM_CHAR});
       l.insert(l.end(), cell.begin(), cell.end());
-      l.insert(l.end(), size_t(pad - before + 1), Atom{' ', kTextColour, ATOM_CHAR});
-      l.push_back(Atom{kQuoteBar, kTextColour, ATOM_CHAR});
+      l.insert(l.end(), size_t(pad - before + 1), Atom{' ', kTextColor, ATOM_CHAR});
+      l.push_back(Atom{kQuoteBar, kTextColor, ATOM_CHAR});
     }
     emitLine(m, l, line, false, CHANGE_TABLE_FOLDED, fold);
   }
@@ -433,10 +431,10 @@ void emitTableRow(Md* m, const TableRow& row, const std::vector<int>& width, con
 void emitTableLinks(Md* m, const std::vector<std::string>& links, int line) {
   for (size_t i = 0; i < links.size(); i++) {
     Atoms a;
-    appendAscii(("[" + std::to_string(i + 1) + "]").c_str(), m->style->dimColour, &a);
-    a.push_back(Atom{' ', kTextColour, ATOM_SPACE});
+    appendAscii(("[" + std::to_string(i + 1) + "]").c_str(), m->style->dimColor, &a);
+    a.push_back(Atom{' ', kTextColor, ATOM_SPACE});
     Atoms address;
-    appendUtf8(m, links[i].data(), links[i].size(), m->style->dimColour, false, line, &address);
+    appendUtf8(m, links[i].data(), links[i].size(), m->style->dimColor, false, line, &address);
     for (Atom& x : address)
       if (x.kind == ATOM_SPACE) x.kind = ATOM_CHAR;
     a.insert(a.end(), address.begin(), address.end());
@@ -463,9 +461,9 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
 }
 
 void appendImage(Md* m, const std::string& alt, int line, Atoms* out) {
-  appendAscii(alt.empty() ? "[image" : "[image: ", m->style->dimColour, out);
-  appendUtf8(m, alt.data(), alt.size(), m->style->dimColour, false, line, out);
-  out->push_back(Atom{']', int8_t(m->style->dimColour), ATOM_CHAR});
+  appendAscii(alt.empty() ? "[image" : "[image: ", m->style->dimColor, out);
+  appendUtf8(m, alt.data(), alt.size(), m->style->dimColor, false, line, out);
+  out->push_back(Atom{']', int8_t(m->style->dimColor), ATOM_CHAR});
 }
 
 namespace {
@@ -480,7 +478,7 @@ bool showsItsAddress(const std::string& url, const std::string& text) {
 }  // namespace
 
 void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std::string& url, size_t textFrom,
-                   int colour, int line) {
+                   int color, int line) {
   const MarkdownStyle& st = *m->style;
   if (url.empty() || url[0] == '#') return;  // the document's own anchors: the text alone
   std::string shown;
@@ -489,30 +487,30 @@ void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std
   if (links) {
     size_t n = size_t(std::find(links->begin(), links->end(), url) - links->begin());
     if (n == links->size()) links->push_back(url);
-    appendAscii(("[" + std::to_string(n + 1) + "]").c_str(), st.dimColour, out);
+    appendAscii(("[" + std::to_string(n + 1) + "]").c_str(), st.dimColor, out);
     return;
   }
-  out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE});
-  out->push_back(Atom{'[', int8_t(st.dimColour), ATOM_CHAR});
+  out->push_back(Atom{' ', int8_t(color), ATOM_SPACE});
+  out->push_back(Atom{'[', int8_t(st.dimColor), ATOM_CHAR});
   Atoms address;
-  appendUtf8(m, url.data(), url.size(), st.dimColour, false, line, &address);
+  appendUtf8(m, url.data(), url.size(), st.dimColor, false, line, &address);
   // An address is one word: its blanks (rare, escaped) do not break it.
   for (Atom& a : address)
     if (a.kind == ATOM_SPACE) a.kind = ATOM_CHAR;
   out->insert(out->end(), address.begin(), address.end());
-  out->push_back(Atom{']', int8_t(st.dimColour), ATOM_CHAR});
+  out->push_back(Atom{']', int8_t(st.dimColor), ATOM_CHAR});
 }
 
-int tagColour(const MarkdownStyle& st, const std::string& name) {
-  if (name == "b" || name == "strong") return st.strongColour;
-  if (name == "em" || name == "i" || name == "cite" || name == "var") return st.emphasisColour;
-  if (name == "code" || name == "kbd" || name == "tt" || name == "samp") return st.codeColour;
-  if (name == "del" || name == "s" || name == "strike") return st.dimColour;
+int tagColor(const MarkdownStyle& st, const std::string& name) {
+  if (name == "b" || name == "strong") return st.strongColor;
+  if (name == "em" || name == "i" || name == "cite" || name == "var") return st.emphasisColor;
+  if (name == "code" || name == "kbd" || name == "tt" || name == "samp") return st.codeColor;
+  if (name == "del" || name == "s" || name == "strike") return st.dimColor;
   return -2;
 }
 
 void emitCodeLines(Md* m, const char* code, int line) {
-  const Atoms indent(4, Atom{' ', kTextColour, ATOM_CHAR});
+  const Atoms indent(4, Atom{' ', kTextColor, ATOM_CHAR});
   const char* p = code;
   while (*p) {
     const char* e = strchr(p, '\n');
@@ -520,7 +518,7 @@ void emitCodeLines(Md* m, const char* code, int line) {
     size_t used = len;
     if (used > 0 && p[used - 1] == '\r') used--;
     Atoms atoms = indent;
-    appendUtf8(m, p, used, m->style->codeColour, true, line, &atoms);
+    appendUtf8(m, p, used, m->style->codeColor, true, line, &atoms);
     // Wider than the wrap width: folded there, so that nothing needs the sideways keys.
     emitLine(m, atoms, line, false, CHANGE_CODE_FOLDED, contentWidth(m));
     line++;

@@ -13,7 +13,7 @@
 constexpr int kMaxCells = 137;      // the viewer lays out no more cells
 constexpr int kMaxLineBytes = 270;  // Up finds a line start no further back, CR LF included
 constexpr int kMaxDepth = 64;       // containers inside containers
-constexpr int kTextColour = -1;     // the reader's own text colour ("@")
+constexpr int kTextColor = -1;      // the reader's own text colour ("@")
 constexpr int kMinContent = 10;     // cells left for text however deep the nesting
 
 enum AtomKind : uint8_t { ATOM_CHAR, ATOM_SPACE, ATOM_BREAK };
@@ -22,7 +22,7 @@ enum AtomKind : uint8_t { ATOM_CHAR, ATOM_SPACE, ATOM_BREAK };
 // line may break, or a forced line break.
 struct Atom {
   uint8_t ch;
-  int8_t colour;  // 0-15, or kTextColour
+  int8_t color;  // 0-15, or kTextColour
   AtomKind kind;
 };
 using Atoms = std::vector<Atom>;
@@ -81,8 +81,8 @@ void noteChange(Md* m, ChangeKind kind, int line, int column, const std::string&
 
 // UTF-8 from the parse tree into atoms, characters the code page lacks in their closest
 // form. Blanks become break points unless `keepBlanks` (code lines).
-void appendUtf8(Md* m, const char* s, size_t n, int colour, bool keepBlanks, int line, Atoms* out);
-void appendAscii(const char* s, int colour, Atoms* out);
+void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int line, Atoms* out);
+void appendAscii(const char* s, int color, Atoms* out);
 
 int prefixCells(const Md* m);
 int contentWidth(const Md* m);
@@ -120,8 +120,8 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
 // (-2: none).
 void appendImage(Md* m, const std::string& alt, int line, Atoms* out);
 void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std::string& url, size_t textFrom,
-                   int colour, int line);
-int tagColour(const MarkdownStyle& st, const std::string& name);
+                   int color, int line);
+int tagColor(const MarkdownStyle& st, const std::string& name);
 // Lines of code, each indented by four blanks in the code colour and folded at the wrap
 // width.
 void emitCodeLines(Md* m, const char* code, int line);

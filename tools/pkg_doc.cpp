@@ -41,11 +41,11 @@ struct DocOptions {
   // Markdown sources: the layout options as given (checked when used).
   bool markdown = false, replace = false, strict = false;
   const char* wrap = nullptr;
-  const char* mdColours[5] = {};  // heading, emphasis, strong, code, dim
+  const char* mdColors[5] = {};  // heading, emphasis, strong, code, dim
 };
 
-const char* const kMdColourOptions[5] = {"--heading-color", "--emphasis-color", "--strong-color", "--code-color",
-                                         "--dim-color"};
+const char* const kMdColorOptions[5] = {"--heading-color", "--emphasis-color", "--strong-color", "--code-color",
+                                        "--dim-color"};
 
 const char kDocUsage[] =
     "usage: vrn-pkg doc --out FILE [options] SOURCE\n"
@@ -88,7 +88,7 @@ int checkOptionRules(const DocOptions& o) {
   if (o.index && !o.raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
   if (o.raw && o.markdown) return usageError("--raw and --markdown exclude each other", nullptr);
   bool mdOption = o.wrap || o.replace;
-  for (const char* c : o.mdColours) mdOption = mdOption || c;
+  for (const char* c : o.mdColors) mdOption = mdOption || c;
   if (mdOption && !o.markdown)
     return usageError("--wrap, --replace and the --...-color options are for --markdown sources", nullptr);
   return 0;
@@ -113,11 +113,11 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
                 {"--language", &o->language},
                 {"--index", &o->index},
                 {"--wrap", &o->wrap},
-                {kMdColourOptions[0], &o->mdColours[0]},
-                {kMdColourOptions[1], &o->mdColours[1]},
-                {kMdColourOptions[2], &o->mdColours[2]},
-                {kMdColourOptions[3], &o->mdColours[3]},
-                {kMdColourOptions[4], &o->mdColours[4]}};
+                {kMdColorOptions[0], &o->mdColors[0]},
+                {kMdColorOptions[1], &o->mdColors[1]},
+                {kMdColorOptions[2], &o->mdColors[2]},
+                {kMdColorOptions[3], &o->mdColors[3]},
+                {kMdColorOptions[4], &o->mdColors[4]}};
   struct FlagOption {
     const char* name;
     bool* target;
@@ -184,7 +184,7 @@ int parseColors(const char* option, const char* text, uint8_t* out) {
 }
 
 // One console colour number 0-15 that differs from the text background.
-int parseColour(const char* option, const char* text, int background, int* out) {
+int parseColor(const char* option, const char* text, int background, int* out) {
   int c = -1, used = 0;
   if (sscanf(text, "%d%n", &c, &used) != 1 || text[used] != 0 || c < 0 || c > 15) {
     pkgError("%s %s: expected a console colour number 0 to 15", option, text);
@@ -207,9 +207,9 @@ int markdownStyle(const DocOptions& o, uint8_t textColors, MarkdownStyle* st) {
     }
     st->wrap = w;
   }
-  int* targets[5] = {&st->headingColour, &st->emphasisColour, &st->strongColour, &st->codeColour, &st->dimColour};
+  int* targets[5] = {&st->headingColor, &st->emphasisColor, &st->strongColor, &st->codeColor, &st->dimColor};
   for (int i = 0; i < 5; i++)
-    if (o.mdColours[i] && parseColour(kMdColourOptions[i], o.mdColours[i], textColors >> 4, targets[i]) != 0) return -1;
+    if (o.mdColors[i] && parseColor(kMdColorOptions[i], o.mdColors[i], textColors >> 4, targets[i]) != 0) return -1;
   st->background = textColors >> 4;
   st->strict = o.strict;
   return 0;

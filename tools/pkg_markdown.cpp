@@ -153,7 +153,7 @@ struct InlineWalk {
   Atoms* out;
   std::vector<std::string>* links;
   bool addresses;
-  std::vector<int> colours;
+  std::vector<int> colors;
   std::vector<size_t> marks;                              // colours' size at each cmark span
   std::vector<std::pair<std::string, size_t>> htmlSpans;  // open HTML spans: tag, colours' size
   std::vector<std::pair<std::string, size_t>> htmlLinks;  // open <a>: address, text start
@@ -165,24 +165,24 @@ struct InlineWalk {
 void inlineSpan(InlineWalk* w, cmark_node_type type, bool enter) {
   const MarkdownStyle& st = *w->m->style;
   if (enter) {
-    w->marks.push_back(w->colours.size());
-    w->colours.push_back(type == CMARK_NODE_EMPH     ? st.emphasisColour
-                         : type == CMARK_NODE_STRONG ? st.strongColour
-                                                     : st.dimColour);
+    w->marks.push_back(w->colors.size());
+    w->colors.push_back(type == CMARK_NODE_EMPH     ? st.emphasisColor
+                        : type == CMARK_NODE_STRONG ? st.strongColor
+                                                    : st.dimColor);
   } else if (!w->marks.empty()) {
-    w->colours.resize(w->marks.back());
+    w->colors.resize(w->marks.back());
     while (!w->htmlSpans.empty() && w->htmlSpans.back().second >= w->marks.back()) w->htmlSpans.pop_back();
     w->marks.pop_back();
   }
 }
 
 // An inline HTML tag: a break, an image, a link's start or end, or a colour span.
-void inlineHtml(InlineWalk* w, cmark_node* cur, int colour, int line) {
+void inlineHtml(InlineWalk* w, cmark_node* cur, int color, int line) {
   HtmlTag tag;
   readInlineTag(cmark_node_get_literal(cur), &tag);
   if (tag.name.empty()) return;
   if (tag.name == "br") {
-    w->out->push_back(Atom{0, int8_t(colour), ATOM_BREAK});
+    w->out->push_back(Atom{0, int8_t(color), ATOM_BREAK});
   } else if (tag.name == "img") {
     if (!tag.closing) appendImage(w->m, tag.alt, line, w->out);
   } else if (tag.name == "a") {
@@ -190,19 +190,19 @@ void inlineHtml(InlineWalk* w, cmark_node* cur, int colour, int line) {
       w->htmlLinks.push_back({tag.href, w->out->size()});
     } else if (!w->htmlLinks.empty()) {
       if (w->addresses)
-        appendAddress(w->m, w->out, w->links, w->htmlLinks.back().first, w->htmlLinks.back().second, colour, line);
+        appendAddress(w->m, w->out, w->links, w->htmlLinks.back().first, w->htmlLinks.back().second, color, line);
       w->htmlLinks.pop_back();
     }
-  } else if (int c = tagColour(*w->m->style, tag.name); c != -2) {
+  } else if (int c = tagColor(*w->m->style, tag.name); c != -2) {
     if (!tag.closing) {
-      w->htmlSpans.push_back({tag.name, w->colours.size()});
-      w->colours.push_back(c);
+      w->htmlSpans.push_back({tag.name, w->colors.size()});
+      w->colors.push_back(c);
       return;
     }
     for (size_t k = w->htmlSpans.size(); k-- > 0;)
       if (w->htmlSpans[k].first == tag.name) {
         size_t floor = w->marks.empty() ? 1 : w->marks.back() + 1;
-        w->colours.resize(std::max(w->htmlSpans[k].second, floor));
+        w->colors.resize(std::max(w->htmlSpans[k].second, floor));
         w->htmlSpans.resize(k);
         break;
       }
@@ -213,28 +213,28 @@ void inlineHtml(InlineWalk* w, cmark_node* cur, int colour, int line) {
 // the walk skips past it.
 void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
   const MarkdownStyle& st = *w->m->style;
-  int colour = w->colours.back();
+  int color = w->colors.back();
   int line = lineOf(cur);
   switch (cmark_node_get_type(cur)) {
     case CMARK_NODE_TEXT: {
       const char* lit = cmark_node_get_literal(cur);
-      appendUtf8(w->m, lit, strlen(lit), colour, false, line, w->out);
+      appendUtf8(w->m, lit, strlen(lit), color, false, line, w->out);
       break;
     }
-    case CMARK_NODE_SOFTBREAK: w->out->push_back(Atom{' ', int8_t(colour), ATOM_SPACE}); break;
-    case CMARK_NODE_LINEBREAK: w->out->push_back(Atom{0, int8_t(colour), ATOM_BREAK}); break;
+    case CMARK_NODE_SOFTBREAK: w->out->push_back(Atom{' ', int8_t(color), ATOM_SPACE}); break;
+    case CMARK_NODE_LINEBREAK: w->out->push_back(Atom{0, int8_t(color), ATOM_BREAK}); break;
     case CMARK_NODE_CODE: {
       const char* lit = cmark_node_get_literal(cur);
-      appendUtf8(w->m, lit, strlen(lit), st.codeColour, false, line, w->out);
+      appendUtf8(w->m, lit, strlen(lit), st.codeColor, false, line, w->out);
       break;
     }
-    case CMARK_NODE_HTML_INLINE: inlineHtml(w, cur, colour, line); break;
+    case CMARK_NODE_HTML_INLINE: inlineHtml(w, cur, color, line); break;
     case CMARK_NODE_LINK:
       if (enter) {
         w->linkStarts.push_back(w->out->size());
       } else if (!w->linkStarts.empty()) {
         const char* url = cmark_node_get_url(cur);
-        if (w->addresses) appendAddress(w->m, w->out, w->links, url ? url : "", w->linkStarts.back(), colour, line);
+        if (w->addresses) appendAddress(w->m, w->out, w->links, url ? url : "", w->linkStarts.back(), color, line);
         w->linkStarts.pop_back();
       }
       break;
@@ -247,7 +247,7 @@ void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
     case CMARK_NODE_FOOTNOTE_REFERENCE: {
       if (!enter) break;
       const char* lit = cmark_node_get_literal(cur);
-      appendAscii(("[" + std::string(lit ? lit : "") + "]").c_str(), st.dimColour, w->out);
+      appendAscii(("[" + std::string(lit ? lit : "") + "]").c_str(), st.dimColor, w->out);
       break;
     }
     default: break;
@@ -278,7 +278,7 @@ void renderBlocks(Md* m, cmark_node* parent, bool tight, int depth);
 
 void renderHeading(Md* m, cmark_node* node) {
   Atoms atoms;
-  flattenInlines(m, node, m->style->headingColour, &atoms, nullptr, false);
+  flattenInlines(m, node, m->style->headingColor, &atoms, nullptr, false);
   emitHeading(m, atoms, cmark_node_get_heading_level(node), lineOf(node));
 }
 
@@ -307,22 +307,22 @@ void renderList(Md* m, cmark_node* list, int depth) {
     first = false;
     Level l;
     l.firstPending = true;
-    appendAscii("  ", kTextColour, &l.first);
+    appendAscii("  ", kTextColor, &l.first);
     bool task = isExtension(item, "tasklist");
     if (ordered) {
       std::string num = std::to_string(number++) + delim;
       while (int(num.size()) < markerCells) num.insert(num.begin(), ' ');
-      for (char ch : num) l.first.push_back(Atom{uint8_t(ch), kTextColour, ATOM_CHAR});
-      if (task) l.first.push_back(Atom{' ', kTextColour, ATOM_CHAR});
+      for (char ch : num) l.first.push_back(Atom{uint8_t(ch), kTextColor, ATOM_CHAR});
+      if (task) l.first.push_back(Atom{' ', kTextColor, ATOM_CHAR});
     } else if (!task) {
-      l.first.push_back(Atom{bullet, kTextColour, ATOM_CHAR});
+      l.first.push_back(Atom{bullet, kTextColor, ATOM_CHAR});
     }
     if (task) {
       const char* box = cmark_gfm_extensions_get_tasklist_item_checked(item) ? "[x]" : "[ ]";
-      for (const char* b = box; *b; b++) l.first.push_back(Atom{uint8_t(*b), kTextColour, ATOM_CHAR});
+      for (const char* b = box; *b; b++) l.first.push_back(Atom{uint8_t(*b), kTextColor, ATOM_CHAR});
     }
-    l.first.push_back(Atom{' ', kTextColour, ATOM_CHAR});
-    l.rest.assign(l.first.size(), Atom{' ', kTextColour, ATOM_CHAR});
+    l.first.push_back(Atom{' ', kTextColor, ATOM_CHAR});
+    l.rest.assign(l.first.size(), Atom{' ', kTextColor, ATOM_CHAR});
     m->levels.push_back(l);
     renderBlocks(m, item, tight, depth + 1);
     // An item with nothing in it still shows its marker.
@@ -336,7 +336,7 @@ void renderList(Md* m, cmark_node* list, int depth) {
 struct Alert {
   const char* marker;
   const char* label;
-  int colour;
+  int color;
 };
 const Alert kAlerts[] = {{"[!NOTE]", "Note", 9},
                          {"[!TIP]", "Tip", 10},
@@ -361,18 +361,18 @@ const Alert* alertOf(cmark_node* quote) {
 
 void renderQuote(Md* m, cmark_node* node, int depth) {
   const Alert* alert = alertOf(node);
-  int colour = m->style->dimColour;
-  if (alert) colour = alert->colour == m->style->background ? kTextColour : alert->colour;
+  int color = m->style->dimColor;
+  if (alert) color = alert->color == m->style->background ? kTextColor : alert->color;
   Level l;
   l.firstPending = false;
-  l.first.push_back(Atom{kQuoteBar, int8_t(colour), ATOM_CHAR});
-  l.first.push_back(Atom{' ', int8_t(colour), ATOM_CHAR});
+  l.first.push_back(Atom{kQuoteBar, int8_t(color), ATOM_CHAR});
+  l.first.push_back(Atom{' ', int8_t(color), ATOM_CHAR});
   l.rest = l.first;
   m->levels.push_back(l);
   if (alert) {
     // The label on its line; the marker and its line end leave the first paragraph.
     Atoms label;
-    appendAscii(alert->label, colour, &label);
+    appendAscii(alert->label, color, &label);
     emitLine(m, label, lineOf(node));
     cmark_node* para = cmark_node_first_child(node);
     cmark_node* marker = cmark_node_first_child(para);
@@ -389,14 +389,14 @@ void renderFootnote(Md* m, cmark_node* node, int depth) {
   if (m->footnotes++ == 0) {
     blankLine(m);
     Atoms rule(size_t(contentWidth(m) < 20 ? contentWidth(m) : 20),
-               Atom{kRuleThin, int8_t(m->style->dimColour), ATOM_CHAR});
+               Atom{kRuleThin, int8_t(m->style->dimColor), ATOM_CHAR});
     emitLine(m, rule, lineOf(node));
   }
   Level l;
   l.firstPending = true;
-  appendAscii(("[" + std::to_string(m->footnotes) + "] ").c_str(), m->style->dimColour, &l.first);
+  appendAscii(("[" + std::to_string(m->footnotes) + "] ").c_str(), m->style->dimColor, &l.first);
   for (Atom& a : l.first) a.kind = ATOM_CHAR;
-  l.rest.assign(l.first.size(), Atom{' ', kTextColour, ATOM_CHAR});
+  l.rest.assign(l.first.size(), Atom{' ', kTextColor, ATOM_CHAR});
   m->levels.push_back(l);
   renderBlocks(m, node, false, depth + 1);
   if (m->levels.back().firstPending) emitLine(m, Atoms(), lineOf(node));
@@ -416,7 +416,7 @@ void renderTable(Md* m, cmark_node* table) {
     row.header = cmark_gfm_extensions_get_table_row_is_header(r) != 0;
     for (cmark_node* c = cmark_node_first_child(r); c && int(row.cells.size()) < columns; c = cmark_node_next(c)) {
       Atoms atoms;
-      flattenInlines(m, c, row.header ? st.strongColour : kTextColour, &atoms, &links);
+      flattenInlines(m, c, row.header ? st.strongColor : kTextColor, &atoms, &links);
       row.cells.push_back(atoms);
     }
     row.cells.resize(size_t(columns));
@@ -434,7 +434,7 @@ void renderBlock(Md* m, cmark_node* node, int depth) {
     noteChange(m, CHANGE_NESTING, line, 0, "");
     Atoms atoms;
     std::string words = plainText(node);
-    appendUtf8(m, words.data(), words.size(), kTextColour, false, line, &atoms);
+    appendUtf8(m, words.data(), words.size(), kTextColor, false, line, &atoms);
     emitWrapped(m, atoms, line);
     return;
   }
@@ -442,7 +442,7 @@ void renderBlock(Md* m, cmark_node* node, int depth) {
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH: {
       Atoms atoms;
-      flattenInlines(m, node, kTextColour, &atoms);
+      flattenInlines(m, node, kTextColor, &atoms);
       bool shows = false;
       for (const Atom& a : atoms) shows = shows || a.kind == ATOM_CHAR;
       if (shows) emitWrapped(m, atoms, line);
@@ -455,7 +455,7 @@ void renderBlock(Md* m, cmark_node* node, int depth) {
       return renderHtmlBlock(m, lit ? lit : "", lit ? strlen(lit) : 0, line);
     }
     case CMARK_NODE_THEMATIC_BREAK: {
-      Atoms rule(size_t(contentWidth(m)), Atom{kRuleThin, int8_t(m->style->dimColour), ATOM_CHAR});
+      Atoms rule(size_t(contentWidth(m)), Atom{kRuleThin, int8_t(m->style->dimColor), ATOM_CHAR});
       return emitLine(m, rule, line);
     }
     case CMARK_NODE_LIST: return renderList(m, node, depth);

@@ -86,7 +86,7 @@ int fail(const MarkupState& m, const std::string& problem, bool withColumn = tru
   return -1;
 }
 
-bool colourDigit(char c, bool background) {
+bool colorDigit(char c, bool background) {
   if (c == '@') return true;
   if (c >= '0' && c <= '7') return true;
   if (background) return false;
@@ -104,9 +104,9 @@ int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* t
   } else if (body == "!") {
     text->insert(text->end(), {'!', 0xFF});
   } else if (body.size() == 3 && body[0] == '#') {
-    if (!colourDigit(body[1], false))
+    if (!colorDigit(body[1], false))
       return fail(*m, "colour change {" + body + "}: the text colour must be 0-9, A-F or @");
-    if (!colourDigit(body[2], true)) return fail(*m, "colour change {" + body + "}: the background must be 0-7 or @");
+    if (!colorDigit(body[2], true)) return fail(*m, "colour change {" + body + "}: the background must be 0-7 or @");
     text->insert(text->end(), {'#', 0xFF, uint8_t(body[1]), uint8_t(body[2])});
   } else if (body.rfind("index ", 0) == 0 || body.rfind("index- ", 0) == 0) {
     bool target = body[5] == ' ';

@@ -115,7 +115,7 @@ TEST(Render, ClassicColoursForTheLinuxConsole) {
     EXPECT_EQ(std::string(out, size_t(n)), c.sgr) << std::hex << int(c.attr);
   }
   Frame f;
-  renderUseClassicColours(&f.r, true);
+  renderUseClassicColors(&f.r, true);
   f.set(1, 1, 'B', 0x1F);
   f.set(2, 1, 'd', 0x17);
   std::string s = f.draw();
@@ -221,7 +221,7 @@ TEST(Render, WorstFrameFitsTheBuffer) {
 TEST(Render, WorstClassicFrameFitsTheBuffer) {
   // Every second cell changes, each with the longest colours and glyph there are.
   Frame f(80, 50);
-  renderUseClassicColours(&f.r, true);
+  renderUseClassicColors(&f.r, true);
   f.draw(50);
   for (int y = 1; y <= 50; y++)
     for (int x = 1; x <= 80; x += 2) f.set(x, y, 0xC9, uint8_t((x / 2 + y) % 2 ? 0xFF : 0x88));

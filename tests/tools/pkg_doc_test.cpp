@@ -203,16 +203,16 @@ TEST(PkgDoc, IndexEntriesLeadToTheirLine) {
 
 // Up finds a line start 270 bytes back at most: colour codes count 4 bytes, CR LF 2.
 TEST(PkgDoc, LineByteLimit) {
-  std::string colours;
-  for (int i = 0; i < 66; i++) colours += "{#E@}w";  // 66 cells in 330 source bytes, 330 stored
+  std::string colors;
+  for (int i = 0; i < 66; i++) colors += "{#E@}w";  // 66 cells in 330 source bytes, 330 stored
   struct Case {
     std::string line;
     std::string error;  // "" when it builds
   } cases[] = {
-      {colours.substr(0, 6 * 44) + std::string(48, 'w'), ""},  // 220 + 48 bytes and CR LF: 270
-      {colours.substr(0, 6 * 44) + std::string(49, 'w'),
+      {colors.substr(0, 6 * 44) + std::string(48, 'w'), ""},  // 220 + 48 bytes and CR LF: 270
+      {colors.substr(0, 6 * 44) + std::string(49, 'w'),
        "s.txt: line 2: line is 271 bytes long with its colour codes and CR LF; at most 270 fit"},
-      {colours, "s.txt: line 2: line is 332 bytes long with its colour codes and CR LF; at most 270 fit"},
+      {colors, "s.txt: line 2: line is 332 bytes long with its colour codes and CR LF; at most 270 fit"},
   };
   for (auto& c : cases) {
     TempDir dir;

@@ -26,17 +26,17 @@ namespace {
 
 using vrn_test::PrintTo;
 
-struct ColourCase {
+struct ColorCase {
   const char* name;
   int text, back;
   uint16_t key;
   int wantText, wantBack;
 };
 
-class ColourKeys : public DocumentTestWithParam<ColourCase> {};
+class ColourKeys : public DocumentTestWithParam<ColorCase> {};
 
 TEST_P(ColourKeys, ChangeTheTextColoursAndRedraw) {
-  const ColourCase& c = GetParam();
+  const ColorCase& c = GetParam();
   static std::string doc =
       buildDocument("colours", numberedLines(30), {"--text-colors", "7,1", "--bar-colors", "14,3"});
   ASSERT_FALSE(doc.empty());
@@ -59,18 +59,18 @@ const uint16_t kf = 0x2166, kF = 0x2146, kb = 0x3062, kB = 0x3042, ko = 0x186F, 
 INSTANTIATE_TEST_SUITE_P(
     Table, ColourKeys,
     ::testing::Values(
-        ColourCase{"NextText", 7, 1, kf, 8, 1}, ColourCase{"NextTextSkipsTheBackground", 7, 8, kf, 9, 8},
-        ColourCase{"NextTextWrapsThenSkips", 15, 0, kf, 1, 0}, ColourCase{"NextTextWraps", 15, 1, kf, 0, 1},
-        ColourCase{"NextTextSkipsAndWraps", 14, 15, kf, 0, 15}, ColourCase{"PreviousText", 7, 1, kF, 6, 1},
-        ColourCase{"PreviousTextWraps", 0, 1, kF, 15, 1}, ColourCase{"PreviousTextWrapsThenSkips", 0, 15, kF, 14, 15},
-        ColourCase{"PreviousTextSkipsAndWraps", 1, 0, kF, 15, 0}, ColourCase{"NextBack", 7, 1, kb, 7, 2},
-        ColourCase{"NextBackWrapsThenSkips", 0, 7, kb, 0, 1}, ColourCase{"NextBackSkipsAndWraps", 7, 6, kb, 7, 0},
-        ColourCase{"NextBackFromAHeaderBackgroundAbove7", 5, 12, kb, 5, 0},
-        ColourCase{"NextBackFromAbove7UnderText0", 0, 12, kb, 0, 1}, ColourCase{"PreviousBack", 7, 2, kB, 7, 1},
-        ColourCase{"PreviousBackWrapsThenSkips", 7, 0, kB, 7, 6}, ColourCase{"PreviousBackWraps", 3, 0, kB, 3, 7},
-        ColourCase{"PreviousBackCountsDownAbove7", 3, 12, kB, 3, 11},
-        ColourCase{"PreviousBackSkipsDown", 11, 12, kB, 11, 10}, ColourCase{"RestoreLower", 2, 5, ko, 7, 1},
-        ColourCase{"RestoreUpper", 2, 5, kO, 7, 1}),
+        ColorCase{"NextText", 7, 1, kf, 8, 1}, ColorCase{"NextTextSkipsTheBackground", 7, 8, kf, 9, 8},
+        ColorCase{"NextTextWrapsThenSkips", 15, 0, kf, 1, 0}, ColorCase{"NextTextWraps", 15, 1, kf, 0, 1},
+        ColorCase{"NextTextSkipsAndWraps", 14, 15, kf, 0, 15}, ColorCase{"PreviousText", 7, 1, kF, 6, 1},
+        ColorCase{"PreviousTextWraps", 0, 1, kF, 15, 1}, ColorCase{"PreviousTextWrapsThenSkips", 0, 15, kF, 14, 15},
+        ColorCase{"PreviousTextSkipsAndWraps", 1, 0, kF, 15, 0}, ColorCase{"NextBack", 7, 1, kb, 7, 2},
+        ColorCase{"NextBackWrapsThenSkips", 0, 7, kb, 0, 1}, ColorCase{"NextBackSkipsAndWraps", 7, 6, kb, 7, 0},
+        ColorCase{"NextBackFromAHeaderBackgroundAbove7", 5, 12, kb, 5, 0},
+        ColorCase{"NextBackFromAbove7UnderText0", 0, 12, kb, 0, 1}, ColorCase{"PreviousBack", 7, 2, kB, 7, 1},
+        ColorCase{"PreviousBackWrapsThenSkips", 7, 0, kB, 7, 6}, ColorCase{"PreviousBackWraps", 3, 0, kB, 3, 7},
+        ColorCase{"PreviousBackCountsDownAbove7", 3, 12, kB, 3, 11},
+        ColorCase{"PreviousBackSkipsDown", 11, 12, kB, 11, 10}, ColorCase{"RestoreLower", 2, 5, ko, 7, 1},
+        ColorCase{"RestoreUpper", 2, 5, kO, 7, 1}),
     CaseName());
 
 TEST(ColourKeysAfter, RestoreBringsBackEqualHeaderColoursToo) {

@@ -35,7 +35,7 @@ const uint16_t D = KEY_DOWN, U = KEY_UP, PD = KEY_PGDN, PU = KEY_PGUP, H = KEY_H
 
 // indexedTopics (topic k starts on line 3k - 2) with every heading coloured: "#", 0xFF,
 // "E", "1" before its title.
-std::string colouredTopics(int n) {
+std::string coloredTopics(int n) {
   std::string s;
   for (int k = 1; k <= n; k++) {
     std::string t = std::to_string(k).insert(0, 1, 'T');
@@ -301,8 +301,8 @@ std::string patched(const std::string& from, const std::string& name, const std:
 struct HostileCase {
   const char* name;
   std::vector<Patch> patches;
-  int entriesAtMost;      // what the menu may list
-  bool coloured = false;  // the base document has a colour code at the start of every heading
+  int entriesAtMost;     // what the menu may list
+  bool colored = false;  // the base document has a colour code at the start of every heading
 };
 
 class HostileIndex : public IndexMenu, public ::testing::WithParamInterface<HostileCase> {};
@@ -314,8 +314,8 @@ const std::vector<uint16_t> kMoreMenuKeys = {PU, U, H, U, D, KEY_ENTER};
 // bars in place, and the list never holds more than the file does.
 TEST_P(HostileIndex, EndsCleanly) {
   const HostileCase& c = GetParam();
-  static std::string colouredBase = buildDocument("coloured_topics", colouredTopics(40));
-  std::string base = c.coloured ? colouredBase : topicsDocument(40);
+  static std::string coloredBase = buildDocument("coloured_topics", coloredTopics(40));
+  std::string base = c.colored ? coloredBase : topicsDocument(40);
   ASSERT_FALSE(base.empty());
   std::string doc = patched(base, c.name, c.patches);
   ASSERT_EQ(openDocument(doc, 25), 0);

@@ -16,7 +16,7 @@ namespace {
 using vrn_test::PrintTo;
 
 // Text 7 (light grey) on 1 (blue), bars 14 (yellow) on 3 (cyan).
-const std::vector<std::string> kColours = {"--text-colors", "7,1", "--bar-colors", "14,3"};
+const std::vector<std::string> kColors = {"--text-colors", "7,1", "--bar-colors", "14,3"};
 constexpr uint8_t kText = 0x17;
 constexpr uint8_t kMarker = 0x1E;  // bar foreground on the text background
 constexpr uint8_t kBar = 0x3E;
@@ -45,7 +45,7 @@ class LineLayout : public DocumentTestWithParam<LineCase> {};
 
 TEST_P(LineLayout, DrawsRowTwo) {
   const LineCase& c = GetParam();
-  std::vector<std::string> options = kColours;
+  std::vector<std::string> options = kColors;
   if (c.raw) options.push_back("--raw");
   std::string doc =
       buildDocument(std::string("line_") + c.name, c.source + (c.raw ? "\r\nnext\r\n" : "\nnext\n"), options);
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 class Page : public DocumentTest {
  protected:
   void open(const std::string& name, const std::string& source, int rows = 25) {
-    openSource(name, source, kColours, rows);
+    openSource(name, source, kColors, rows);
   }
 };
 
@@ -232,7 +232,7 @@ class PageCounter : public DocumentTestWithParam<CounterCase> {};
 
 TEST_P(PageCounter, IsRightAlignedToColumn79) {
   const CounterCase& c = GetParam();
-  std::string doc = buildDocument("counter" + std::to_string(c.lines), numberedLines(c.lines), kColours);
+  std::string doc = buildDocument("counter" + std::to_string(c.lines), numberedLines(c.lines), kColors);
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, c.rows), 0);
   gViewer.topLine = c.topLine;

@@ -354,106 +354,106 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
 namespace {
 
 enum Source { SRC_NONE, SRC_TTY, SRC_STREAM, SRC_QUEUE };
-Source source = SRC_NONE;
-uint8_t pending[256];
-int pendingLen = 0;
-bool streamEnded = false;
-const uint16_t* queueCodes = nullptr;
-int queueCount = 0;
-int queuePos = 0;
-int pendingScan = -1;
-void (*redrawHook)(void) = nullptr;
-void (*beforeWaitHook)(void) = nullptr;
-bool (*filterHook)(uint16_t) = nullptr;
-bool wantMouse = false;  // the read under way takes mouse reports
+Source gSource = SRC_NONE;
+uint8_t gPending[256];
+int gPendingLen = 0;
+bool gStreamEnded = false;
+const uint16_t* gQueueCodes = nullptr;
+int gQueueCount = 0;
+int gQueuePos = 0;
+int gPendingScan = -1;
+void (*gRedrawHook)(void) = nullptr;
+void (*gBeforeWaitHook)(void) = nullptr;
+bool (*gFilterHook)(uint16_t) = nullptr;
+bool gWantMouse = false;  // the read under way takes mouse reports
 bool taken(uint16_t code) {
-  if (isMouseKey(code) && !wantMouse) return false;
-  return filterHook == nullptr || filterHook(code);
+  if (isMouseKey(code) && !gWantMouse) return false;
+  return gFilterHook == nullptr || gFilterHook(code);
 }
-bool reading = false;    // inside readBiosKey
-bool waitEnded = false;  // keysEndWait during this read
+bool gReading = false;    // inside readBiosKey
+bool gWaitEnded = false;  // keysEndWait during this read
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 
-// Reads more bytes into pending. 1: got bytes, 0: end of input, -1: timed out,
+// Reads more bytes into gPending. 1: got bytes, 0: end of input, -1: timed out,
 // -2: interrupted (a signal, or a redraw request on the wake pipe).
 int fillPending(int timeoutMs) {
-  if (pendingLen >= int(sizeof pending)) return 1;
+  if (gPendingLen >= int(sizeof gPending)) return 1;
   int got = 0;
-  int r = termReadInput(pending + pendingLen, int(sizeof pending) - pendingLen, timeoutMs, &got);
-  if (r == 1) pendingLen += got;
+  int r = termReadInput(gPending + gPendingLen, int(sizeof gPending) - gPendingLen, timeoutMs, &got);
+  if (r == 1) gPendingLen += got;
   return r;
 }
 
 void consume(int n) {
-  memmove(pending, pending + n, size_t(pendingLen - n));
-  pendingLen -= n;
+  memmove(gPending, gPending + n, size_t(gPendingLen - n));
+  gPendingLen -= n;
 }
 
 }  // namespace
 
 void keysOpen(void) {
-  if (source != SRC_NONE) return;
-  source = stdinIsTty() ? SRC_TTY : SRC_STREAM;
+  if (gSource != SRC_NONE) return;
+  gSource = stdinIsTty() ? SRC_TTY : SRC_STREAM;
   termInstallHandlers();
 }
 
-void keysSetRedrawHook(void (*fn)(void)) { redrawHook = fn; }
-void keysSetBeforeWaitHook(void (*fn)(void)) { beforeWaitHook = fn; }
-void keysSetFilterHook(bool (*take)(uint16_t code)) { filterHook = take; }
+void keysSetRedrawHook(void (*fn)(void)) { gRedrawHook = fn; }
+void keysSetBeforeWaitHook(void (*fn)(void)) { gBeforeWaitHook = fn; }
+void keysSetFilterHook(bool (*take)(uint16_t code)) { gFilterHook = take; }
 
-void keysForgetTaken(void) { explicit_bzero(pending + pendingLen, sizeof pending - size_t(pendingLen)); }
+void keysForgetTaken(void) { explicit_bzero(gPending + gPendingLen, sizeof gPending - size_t(gPendingLen)); }
 
 void keysUseQueue(const uint16_t* codes, int count) {
-  source = SRC_QUEUE;
-  queueCodes = codes;
-  queueCount = count;
-  queuePos = 0;
-  pendingScan = -1;
+  gSource = SRC_QUEUE;
+  gQueueCodes = codes;
+  gQueueCount = count;
+  gQueuePos = 0;
+  gPendingScan = -1;
 }
 
 void keysEndWait(void) {
-  if (reading) waitEnded = true;
+  if (gReading) gWaitEnded = true;
 }
 
 namespace {
 
 uint16_t readKey(void) {
-  if (source == SRC_QUEUE) {
-    while (queuePos < queueCount) {
-      if (uint16_t code = queueCodes[queuePos++]; taken(code)) return code;
-      if (waitEnded) return KEY_NONE;
+  if (gSource == SRC_QUEUE) {
+    while (gQueuePos < gQueueCount) {
+      if (uint16_t code = gQueueCodes[gQueuePos++]; taken(code)) return code;
+      if (gWaitEnded) return KEY_NONE;
     }
     return KEY_ESC;
   }
-  if (source == SRC_TTY) termEnterRaw();
-  bool tty = source == SRC_TTY;
+  if (gSource == SRC_TTY) termEnterRaw();
+  bool tty = gSource == SRC_TTY;
   for (;;) {
-    if (pendingLen > 0) {
+    if (gPendingLen > 0) {
       uint16_t code;
-      int used = decodeKey(pending, pendingLen, streamEnded, tty, &code);
+      int used = decodeKey(gPending, gPendingLen, gStreamEnded, tty, &code);
       if (used == 0) {
         // An incomplete sequence: wait briefly (terminal) or for more input (stream).
         int r = fillPending(tty ? kEscWaitMs : -1);
-        if (r == 0) streamEnded = true;
+        if (r == 0) gStreamEnded = true;
         // Only the wait running out ends the sequence; a resize in between does not.
-        if ((r == 0 || r == -1) && tty) used = decodeKey(pending, pendingLen, true, tty, &code);
+        if ((r == 0 || r == -1) && tty) used = decodeKey(gPending, gPendingLen, true, tty, &code);
         if (used == 0) continue;
       }
       consume(used);
       if (code && taken(code)) return code;
       continue;
     }
-    if (streamEnded) return KEY_ESC;
-    if (termTakeRedraw() && redrawHook) {
-      redrawHook();
-      if (waitEnded) return KEY_NONE;
-    } else if (beforeWaitHook) {
-      beforeWaitHook();
+    if (gStreamEnded) return KEY_ESC;
+    if (termTakeRedraw() && gRedrawHook) {
+      gRedrawHook();
+      if (gWaitEnded) return KEY_NONE;
+    } else if (gBeforeWaitHook) {
+      gBeforeWaitHook();
     }
     int r = fillPending(-1);
     if (r == 0) {
-      streamEnded = true;
+      gStreamEnded = true;
       return KEY_ESC;
     }
   }
@@ -465,13 +465,13 @@ namespace {
 
 uint16_t readWith(bool mouse) {
   keysOpen();
-  reading = true;
-  waitEnded = false;
-  wantMouse = mouse;
+  gReading = true;
+  gWaitEnded = false;
+  gWantMouse = mouse;
   uint16_t code = readKey();
-  wantMouse = false;
-  reading = false;
-  waitEnded = false;
+  gWantMouse = false;
+  gReading = false;
+  gWaitEnded = false;
   return code;
 }
 
@@ -481,14 +481,14 @@ uint16_t readBiosKey(void) { return readWith(false); }
 uint16_t readKeyOrMouse(void) { return readWith(true); }
 
 int readConsoleChar(void) {
-  if (pendingScan >= 0) {
-    int s = pendingScan;
-    pendingScan = -1;
+  if (gPendingScan >= 0) {
+    int s = gPendingScan;
+    gPendingScan = -1;
     return s;
   }
   uint16_t code = readBiosKey();
   if ((code & 0xFF) == 0) {
-    pendingScan = code >> 8;
+    gPendingScan = code >> 8;
     return 0;
   }
   return code & 0xFF;

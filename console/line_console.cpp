@@ -30,24 +30,24 @@ struct LineConsole {
   int row;
 };
 
-LineConsole con;
-volatile sig_atomic_t cursorMovedElsewhere = 0;
+LineConsole gCon;
+volatile sig_atomic_t gCursorMovedElsewhere = 0;
 
 // Output is gathered per call and sent in one write.
-char outBuf[8192];
-volatile sig_atomic_t outLen = 0;
-volatile sig_atomic_t outSending = 0;  // a write of outBuf is under way
+char gOutBuf[8192];
+volatile sig_atomic_t gOutLen = 0;
+volatile sig_atomic_t gOutSending = 0;  // a write of outBuf is under way
 // Redirected output held across calls goes out in pieces of this size at most: what a
 // pipe takes in one write, so a reader gets it whole.
 constexpr int kHeldPiece = 4096;
-bool holding = false;
+bool gHolding = false;
 
 void flushOut(void) {
-  if (outLen > 0) {
-    outSending = 1;
-    writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
-    outLen = 0;
-    outSending = 0;
+  if (gOutLen > 0) {
+    gOutSending = 1;
+    writeAll(STDOUT_FILENO, gOutBuf, size_t(gOutLen));
+    gOutLen = 0;
+    gOutSending = 0;
   }
 }
 
@@ -55,33 +55,33 @@ void flushOut(void) {
 // stopped reading: a full pipe must not keep a signalled program alive. A held piece is
 // at most what one free buffer of a pipe takes.
 void flushHeldNow(void) {
-  if (outLen > 0 && !outSending && termWritableNow(STDOUT_FILENO)) writeAll(STDOUT_FILENO, outBuf, size_t(outLen));
-  outLen = 0;
+  if (gOutLen > 0 && !gOutSending && termWritableNow(STDOUT_FILENO)) writeAll(STDOUT_FILENO, gOutBuf, size_t(gOutLen));
+  gOutLen = 0;
 }
 
 void emit(const char* s, int n) {
-  int cap = holding ? kHeldPiece : int(sizeof outBuf);
-  if (outLen + n > cap) flushOut();
+  int cap = gHolding ? kHeldPiece : int(sizeof gOutBuf);
+  if (gOutLen + n > cap) flushOut();
   if (n > cap) {
     writeAll(STDOUT_FILENO, s, size_t(n));
     return;
   }
-  memcpy(outBuf + outLen, s, size_t(n));
+  memcpy(gOutBuf + gOutLen, s, size_t(n));
   // Counted only once copied, for the signal path above.
   std::atomic_signal_fence(std::memory_order_release);
-  outLen = outLen + n;
+  gOutLen = gOutLen + n;
 }
 
 void ensureReady(void) {
-  if (con.ready) return;
-  con.ready = true;
-  con.tty = stdoutIsTty();
-  con.utf8 = localeIsUtf8();
-  con.length = 0;
-  con.column = 1;
-  con.emitted = 1;
-  con.blankTo = 1;
-  con.row = 1;
+  if (gCon.ready) return;
+  gCon.ready = true;
+  gCon.tty = stdoutIsTty();
+  gCon.utf8 = localeIsUtf8();
+  gCon.length = 0;
+  gCon.column = 1;
+  gCon.emitted = 1;
+  gCon.blankTo = 1;
+  gCon.row = 1;
 }
 
 // One cell's glyph as the output shows it. Control bytes never reach the terminal
@@ -92,7 +92,7 @@ void emitGlyph(uint8_t b) {
     emit(&c, 1);
     return;
   }
-  if (con.utf8) {
+  if (gCon.utf8) {
     char u[4];
     int n = cp437ToUtf8(b, u);
     emit(u, n);
@@ -109,68 +109,68 @@ void emitGlyph(uint8_t b) {
 
 // Brings the real cursor to the logical column before text is written there.
 void syncCursor(void) {
-  int target = con.column;
+  int target = gCon.column;
   // After a suspend the shell has moved the real cursor, to a line of its own: the
   // line so far is drawn again there (a progress label, a prompt and its masks).
-  if (cursorMovedElsewhere && con.tty) {
-    cursorMovedElsewhere = 0;
+  if (gCursorMovedElsewhere && gCon.tty) {
+    gCursorMovedElsewhere = 0;
     emit("\r", 1);
-    int upTo = con.length < kMaxCells ? con.length : kMaxCells;
-    for (int c = 1; c <= upTo; c++) emitGlyph(uint8_t(con.cells[c - 1]));
-    con.emitted = upTo + 1;
+    int upTo = gCon.length < kMaxCells ? gCon.length : kMaxCells;
+    for (int c = 1; c <= upTo; c++) emitGlyph(uint8_t(gCon.cells[c - 1]));
+    gCon.emitted = upTo + 1;
   }
-  if (target == con.emitted) return;
-  if (con.tty) {
+  if (target == gCon.emitted) return;
+  if (gCon.tty) {
     char seq[16];
     int n = snprintf(seq, sizeof seq, "\x1b[%dG", target);
     emit(seq, n);
   } else {
-    int from = con.emitted;
+    int from = gCon.emitted;
     if (target < from) {
       emit("\r", 1);
       from = 1;
     }
     for (int c = from; c < target; c++) {
-      uint8_t b = c <= con.length ? uint8_t(con.cells[c - 1]) : uint8_t(' ');
+      uint8_t b = c <= gCon.length ? uint8_t(gCon.cells[c - 1]) : uint8_t(' ');
       emitGlyph(b);
     }
   }
-  con.emitted = target;
+  gCon.emitted = target;
 }
 
 void newLine(void) {
   // Blanks that end a line are kept where the cursor still stands after them.
-  int keep = con.column < con.blankTo ? con.column : con.blankTo;
-  if (keep > con.emitted) {
-    con.column = keep;
+  int keep = gCon.column < gCon.blankTo ? gCon.column : gCon.blankTo;
+  if (keep > gCon.emitted) {
+    gCon.column = keep;
     syncCursor();
   }
   emit("\n", 1);
-  con.row++;
-  con.length = 0;
-  con.column = 1;
-  con.emitted = 1;
-  con.blankTo = 1;
+  gCon.row++;
+  gCon.length = 0;
+  gCon.column = 1;
+  gCon.emitted = 1;
+  gCon.blankTo = 1;
 }
 
 void putCell(uint8_t b) {
-  int col = con.column;
+  int col = gCon.column;
   // A blank past the end of the line shows nothing yet: off a terminal it is only
   // written when later text needs it.
-  if (b == ' ' && col > con.length && !con.tty) {
-    con.column++;
-    if (con.column > con.blankTo) con.blankTo = con.column;
+  if (b == ' ' && col > gCon.length && !gCon.tty) {
+    gCon.column++;
+    if (gCon.column > gCon.blankTo) gCon.blankTo = gCon.column;
     return;
   }
   syncCursor();
   emitGlyph(b);
   if (col <= kMaxCells) {
-    for (int c = con.length + 1; c < col; c++) con.cells[c - 1] = ' ';
-    con.cells[col - 1] = char(b);
-    if (col > con.length) con.length = col;
+    for (int c = gCon.length + 1; c < col; c++) gCon.cells[c - 1] = ' ';
+    gCon.cells[col - 1] = char(b);
+    if (col > gCon.length) gCon.length = col;
   }
-  con.column++;
-  con.emitted = con.column;
+  gCon.column++;
+  gCon.emitted = gCon.column;
 }
 
 void writeBytes(const char* data, int n) {
@@ -180,27 +180,27 @@ void writeBytes(const char* data, int n) {
     switch (b) {
       case '\n': newLine(); break;
       case '\r':
-        con.column = 1;
-        if (con.emitted != 1) {
+        gCon.column = 1;
+        if (gCon.emitted != 1) {
           emit("\r", 1);
-          con.emitted = 1;
+          gCon.emitted = 1;
         }
         break;
       case '\t': {
-        int next = ((con.column - 1) / 8 + 1) * 8 + 1;
-        while (con.column < next) putCell(' ');
+        int next = ((gCon.column - 1) / 8 + 1) * 8 + 1;
+        while (gCon.column < next) putCell(' ');
         break;
       }
       case '\a': emit("\a", 1); break;
       default: putCell(b); break;
     }
   }
-  if (!holding) flushOut();
+  if (!gHolding) flushOut();
 }
 
-bool cursorHidden = false;
-volatile sig_atomic_t cursorHiddenNow = 0;
-bool colorsSet = false;
+bool gCursorHidden = false;
+volatile sig_atomic_t gCursorHiddenNow = 0;
+bool gColorsSet = false;
 
 void showCursorNow(void) {
   static const char kShow[] = "\x1b[?25h";
@@ -239,39 +239,39 @@ void conPrintf(const char* format, ...) {
 
 void conHoldOutput(bool hold) {
   ensureReady();
-  if (hold && !con.tty) {
+  if (hold && !gCon.tty) {
     termAddRestorer(flushHeldNow);
-    holding = true;
+    gHolding = true;
     return;
   }
-  holding = false;
+  gHolding = false;
   flushOut();
 }
 
 void conFlush(void) {
   ensureReady();
-  if (con.tty) syncCursor();
+  if (gCon.tty) syncCursor();
   flushOut();
 }
 
 int conWhereX(void) {
   ensureReady();
-  return con.column;
+  return gCon.column;
 }
 
 int conWhereY(void) {
   ensureReady();
-  return con.row;
+  return gCon.row;
 }
 
 void conGotoXY(int x, int y) {
   (void)y;
   ensureReady();
   if (x < 1) x = 1;
-  con.column = x;
+  gCon.column = x;
   // On a terminal the cursor is seen (a prompt waits there); elsewhere the move is
   // made by the next text.
-  if (con.tty) {
+  if (gCon.tty) {
     syncCursor();
     flushOut();
   }
@@ -279,27 +279,27 @@ void conGotoXY(int x, int y) {
 
 void conHideCursor(void) {
   ensureReady();
-  if (!con.tty) return;
-  if (!cursorHidden) termAddRestorer(showCursorNow);
-  cursorHidden = true;
-  cursorHiddenNow = 1;
+  if (!gCon.tty) return;
+  if (!gCursorHidden) termAddRestorer(showCursorNow);
+  gCursorHidden = true;
+  gCursorHiddenNow = 1;
   emit("\x1b[?25l", 6);
   flushOut();
 }
 
 void conShowCursor(void) {
   ensureReady();
-  if (!con.tty) return;
-  cursorHiddenNow = 0;
+  if (!gCon.tty) return;
+  gCursorHiddenNow = 0;
   emit("\x1b[?25h", 6);
   flushOut();
 }
 
 void conSetColors(int foreground, int background) {
   ensureReady();
-  if (!con.tty) return;
-  if (!colorsSet) termAddRestorer(resetColorsNow);
-  colorsSet = true;
+  if (!gCon.tty) return;
+  if (!gColorsSet) termAddRestorer(resetColorsNow);
+  gColorsSet = true;
   foreground &= 15;
   background &= 15;
   int fg = (foreground < 8 ? 30 : 90) + dosColorToAnsi(foreground);
@@ -312,7 +312,7 @@ void conSetColors(int foreground, int background) {
 
 void conResetColors(void) {
   ensureReady();
-  if (!con.tty) return;
+  if (!gCon.tty) return;
   emit("\x1b[0m", 4);
   flushOut();
 }
@@ -330,17 +330,17 @@ void conMaskedEcho(const MaskedTarget* target, MaskedEvent event, int count) {
 }
 
 void conSuspend(void) {
-  if (cursorHiddenNow) showCursorNow();
+  if (gCursorHiddenNow) showCursorNow();
 }
 
 void conResume(void) {
   static const char kHide[] = "\x1b[?25l";
-  cursorMovedElsewhere = 1;
-  if (cursorHiddenNow && stdoutIsTty()) writeAll(STDOUT_FILENO, kHide, sizeof kHide - 1);
+  gCursorMovedElsewhere = 1;
+  if (gCursorHiddenNow && stdoutIsTty()) writeAll(STDOUT_FILENO, kHide, sizeof kHide - 1);
 }
 
 void conReset(void) {
   flushOut();
-  con.ready = false;
+  gCon.ready = false;
   ensureReady();
 }

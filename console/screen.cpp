@@ -18,106 +18,106 @@ struct Screen {
   int headlessRows;
   bool dirtyAll;
 };
-Screen scr = {{0}, 25, 1, 1, 0x07, true, false, SCREEN_HEADLESS, 25, true};
+Screen gScr = {{0}, 25, 1, 1, 0x07, true, false, SCREEN_HEADLESS, 25, true};
 
 int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-uint8_t* cellAt(int x, int y) { return scr.cells + ((y - 1) * kScreenCols + (x - 1)) * 2; }
+uint8_t* cellAt(int x, int y) { return gScr.cells + ((y - 1) * kScreenCols + (x - 1)) * 2; }
 
-void (*resizeHook)(void) = nullptr;
+void (*gResizeHook)(void) = nullptr;
 
 void refreshHook(void) {
-  if (resizeHook && scr.kind == SCREEN_TERMINAL) resizeHook();
+  if (gResizeHook && gScr.kind == SCREEN_TERMINAL) gResizeHook();
   screenRedrawAll();
 }
 
 }  // namespace
 
 int screenOpen(ScreenBackendKind kind, int headlessRows) {
-  scr.kind = kind;
-  scr.headlessRows = headlessRows;
+  gScr.kind = kind;
+  gScr.headlessRows = headlessRows;
   int rows = headlessRows;
   if (kind == SCREEN_TERMINAL) {
     if (terminalBackendOpen(&rows) != 0) return -1;
     keysSetRedrawHook(refreshHook);
     keysSetBeforeWaitHook(screenRefresh);
   }
-  scr.rows = clampInt(rows, 1, kScreenMaxRows);
-  scr.open = true;
-  scr.dirtyAll = true;
-  scr.curX = scr.curY = 1;
+  gScr.rows = clampInt(rows, 1, kScreenMaxRows);
+  gScr.open = true;
+  gScr.dirtyAll = true;
+  gScr.curX = gScr.curY = 1;
   return 0;
 }
 
 void screenClose(void) {
-  if (!scr.open) return;
-  scr.open = false;
-  if (scr.kind == SCREEN_TERMINAL) {
+  if (!gScr.open) return;
+  gScr.open = false;
+  if (gScr.kind == SCREEN_TERMINAL) {
     keysSetRedrawHook(nullptr);
     keysSetBeforeWaitHook(nullptr);
     terminalBackendClose();
   }
 }
 
-bool screenIsOpen(void) { return scr.open; }
+bool screenIsOpen(void) { return gScr.open; }
 
 const char* screenOpenMessage(void) { return terminalBackendMessage(); }
 
 int screenCheckTerminal(void) { return terminalBackendCheck(); }
 
-int screenRows(void) { return scr.rows; }
+int screenRows(void) { return gScr.rows; }
 
 int screenRowsForTextMode(int tall) {
   int wanted = tall ? 50 : 25;
-  if (scr.kind == SCREEN_TERMINAL) return clampInt(terminalBackendRowsFor(wanted), 1, kScreenMaxRows);
-  return tall ? (scr.headlessRows > 25 ? scr.headlessRows : 50) : 25;
+  if (gScr.kind == SCREEN_TERMINAL) return clampInt(terminalBackendRowsFor(wanted), 1, kScreenMaxRows);
+  return tall ? (gScr.headlessRows > 25 ? gScr.headlessRows : 50) : 25;
 }
 
 void screenSetTextMode(int tall) {
-  scr.rows = screenRowsForTextMode(tall);
+  gScr.rows = screenRowsForTextMode(tall);
   screenClear();
-  scr.dirtyAll = true;
+  gScr.dirtyAll = true;
 }
 
 void screenSetRows(int rows) {
-  scr.rows = clampInt(rows, 1, kScreenMaxRows);
+  gScr.rows = clampInt(rows, 1, kScreenMaxRows);
   screenClear();
-  scr.dirtyAll = true;
+  gScr.dirtyAll = true;
 }
 
 void screenSetColors(int foreground, int background) {
-  scr.attr = uint8_t(((background & 0x0F) << 4) | (foreground & 0x0F));
+  gScr.attr = uint8_t(((background & 0x0F) << 4) | (foreground & 0x0F));
 }
 
 void screenClear(void) {
   for (int i = 0; i < kScreenMaxRows * kScreenCols; i++) {
-    scr.cells[i * 2] = ' ';
-    scr.cells[i * 2 + 1] = scr.attr;
+    gScr.cells[i * 2] = ' ';
+    gScr.cells[i * 2 + 1] = gScr.attr;
   }
-  scr.curX = scr.curY = 1;
+  gScr.curX = gScr.curY = 1;
 }
 
 void screenGotoXY(int x, int y) {
-  scr.curX = clampInt(x, 1, kScreenCols);
-  scr.curY = clampInt(y, 1, scr.rows);
+  gScr.curX = clampInt(x, 1, kScreenCols);
+  gScr.curY = clampInt(y, 1, gScr.rows);
 }
 
-int screenWhereX(void) { return scr.curX; }
-int screenWhereY(void) { return scr.curY; }
+int screenWhereX(void) { return gScr.curX; }
+int screenWhereY(void) { return gScr.curY; }
 
 void screenPutText(const char* text) {
   for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; p++) {
-    uint8_t* c = cellAt(scr.curX, scr.curY);
+    uint8_t* c = cellAt(gScr.curX, gScr.curY);
     c[0] = *p;
-    c[1] = scr.attr;
-    if (++scr.curX > kScreenCols) {
-      scr.curX = 1;
-      if (scr.curY < scr.rows) scr.curY++;
+    c[1] = gScr.attr;
+    if (++gScr.curX > kScreenCols) {
+      gScr.curX = 1;
+      if (gScr.curY < gScr.rows) gScr.curY++;
     }
   }
 }
 
-uint8_t screenCharAtCursor(void) { return cellAt(scr.curX, scr.curY)[0]; }
+uint8_t screenCharAtCursor(void) { return cellAt(gScr.curX, gScr.curY)[0]; }
 
 void screenGetRect(int left, int top, int right, int bottom, uint8_t* buffer) {
   // Cells outside the memory keep their place in the buffer, so the rest lines up.
@@ -138,45 +138,45 @@ void screenPutRect(int left, int top, int right, int bottom, const uint8_t* buff
   }
 }
 
-void screenSetCursorVisible(bool visible) { scr.cursorVisible = visible; }
-bool screenCursorVisible(void) { return scr.cursorVisible; }
+void screenSetCursorVisible(bool visible) { gScr.cursorVisible = visible; }
+bool screenCursorVisible(void) { return gScr.cursorVisible; }
 
 void screenRefresh(void) {
-  if (!scr.open || scr.kind != SCREEN_TERMINAL) return;
-  terminalBackendFlush(scr.cells, scr.rows, scr.curX, scr.curY, scr.cursorVisible, scr.dirtyAll);
-  scr.dirtyAll = false;
+  if (!gScr.open || gScr.kind != SCREEN_TERMINAL) return;
+  terminalBackendFlush(gScr.cells, gScr.rows, gScr.curX, gScr.curY, gScr.cursorVisible, gScr.dirtyAll);
+  gScr.dirtyAll = false;
 }
 
-void screenSetResizeHook(void (*fn)(void)) { resizeHook = fn; }
+void screenSetResizeHook(void (*fn)(void)) { gResizeHook = fn; }
 
 void screenTerminalSize(int* cols, int* rows) {
-  if (scr.kind == SCREEN_TERMINAL) {
+  if (gScr.kind == SCREEN_TERMINAL) {
     terminalBackendSize(cols, rows);
     return;
   }
   *cols = kScreenCols;
-  *rows = scr.headlessRows;
+  *rows = gScr.headlessRows;
 }
 
 void screenRedrawAll(void) {
-  scr.dirtyAll = true;
+  gScr.dirtyAll = true;
   screenRefresh();
 }
 
-const uint8_t* screenMemory(void) { return scr.cells; }
+const uint8_t* screenMemory(void) { return gScr.cells; }
 static bool inMemory(int x, int y) { return x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows; }
 uint8_t screenCharAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[0] : 0; }
 uint8_t screenAttrAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[1] : 0; }
 
 // Speaker and font belong to the terminal also before the screen opens (the start-up
 // loads the font first); only an open headless screen keeps them to itself.
-static bool headlessOpen(void) { return scr.open && scr.kind == SCREEN_HEADLESS; }
+static bool headlessOpen(void) { return gScr.open && gScr.kind == SCREEN_HEADLESS; }
 
-static int beepCount = 0;
-int screenBeepCount(void) { return beepCount; }
+static int gBeepCount = 0;
+int screenBeepCount(void) { return gBeepCount; }
 
 void screenBeep(void) {
-  beepCount++;
+  gBeepCount++;
   if (headlessOpen()) return;
   screenRefresh();  // what the tone is about is on the screen when it sounds
   terminalBackendBeep();

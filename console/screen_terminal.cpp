@@ -26,43 +26,43 @@ struct Backend {
   bool hooksInstalled;
   char message[160];
 };
-Backend be = {};
+Backend gBe = {};
 constexpr int kOutFd = STDOUT_FILENO;
 
 void writeText(const char* s) { writeAll(kOutFd, s, strlen(s)); }
 
 // Everything below runs from signal handlers too: write(2) and ioctl only.
 void leaveFullScreen(void) {
-  if (!be.active) return;
-  be.active = 0;
-  writeText(be.leaveSeq);
+  if (!gBe.active) return;
+  gBe.active = 0;
+  writeText(gBe.leaveSeq);
 }
 
 void restoreAll(void) {
   vtRestoreFont(kOutFd);
   leaveFullScreen();
-  be.suspended = 0;
+  gBe.suspended = 0;
 }
 
 void onSuspendLeave(void) {
-  be.suspended = be.active;
+  gBe.suspended = gBe.active;
   vtSuspendFont(kOutFd);
   leaveFullScreen();
 }
 
 void onSuspendResume(void) {
   vtReloadFont(kOutFd);
-  if (be.suspended) {
-    be.suspended = 0;
-    writeText(be.enterSeq);
-    be.active = 1;
+  if (gBe.suspended) {
+    gBe.suspended = 0;
+    writeText(gBe.enterSeq);
+    gBe.active = 1;
     // The contents come back with the full redraw that the key reader is woken for.
   }
 }
 
 void installHooks(void) {
-  if (be.hooksInstalled) return;
-  be.hooksInstalled = true;
+  if (gBe.hooksInstalled) return;
+  gBe.hooksInstalled = true;
   termInstallHandlers();
   termAddRestorer(restoreAll);
   termSetSuspendHooks(onSuspendLeave, onSuspendResume);
@@ -85,24 +85,24 @@ void querySize(int fd, int* cols, int* rows) {
 
 }  // namespace
 
-const char* terminalBackendMessage(void) { return be.message; }
+const char* terminalBackendMessage(void) { return gBe.message; }
 
 namespace {
 
 int checkSize(int* cols, int* termRows) {
-  be.message[0] = 0;
+  gBe.message[0] = 0;
   if (!isatty(kOutFd)) {
-    snprintf(be.message, sizeof be.message, "The viewer needs a terminal: standard output is not one.");
+    snprintf(gBe.message, sizeof gBe.message, "The viewer needs a terminal: standard output is not one.");
     return -1;
   }
   const char* term = getenv("TERM");
   if (term && strcmp(term, "dumb") == 0) {
-    snprintf(be.message, sizeof be.message, "The viewer needs a terminal that can place text: TERM is \"dumb\".");
+    snprintf(gBe.message, sizeof gBe.message, "The viewer needs a terminal that can place text: TERM is \"dumb\".");
     return -1;
   }
   querySize(kOutFd, cols, termRows);
   if (*cols < kScreenMinCols || *termRows < kScreenMinRows) {
-    snprintf(be.message, sizeof be.message,
+    snprintf(gBe.message, sizeof gBe.message,
              "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.", *cols, *termRows,
              kScreenMinCols, kScreenMinRows);
     return -1;
@@ -120,24 +120,24 @@ int terminalBackendCheck(void) {
 int terminalBackendOpen(int* rows) {
   int cols, termRows;
   if (checkSize(&cols, &termRows) != 0) return -1;
-  be.vt = vtIsTextConsole(kOutFd);
+  gBe.vt = vtIsTextConsole(kOutFd);
   // TERM=linux over a remote login is the Linux console too, only far away: no
   // alternate screen and its own colours, though no tone or font from here.
   const char* term = getenv("TERM");
-  bool linuxConsole = be.vt || (term && strncmp(term, "linux", 5) == 0);
-  be.altScreen = !linuxConsole;
+  bool linuxConsole = gBe.vt || (term && strncmp(term, "linux", 5) == 0);
+  gBe.altScreen = !linuxConsole;
   // VRN_MOUSE=off: for readers who select text with a plain drag.
   const char* mouse = getenv("VRN_MOUSE");
   bool wantMouse = !(mouse && strcmp(mouse, "off") == 0);
-  be.enterSeq = renderEnterSequence(be.altScreen, wantMouse);
-  be.leaveSeq = renderLeaveSequence(be.altScreen, wantMouse);
+  gBe.enterSeq = renderEnterSequence(gBe.altScreen, wantMouse);
+  gBe.leaveSeq = renderLeaveSequence(gBe.altScreen, wantMouse);
   installHooks();
   termEnterRaw();
   fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
-  renderInit(&be.render, renderEncodingForLocale(), cols, termRows);
-  renderUseClassicColors(&be.render, linuxConsole);
-  writeText(be.enterSeq);
-  be.active = 1;
+  renderInit(&gBe.render, renderEncodingForLocale(), cols, termRows);
+  renderUseClassicColors(&gBe.render, linuxConsole);
+  writeText(gBe.enterSeq);
+  gBe.active = 1;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;
   return 0;
 }
@@ -145,20 +145,20 @@ int terminalBackendOpen(int* rows) {
 void terminalBackendClose(void) {
   vtRestoreFont(kOutFd);
   leaveFullScreen();
-  be.suspended = 0;
+  gBe.suspended = 0;
   termRestore();
 }
 
 void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full) {
-  if (!be.active) return;
+  if (!gBe.active) return;
   if (full) {
     int cols, termRows;
     querySize(kOutFd, &cols, &termRows);
-    be.render.termCols = cols;
-    be.render.termRows = termRows;
+    gBe.render.termCols = cols;
+    gBe.render.termRows = termRows;
   }
-  size_t n = renderFrame(&be.render, memory, rows, cursorX, cursorY, cursorVisible, full, be.out);
-  if (n > 0) writeAll(kOutFd, be.out, n);
+  size_t n = renderFrame(&gBe.render, memory, rows, cursorX, cursorY, cursorVisible, full, gBe.out);
+  if (n > 0) writeAll(kOutFd, gBe.out, n);
 }
 
 void terminalBackendSize(int* cols, int* rows) { querySize(kOutFd, cols, rows); }
@@ -178,8 +178,8 @@ void terminalBackendBeep(void) {
 
 void terminalBackendLoadFont(const uint8_t* glyphs4096) {
   if (!vtIsTextConsole(kOutFd)) return;
-  if (!be.leaveSeq) be.leaveSeq = renderLeaveSequence(false, false);
-  if (!be.enterSeq) be.enterSeq = renderEnterSequence(false, false);
+  if (!gBe.leaveSeq) gBe.leaveSeq = renderLeaveSequence(false, false);
+  if (!gBe.enterSeq) gBe.enterSeq = renderEnterSequence(false, false);
   installHooks();
   vtLoadFont(kOutFd, glyphs4096);
 }

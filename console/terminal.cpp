@@ -13,39 +13,39 @@ volatile sig_atomic_t gTermRedrawPending = 0;
 
 namespace {
 
-struct termios savedTermios;
-volatile sig_atomic_t haveSaved = 0;
-volatile sig_atomic_t rawActive = 0;
+struct termios gSavedTermios;
+volatile sig_atomic_t gHaveSaved = 0;
+volatile sig_atomic_t gRawActive = 0;
 
 constexpr int kMaxRestorers = 8;
-void (*volatile restorers[kMaxRestorers])(void);
-volatile sig_atomic_t restorerCount = 0;
+void (*volatile gRestorers[kMaxRestorers])(void);
+volatile sig_atomic_t gRestorerCount = 0;
 
-void (*volatile leaveHook)(void) = nullptr;
-void (*volatile resumeHook)(void) = nullptr;
+void (*volatile gLeaveHook)(void) = nullptr;
+void (*volatile gResumeHook)(void) = nullptr;
 
-int wakePipe[2] = {-1, -1};
+int gWakePipe[2] = {-1, -1};
 
 void wake(void) {
-  if (wakePipe[1] >= 0) {
+  if (gWakePipe[1] >= 0) {
     char b = 1;
-    ssize_t w = write(wakePipe[1], &b, 1);  // a full pipe is already awake
+    ssize_t w = write(gWakePipe[1], &b, 1);  // a full pipe is already awake
     (void)w;
   }
 }
 
-char pendingRemoval[4096];
-volatile sig_atomic_t havePendingRemoval = 0;
-volatile sig_atomic_t pendingRemovalFd = -1;
-bool handlersInstalled = false;
+char gPendingRemoval[4096];
+volatile sig_atomic_t gHavePendingRemoval = 0;
+volatile sig_atomic_t gPendingRemovalFd = -1;
+bool gHandlersInstalled = false;
 
 void runRestorers(void) {
-  for (int i = restorerCount - 1; i >= 0; i--)
-    if (restorers[i]) restorers[i]();
-  if (havePendingRemoval) {
-    havePendingRemoval = 0;
-    if (pendingRemovalFd >= 0) close(pendingRemovalFd);
-    unlink(pendingRemoval);
+  for (int i = gRestorerCount - 1; i >= 0; i--)
+    if (gRestorers[i]) gRestorers[i]();
+  if (gHavePendingRemoval) {
+    gHavePendingRemoval = 0;
+    if (gPendingRemovalFd >= 0) close(gPendingRemovalFd);
+    unlink(gPendingRemoval);
   }
   termRestore();
 }
@@ -62,13 +62,13 @@ void onFatalSignal(int sig) {
   errno = saved;
 }
 
-volatile sig_atomic_t continuedCount = 0;
+volatile sig_atomic_t gContinuedCount = 0;
 
 void onSuspend(int) {
   int saved = errno;
-  sig_atomic_t continuedBefore = continuedCount;
-  if (leaveHook) leaveHook();
-  bool wasRaw = rawActive;
+  sig_atomic_t continuedBefore = gContinuedCount;
+  if (gLeaveHook) gLeaveHook();
+  bool wasRaw = gRawActive;
   termRestore();
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
@@ -77,14 +77,14 @@ void onSuspend(int) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   // A job whose leader is a script may be continued before this process stopped;
   // stopping then would wait for a SIGCONT that has already come.
-  if (continuedCount == continuedBefore) raise(SIGTSTP);
+  if (gContinuedCount == continuedBefore) raise(SIGTSTP);
   // Continued here after SIGCONT.
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = onSuspend;
   sigaction(SIGTSTP, &sa, nullptr);
   if (wasRaw) termEnterRaw();
-  if (resumeHook) resumeHook();
+  if (gResumeHook) gResumeHook();
   gTermRedrawPending = 1;
   wake();
   errno = saved;
@@ -92,7 +92,7 @@ void onSuspend(int) {
 
 void onRedrawSignal(int sig) {
   int saved = errno;
-  if (sig == SIGCONT) continuedCount = continuedCount + 1;
+  if (sig == SIGCONT) gContinuedCount = gContinuedCount + 1;
   gTermRedrawPending = 1;
   wake();
   errno = saved;
@@ -152,51 +152,51 @@ bool stdoutIsTty(void) { return isatty(STDOUT_FILENO) == 1; }
 
 int termEnterRaw(void) {
   if (!stdinIsTty()) return -1;
-  if (rawActive) return 0;
+  if (gRawActive) return 0;
   struct termios t;
   if (tcgetattr(STDIN_FILENO, &t) != 0) return -1;
-  if (!haveSaved) {
-    savedTermios = t;
-    haveSaved = 1;
+  if (!gHaveSaved) {
+    gSavedTermios = t;
+    gHaveSaved = 1;
   }
   t.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   t.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) != 0) return -1;
-  rawActive = 1;
+  gRawActive = 1;
   return 0;
 }
 
 void termRestore(void) {
   // Keys typed after the last one we read belong to whoever reads next (the shell).
-  if (rawActive && haveSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
-  rawActive = 0;
+  if (gRawActive && gHaveSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedTermios);
+  gRawActive = 0;
 }
 
 void termAddRestorer(void (*fn)(void)) {
-  for (int i = 0; i < restorerCount; i++)
-    if (restorers[i] == fn) return;
+  for (int i = 0; i < gRestorerCount; i++)
+    if (gRestorers[i] == fn) return;
   // A slot given up by termRemoveRestorer is taken again (one per print job otherwise).
-  for (int i = 0; i < restorerCount; i++)
-    if (!restorers[i]) {
-      restorers[i] = fn;
+  for (int i = 0; i < gRestorerCount; i++)
+    if (!gRestorers[i]) {
+      gRestorers[i] = fn;
       return;
     }
-  if (restorerCount < kMaxRestorers) {
-    restorers[restorerCount] = fn;
-    restorerCount = restorerCount + 1;
+  if (gRestorerCount < kMaxRestorers) {
+    gRestorers[gRestorerCount] = fn;
+    gRestorerCount = gRestorerCount + 1;
   }
 }
 
 void termRemoveRestorer(void (*fn)(void)) {
-  for (int i = 0; i < restorerCount; i++)
-    if (restorers[i] == fn) restorers[i] = nullptr;
+  for (int i = 0; i < gRestorerCount; i++)
+    if (gRestorers[i] == fn) gRestorers[i] = nullptr;
 }
 
 void termSetSuspendHooks(void (*leave)(void), void (*resume)(void)) {
-  leaveHook = leave;
-  resumeHook = resume;
+  gLeaveHook = leave;
+  gResumeHook = resume;
 }
 
 bool termTakeRedraw(void) {
@@ -206,15 +206,15 @@ bool termTakeRedraw(void) {
 }
 
 void termInstallHandlers(void) {
-  if (handlersInstalled) return;
-  handlersInstalled = true;
+  if (gHandlersInstalled) return;
+  gHandlersInstalled = true;
   atexit(atExitRestore);
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   // A second fatal signal waits until the first has put everything back.
   termFatalSignalSet(&sa.sa_mask);
   sa.sa_handler = onFatalSignal;
-  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  if (pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) gWakePipe[0] = gWakePipe[1] = -1;
   int fatal[kMaxFatalSignals];
   int count = termFatalSignals(fatal, kMaxFatalSignals);
   for (int i = 0; i < count && i < kMaxFatalSignals; i++) {
@@ -235,23 +235,23 @@ void termInstallHandlers(void) {
   sigaction(SIGCONT, &sa, nullptr);
 }
 
-int termWakeFd(void) { return wakePipe[0]; }
+int termWakeFd(void) { return gWakePipe[0]; }
 
 void termDrainWake(void) {
-  if (wakePipe[0] < 0) return;
+  if (gWakePipe[0] < 0) return;
   char buf[64];
-  while (read(wakePipe[0], buf, sizeof buf) > 0) {
+  while (read(gWakePipe[0], buf, sizeof buf) > 0) {
   }
 }
 
 void termSetPendingRemoval(const char* path, int fd) {
-  havePendingRemoval = 0;
-  pendingRemovalFd = fd;
+  gHavePendingRemoval = 0;
+  gPendingRemovalFd = fd;
   if (!path) return;
   size_t n = strlen(path);
-  if (n >= sizeof pendingRemoval) return;
-  memcpy(pendingRemoval, path, n + 1);
-  havePendingRemoval = 1;
+  if (n >= sizeof gPendingRemoval) return;
+  memcpy(gPendingRemoval, path, n + 1);
+  gHavePendingRemoval = 1;
 }
 
 void writeAll(int fd, const void* data, size_t n) {

@@ -27,7 +27,7 @@ struct FontState {
   bool haveOurs;
   volatile bool loaded;
 };
-FontState font;
+FontState gFont;
 
 void clearMap(int fd) {
   unimapinit init;
@@ -50,12 +50,12 @@ int setOurs(int fd) {
   op.width = 8;
   op.height = 16;
   op.charcount = 256;
-  op.data = font.ours;
+  op.data = gFont.ours;
   if (ioctl(fd, KDFONTOP, &op) != 0) return -1;
   // The text is sent as Unicode, so the console must find each code page 437
   // character at its own place in the new font. Without a saved map to return to the
   // old one is left alone.
-  if (font.haveSavedMap) setMap(fd, font.ourMap, 255);
+  if (gFont.haveSavedMap) setMap(fd, gFont.ourMap, 255);
   return 0;
 }
 
@@ -86,47 +86,47 @@ void vtExpandGlyphs(const uint8_t* glyphs4096, uint8_t* out8192) {
 
 int vtLoadFont(int fd, const uint8_t* glyphs4096) {
   if (!vtIsTextConsole(fd)) return -1;
-  if (!font.haveSaved) {
-    memset(&font.savedOp, 0, sizeof font.savedOp);
-    font.savedOp.op = KD_FONT_OP_GET;
-    font.savedOp.width = kMaxSavedPitch * 8;
-    font.savedOp.height = 32;
-    font.savedOp.charcount = kMaxSavedGlyphs;
-    font.savedOp.data = font.saved;
+  if (!gFont.haveSaved) {
+    memset(&gFont.savedOp, 0, sizeof gFont.savedOp);
+    gFont.savedOp.op = KD_FONT_OP_GET;
+    gFont.savedOp.width = kMaxSavedPitch * 8;
+    gFont.savedOp.height = 32;
+    gFont.savedOp.charcount = kMaxSavedGlyphs;
+    gFont.savedOp.data = gFont.saved;
     // Without the old font in hand ours is not loaded: it could not be taken back.
-    if (ioctl(fd, KDFONTOP, &font.savedOp) != 0) return -1;
-    font.savedOp.op = KD_FONT_OP_SET;
-    font.haveSaved = true;
-    font.savedMapDesc.entry_ct = kMaxUnimap;
-    font.savedMapDesc.entries = font.savedMap;
-    font.haveSavedMap = ioctl(fd, GIO_UNIMAP, &font.savedMapDesc) == 0;
+    if (ioctl(fd, KDFONTOP, &gFont.savedOp) != 0) return -1;
+    gFont.savedOp.op = KD_FONT_OP_SET;
+    gFont.haveSaved = true;
+    gFont.savedMapDesc.entry_ct = kMaxUnimap;
+    gFont.savedMapDesc.entries = gFont.savedMap;
+    gFont.haveSavedMap = ioctl(fd, GIO_UNIMAP, &gFont.savedMapDesc) == 0;
   }
-  vtExpandGlyphs(glyphs4096, font.ours);
+  vtExpandGlyphs(glyphs4096, gFont.ours);
   for (int i = 1; i < 256; i++) {
-    font.ourMap[i - 1].unicode = kCp437ToUnicode[i];
-    font.ourMap[i - 1].fontpos = uint16_t(i);
+    gFont.ourMap[i - 1].unicode = kCp437ToUnicode[i];
+    gFont.ourMap[i - 1].fontpos = uint16_t(i);
   }
-  font.haveOurs = true;
+  gFont.haveOurs = true;
   if (setOurs(fd) != 0) return -1;
-  font.loaded = true;
+  gFont.loaded = true;
   return 0;
 }
 
 void vtSuspendFont(int fd) {
-  if (!font.loaded || !font.haveSaved) return;
-  font.loaded = false;
-  ioctl(fd, KDFONTOP, &font.savedOp);
-  if (font.haveSavedMap) setMap(fd, font.savedMap, font.savedMapDesc.entry_ct);
+  if (!gFont.loaded || !gFont.haveSaved) return;
+  gFont.loaded = false;
+  ioctl(fd, KDFONTOP, &gFont.savedOp);
+  if (gFont.haveSavedMap) setMap(fd, gFont.savedMap, gFont.savedMapDesc.entry_ct);
 }
 
 void vtRestoreFont(int fd) {
   vtSuspendFont(fd);
-  font.haveOurs = false;
+  gFont.haveOurs = false;
 }
 
 void vtReloadFont(int fd) {
-  if (font.loaded || !font.haveOurs || !font.haveSaved) return;
-  if (setOurs(fd) == 0) font.loaded = true;
+  if (gFont.loaded || !gFont.haveOurs || !gFont.haveSaved) return;
+  if (setOurs(fd) == 0) gFont.loaded = true;
 }
 
-bool vtFontLoaded(void) { return font.loaded; }
+bool vtFontLoaded(void) { return gFont.loaded; }

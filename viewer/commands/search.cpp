@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t kSearchBlock = 64 * kPageWindow;
 // Zero bytes behind the data, so the filter and the comparison may look past its end.
 constexpr int32_t kPad = 64;
-uint8_t block[kSearchBlock + kPad];
+uint8_t gBlock[kSearchBlock + kPad];
 
 int64_t windowAfter(int64_t from, int64_t at) { return from + ((at - from) / kPageWindow + 1) * kPageWindow; }
 
@@ -39,7 +39,7 @@ int32_t findText(int32_t from, int32_t end, const char* text) {
   if (len < 1 || len > kMaxSearchText || int64_t(end) - from < len) return -1;
   TextReader r;
   if (textReaderOpen(&r, from) != 0) return -1;
-  int64_t base = from;    // offset of block[0]
+  int64_t base = from;    // offset of gBlock[0]
   int32_t have = 0;       // bytes held from base on
   int64_t next = from;    // first position not yet decided
   int64_t readAt = from;  // offset of the next byte the reader gives
@@ -48,31 +48,31 @@ int32_t findText(int32_t from, int32_t end, const char* text) {
     // Keep the undecided tail (at most len - 1 bytes) at the front, then fill up.
     int64_t keep = next < base + have ? next : base + have;
     int32_t drop = int32_t(keep - base);
-    memmove(block, block + drop, size_t(have - drop));
+    memmove(gBlock, gBlock + drop, size_t(have - drop));
     have -= drop;
     base = keep;
     int64_t left = int64_t(end) - readAt;
     int32_t want = left < kSearchBlock - have ? int32_t(left) : kSearchBlock - have;
-    int32_t got = want > 0 ? textReaderRead(&r, block + have, want) : 0;
+    int32_t got = want > 0 ? textReaderRead(&r, gBlock + have, want) : 0;
     if (got < 0) got = 0;
     have += got;
     readAt += got;
-    memset(block + have, 0, kPad);
+    memset(gBlock + have, 0, kPad);
     // Nothing follows: what lies past the data reads as zero.
     bool last = got < want || readAt >= end;
     int32_t limit = last ? have : have - (len - 1);
     int64_t i = next - base;
     while (i < limit) {
-      int32_t j = findPairOrZero(block + i, int32_t(limit - i), p[0], p[len - 1], len - 1);
+      int32_t j = findPairOrZero(gBlock + i, int32_t(limit - i), p[0], p[len - 1], len - 1);
       if (j < 0) {
         i = limit;
         break;
       }
       i += j;
-      if (block[i] == 0) {
+      if (gBlock[i] == 0) {
         // A zero ends the searched part of its window: go on with the next window.
         i = windowAfter(from, base + i) - base;
-      } else if (matchesFolded(block + i, p, len)) {
+      } else if (matchesFolded(gBlock + i, p, len)) {
         found = int32_t(base + i);
         break;
       } else {
@@ -95,9 +95,9 @@ int32_t lineStartOf(int32_t hit, int32_t from) {
   // 64-bit: a damaged header can put the search's start far below the hit.
   int32_t windowStart = int32_t(from + (int64_t(hit) - from) / kPageWindow * kPageWindow);
   int32_t n = int32_t(int64_t(hit) - windowStart);
-  memset(block, 0, size_t(n) + 1);
-  readTextAt(windowStart, n, block);
-  int32_t c = nthLineEndBack(block, n, 1);
+  memset(gBlock, 0, size_t(n) + 1);
+  readTextAt(windowStart, n, gBlock);
+  int32_t c = nthLineEndBack(gBlock, n, 1);
   if (c >= 0) return add32(windowStart, c + 2);
   if (windowStart == from) return from;
   return lineStartBefore(windowStart);
@@ -109,11 +109,11 @@ int32_t cellsBefore(int32_t lineStart, int32_t hit) {
   int32_t n = sub32(hit, lineStart);
   if (n <= 0 || n > kSearchBlock - 4) return 0;
   // The bytes behind the hit too, so a code that begins just before it is recognised.
-  memset(block, 0, size_t(n) + 4 + 1);
-  readTextAt(lineStart, n + 4, block);
+  memset(gBlock, 0, size_t(n) + 4 + 1);
+  readTextAt(lineStart, n + 4, gBlock);
   int32_t cells = 0;
   for (int32_t i = 0; i < n; i++) {
-    uint8_t b = block[i], next = block[i + 1];
+    uint8_t b = gBlock[i], next = gBlock[i + 1];
     if (b == 9) cells += 8;
     else if (b == '!' && next == 0xFF) i++;
     else if (b == '#' && next == 0xFF) i += 3;

@@ -8,12 +8,12 @@
 
 namespace {
 
-uint8_t fontBuffer[kFontSize];
+uint8_t gFontBuffer[kFontSize];
 
 }  // namespace
 
-void loadDocumentFont(void) { readDocumentFont(fontBuffer); }
+void loadDocumentFont(void) { readDocumentFont(gFontBuffer); }
 
-void setUserFont(void) { screenLoadFont(fontBuffer); }
+void setUserFont(void) { screenLoadFont(gFontBuffer); }
 
 void restoreStandardFont(void) { screenRestoreFont(); }

@@ -11,7 +11,7 @@
 namespace {
 
 // Rectangle of at most 80 x 50 cells, built whole and written in one copy.
-uint8_t rectBuffer[kScreenCols * kScreenMaxRows * 2];
+uint8_t gRectBuffer[kScreenCols * kScreenMaxRows * 2];
 
 // Keeps a rectangle on the 80 x 50 video memory; false when nothing of it is left.
 bool clipRect(int* left, int* top, int* right, int* bottom) {
@@ -52,8 +52,8 @@ void fillArea(int left, int top, int right, int bottom, uint8_t character, int f
   if (!clipRect(&left, &top, &right, &bottom)) return;
   int cells = (right - left + 1) * (bottom - top + 1);
   uint8_t attr = attrOf(foreground, background);
-  for (int i = 0; i < cells; i++) putCell(rectBuffer, i, character, attr);
-  screenPutRect(left, top, right, bottom, rectBuffer);
+  for (int i = 0; i < cells; i++) putCell(gRectBuffer, i, character, attr);
+  screenPutRect(left, top, right, bottom, gRectBuffer);
 }
 
 void drawFrameBox(int left, int top, int right, int bottom, int frameForeground, int background, int shadow) {
@@ -62,35 +62,35 @@ void drawFrameBox(int left, int top, int right, int bottom, int frameForeground,
   int height = bottom - top + 1;
   uint8_t blank = attrOf(background, background);
   uint8_t frame = attrOf(frameForeground, background);
-  for (int i = 0; i < width * height; i++) putCell(rectBuffer, i, ' ', blank);
+  for (int i = 0; i < width * height; i++) putCell(gRectBuffer, i, ' ', blank);
   for (int x = 0; x < width; x++) {
-    putCell(rectBuffer, x, 0xCD, frame);
-    putCell(rectBuffer, (height - 1) * width + x, 0xCD, frame);
+    putCell(gRectBuffer, x, 0xCD, frame);
+    putCell(gRectBuffer, (height - 1) * width + x, 0xCD, frame);
   }
   for (int y = 1; y < height - 1; y++) {
-    putCell(rectBuffer, y * width, 0xBA, frame);
-    putCell(rectBuffer, y * width + width - 1, 0xBA, frame);
+    putCell(gRectBuffer, y * width, 0xBA, frame);
+    putCell(gRectBuffer, y * width + width - 1, 0xBA, frame);
   }
-  putCell(rectBuffer, 0, 0xC9, frame);
-  putCell(rectBuffer, width - 1, 0xBB, frame);
-  putCell(rectBuffer, (height - 1) * width, 0xC8, frame);
-  putCell(rectBuffer, height * width - 1, 0xBC, frame);
-  screenPutRect(left, top, right, bottom, rectBuffer);
+  putCell(gRectBuffer, 0, 0xC9, frame);
+  putCell(gRectBuffer, width - 1, 0xBB, frame);
+  putCell(gRectBuffer, (height - 1) * width, 0xC8, frame);
+  putCell(gRectBuffer, height * width - 1, 0xBC, frame);
+  screenPutRect(left, top, right, bottom, gRectBuffer);
   if (shadow != 1) return;
   // The shadow keeps the characters under it and greys them.
   int sl = left + 2, st = bottom + 1, sr = right + 2, sb = bottom + 1;
   if (clipRect(&sl, &st, &sr, &sb)) {
     int n = sr - sl + 1;
-    screenGetRect(sl, st, sr, sb, rectBuffer);
-    for (int i = 0; i < n; i++) rectBuffer[i * 2 + 1] = 0x08;
-    screenPutRect(sl, st, sr, sb, rectBuffer);
+    screenGetRect(sl, st, sr, sb, gRectBuffer);
+    for (int i = 0; i < n; i++) gRectBuffer[i * 2 + 1] = 0x08;
+    screenPutRect(sl, st, sr, sb, gRectBuffer);
   }
   sl = right + 1, st = top + 1, sr = right + 2, sb = bottom + 1;
   if (clipRect(&sl, &st, &sr, &sb)) {
     int n = (sr - sl + 1) * (sb - st + 1);
-    screenGetRect(sl, st, sr, sb, rectBuffer);
-    for (int i = 0; i < n; i++) rectBuffer[i * 2 + 1] = 0x08;
-    screenPutRect(sl, st, sr, sb, rectBuffer);
+    screenGetRect(sl, st, sr, sb, gRectBuffer);
+    for (int i = 0; i < n; i++) gRectBuffer[i * 2 + 1] = 0x08;
+    screenPutRect(sl, st, sr, sb, gRectBuffer);
   }
 }
 

@@ -12,7 +12,7 @@ namespace {
 // Large reads keep the system call and decoding overhead per byte small; this size
 // stays in the core's own cache while it is decoded and counted.
 constexpr int32_t kScanBlock = 64 * kCountBlock;
-uint8_t scanBlock[kScanBlock];
+uint8_t gScanBlock[kScanBlock];
 // Backwards the scan serves long lines only (a line start beyond the look-back), which
 // usually lie a few hundred bytes back: smaller reads.
 constexpr int32_t kBackBlock = 16 * kPageWindow;
@@ -54,12 +54,12 @@ int32_t scanLineEnds(int32_t from, int32_t distance, int32_t stopAt, int32_t* st
   int32_t done = 0;
   while (done < distance) {
     int32_t want = distance - done < kScanBlock ? distance - done : kScanBlock;
-    int32_t got = textReaderRead(&r, scanBlock, want);
+    int32_t got = textReaderRead(&r, gScanBlock, want);
     if (got <= 0) break;
     if (got > want) got = want;
-    int32_t n = countByte(scanBlock, got, kCR);
+    int32_t n = countByte(gScanBlock, got, kCR);
     if (stopAt > 0 && n >= stopAt - crs) {
-      int32_t i = nthLineEnd(scanBlock, got, stopAt - crs);
+      int32_t i = nthLineEnd(gScanBlock, got, stopAt - crs);
       if (stopOffset) *stopOffset = add32(from, done + i);
       crs = stopAt;
       break;
@@ -77,10 +77,10 @@ int32_t scanLineEndsBack(int32_t start, int32_t end, int32_t n) {
   while (at > start) {
     int32_t len = at - start < kBackBlock ? int32_t(at - start) : kBackBlock;
     int32_t from = int32_t(at - len);
-    memset(scanBlock, 0, size_t(len));
-    readTextAt(from, len, scanBlock);
+    memset(gScanBlock, 0, size_t(len));
+    readTextAt(from, len, gScanBlock);
     for (int32_t i = len - 1; i >= 0; i--)
-      if (scanBlock[i] == kCR && --n == 0) return add32(from, i);
+      if (gScanBlock[i] == kCR && --n == 0) return add32(from, i);
     at = from;
   }
   return sub32(start, 2);

@@ -24,13 +24,13 @@ struct Backend {
   CONSOLE_CURSOR_INFO userCursor;
   char message[160];
 };
-Backend be = {};
+Backend gBe = {};
 
 // Runs at exit, on Ctrl+C and console close and on a crash alike.
 void giveBackUserBuffer(void) {
-  if (InterlockedExchange(&be.active, 0) == 0) return;
+  if (InterlockedExchange(&gBe.active, 0) == 0) return;
   consoleReportMouse(false);
-  SetConsoleActiveScreenBuffer(be.user);
+  SetConsoleActiveScreenBuffer(gBe.user);
 }
 
 bool windowSize(HANDLE h, int* cols, int* rows) {
@@ -41,16 +41,16 @@ bool windowSize(HANDLE h, int* cols, int* rows) {
   return true;
 }
 
-HANDLE shownBuffer(void) { return be.active ? be.screen : GetStdHandle(STD_OUTPUT_HANDLE); }
+HANDLE shownBuffer(void) { return gBe.active ? gBe.screen : GetStdHandle(STD_OUTPUT_HANDLE); }
 
 int checkSize(int* cols, int* rows) {
-  be.message[0] = 0;
+  gBe.message[0] = 0;
   if (!stdoutIsTty() || !windowSize(GetStdHandle(STD_OUTPUT_HANDLE), cols, rows)) {
-    snprintf(be.message, sizeof be.message, "The viewer needs a console window: standard output is not one.");
+    snprintf(gBe.message, sizeof gBe.message, "The viewer needs a console window: standard output is not one.");
     return -1;
   }
   if (*cols < kScreenMinCols || *rows < kScreenMinRows) {
-    snprintf(be.message, sizeof be.message,
+    snprintf(gBe.message, sizeof gBe.message,
              "The console window is too small: %d columns and %d rows, the viewer needs at least %d x %d.", *cols,
              *rows, kScreenMinCols, kScreenMinRows);
     return -1;
@@ -61,17 +61,17 @@ int checkSize(int* cols, int* rows) {
 // Our buffer is exactly the window, so that nothing scrolls beside the page.
 void fitBufferToWindow(void) {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(be.screen, &info)) return;
+  if (!GetConsoleScreenBufferInfo(gBe.screen, &info)) return;
   COORD size = {SHORT(info.srWindow.Right - info.srWindow.Left + 1),
                 SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
   SMALL_RECT window = {0, 0, SHORT(size.X - 1), SHORT(size.Y - 1)};
-  SetConsoleWindowInfo(be.screen, TRUE, &window);
-  SetConsoleScreenBufferSize(be.screen, size);
+  SetConsoleWindowInfo(gBe.screen, TRUE, &window);
+  SetConsoleScreenBufferSize(gBe.screen, size);
 }
 
 }  // namespace
 
-const char* terminalBackendMessage(void) { return be.message; }
+const char* terminalBackendMessage(void) { return gBe.message; }
 
 int terminalBackendCheck(void) {
   int cols, rows;
@@ -83,28 +83,28 @@ int terminalBackendOpen(int* rows) {
   if (checkSize(&cols, &termRows) != 0) return -1;
   // A handle of the user's buffer itself: the standard one may stand for whichever
   // buffer is active (so on Wine), which would give ours back to itself at the exit.
-  if (!be.user)
-    be.user = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-  if (be.user == INVALID_HANDLE_VALUE) be.user = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!be.screen)
-    be.screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (be.screen == INVALID_HANDLE_VALUE || be.screen == nullptr) {
-    be.screen = nullptr;
-    snprintf(be.message, sizeof be.message, "The viewer cannot make a console screen buffer.");
+  if (!gBe.user)
+    gBe.user = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  if (gBe.user == INVALID_HANDLE_VALUE) gBe.user = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!gBe.screen)
+    gBe.screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (gBe.screen == INVALID_HANDLE_VALUE || gBe.screen == nullptr) {
+    gBe.screen = nullptr;
+    snprintf(gBe.message, sizeof gBe.message, "The viewer cannot make a console screen buffer.");
     return -1;
   }
   fflush(stdout);  // start-up lines still in the buffer belong to the user's screen
   termInstallHandlers();
   termAddRestorer(giveBackUserBuffer);
   termEnterRaw();
-  SetConsoleActiveScreenBuffer(be.screen);
-  be.active = 1;
+  SetConsoleActiveScreenBuffer(gBe.screen);
+  gBe.active = 1;
   const char* mouse = getenv("VRN_MOUSE");
   consoleReportMouse(!(mouse && strcmp(mouse, "off") == 0));
   fitBufferToWindow();
-  be.shownValid = false;
+  gBe.shownValid = false;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;
   return 0;
 }
@@ -115,19 +115,19 @@ void terminalBackendClose(void) {
 }
 
 void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full) {
-  if (!be.active) return;
+  if (!gBe.active) return;
   if (full) {
     fitBufferToWindow();
-    be.shownValid = false;
+    gBe.shownValid = false;
   }
   int cols, termRows;
-  if (!windowSize(be.screen, &cols, &termRows)) return;
+  if (!windowSize(gBe.screen, &cols, &termRows)) return;
   int width = cols < kScreenCols ? cols : kScreenCols;
   CHAR_INFO line[kScreenCols];
   for (int y = 0; y < rows && y < termRows; y++) {
     const uint8_t* row = memory + y * kScreenCols * 2;
-    uint8_t* was = be.shown + y * kScreenCols * 2;
-    if (be.shownValid && memcmp(row, was, kScreenCols * 2) == 0) continue;
+    uint8_t* was = gBe.shown + y * kScreenCols * 2;
+    if (gBe.shownValid && memcmp(row, was, kScreenCols * 2) == 0) continue;
     for (int x = 0; x < kScreenCols; x++) {
       uint8_t ch = row[x * 2];
       line[x].Char.UnicodeChar = ch ? WCHAR(kCp437ToUnicode[ch]) : L' ';
@@ -136,15 +136,15 @@ void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int curs
     COORD size = {SHORT(kScreenCols), 1};
     COORD from = {0, 0};
     SMALL_RECT to = {0, SHORT(y), SHORT(width - 1), SHORT(y)};
-    WriteConsoleOutputW(be.screen, line, size, from, &to);
+    WriteConsoleOutputW(gBe.screen, line, size, from, &to);
     memcpy(was, row, kScreenCols * 2);
   }
-  be.shownValid = true;
+  gBe.shownValid = true;
   CONSOLE_CURSOR_INFO ci = {25, cursorVisible ? TRUE : FALSE};
-  SetConsoleCursorInfo(be.screen, &ci);
+  SetConsoleCursorInfo(gBe.screen, &ci);
   if (cursorVisible) {
     COORD at = {SHORT(cursorX - 1), SHORT(cursorY - 1)};
-    SetConsoleCursorPosition(be.screen, at);
+    SetConsoleCursorPosition(gBe.screen, at);
   }
 }
 

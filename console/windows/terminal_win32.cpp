@@ -17,22 +17,22 @@ volatile sig_atomic_t gTermRedrawPending = 0;
 
 namespace {
 
-DWORD savedInputMode = 0;
-volatile LONG haveSavedMode = 0;
-volatile LONG rawActive = 0;
+DWORD gSavedInputMode = 0;
+volatile LONG gHaveSavedMode = 0;
+volatile LONG gRawActive = 0;
 
 constexpr int kMaxRestorers = 8;
 void (*volatile restorers[kMaxRestorers])(void);
-volatile LONG restorerCount = 0;
+volatile LONG gRestorerCount = 0;
 
-char pendingRemoval[4096];
-volatile LONG havePendingRemoval = 0;
-volatile int pendingRemovalFd = -1;
-bool handlersInstalled = false;
-volatile LONG restoring = 0;
+char gPendingRemoval[4096];
+volatile LONG gHavePendingRemoval = 0;
+volatile int gPendingRemovalFd = -1;
+bool gHandlersInstalled = false;
+volatile LONG gRestoring = 0;
 
 // Signals held: a Ctrl+C meanwhile waits for the release, as a blocked signal would.
-volatile LONG holdDepth = 0;
+volatile LONG gHoldDepth = 0;
 
 HANDLE inputHandle(void) { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE outputHandle(void) { return GetStdHandle(STD_OUTPUT_HANDLE); }
@@ -43,25 +43,25 @@ bool isConsole(HANDLE h) {
 }
 
 void removePending(void) {
-  if (!havePendingRemoval) return;
-  havePendingRemoval = 0;
+  if (!gHavePendingRemoval) return;
+  gHavePendingRemoval = 0;
   // Closed first, so that the removal is done at once rather than at the process's end.
-  if (pendingRemovalFd >= 0) _close(pendingRemovalFd);
-  pendingRemovalFd = -1;
+  if (gPendingRemovalFd >= 0) _close(gPendingRemovalFd);
+  gPendingRemovalFd = -1;
   wchar_t wide[kWidePathMax];
-  if (utf8ToWide(pendingRemoval, wide, kWidePathMax) != 0) return;
+  if (utf8ToWide(gPendingRemoval, wide, kWidePathMax) != 0) return;
   SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
   // The file is still open (shared for deletion): it goes when the process ends.
   DeleteFileW(wide);
 }
 
 void runRestorers(void) {
-  if (InterlockedExchange(&restoring, 1) != 0) return;
-  for (int i = int(restorerCount) - 1; i >= 0; i--)
+  if (InterlockedExchange(&gRestoring, 1) != 0) return;
+  for (int i = int(gRestorerCount) - 1; i >= 0; i--)
     if (restorers[i]) restorers[i]();
   removePending();
   termRestore();
-  restoring = 0;
+  gRestoring = 0;
 }
 
 void atExitRestore(void) { runRestorers(); }
@@ -69,7 +69,7 @@ void atExitRestore(void) { runRestorers(); }
 // Ctrl+C, Ctrl+Break, the console closed, a log-off: as a fatal signal on Linux.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   (void)event;
-  while (holdDepth > 0) Sleep(1);
+  while (gHoldDepth > 0) Sleep(1);
   runRestorers();
   fflush(nullptr);
   ExitProcess(STATUS_CONTROL_C_EXIT);
@@ -171,8 +171,8 @@ int consoleKeyBytes(const KEY_EVENT_RECORD& k, char* out) {
 }
 
 namespace {
-bool mouseReports = false;
-DWORD buttonsBefore = 0;
+bool gMouseReports = false;
+DWORD gButtonsBefore = 0;
 
 int sgrReport(int button, const COORD& at, char* out, int cap) {
   char one[32];
@@ -184,12 +184,12 @@ int sgrReport(int button, const COORD& at, char* out, int cap) {
 }  // namespace
 
 void consoleReportMouse(bool on) {
-  mouseReports = on;
-  buttonsBefore = 0;
+  gMouseReports = on;
+  gButtonsBefore = 0;
 }
 
 int consoleMouseBytes(const MOUSE_EVENT_RECORD& m, char* out, int cap) {
-  if (!mouseReports) return 0;
+  if (!gMouseReports) return 0;
   if (m.dwEventFlags & MOUSE_WHEELED) {
     int delta = short(HIWORD(m.dwButtonState));
     int notches = (delta < 0 ? -delta : delta) / WHEEL_DELTA;
@@ -203,8 +203,8 @@ int consoleMouseBytes(const MOUSE_EVENT_RECORD& m, char* out, int cap) {
     return n;
   }
   if (m.dwEventFlags != 0 && m.dwEventFlags != DOUBLE_CLICK) return 0;
-  bool pressed = (m.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) && !(buttonsBefore & FROM_LEFT_1ST_BUTTON_PRESSED);
-  buttonsBefore = m.dwButtonState;
+  bool pressed = (m.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) && !(gButtonsBefore & FROM_LEFT_1ST_BUTTON_PRESSED);
+  gButtonsBefore = m.dwButtonState;
   return pressed ? sgrReport(0, m.dwMousePosition, out, cap) : 0;
 }
 
@@ -252,8 +252,8 @@ int readConsoleKeys(HANDLE in, uint8_t* buf, int cap, int timeoutMs, int* got) {
 // The line console speaks a terminal's few sequences (column, cursor shown or hidden,
 // colours); on a console window they become the console's own calls.
 
-WORD defaultAttributes = 0x07;
-bool haveDefaultAttributes = false;
+WORD gDefaultAttributes = 0x07;
+bool gHaveDefaultAttributes = false;
 
 void consoleText(HANDLE h, const char* s, size_t n) {
   static wchar_t wide[8192];
@@ -270,17 +270,17 @@ void consoleText(HANDLE h, const char* s, size_t n) {
 }
 
 void consoleSgr(HANDLE h, const int* params, int count) {
-  if (!haveDefaultAttributes) {
+  if (!gHaveDefaultAttributes) {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(h, &info)) defaultAttributes = info.wAttributes;
-    haveDefaultAttributes = true;
+    if (GetConsoleScreenBufferInfo(h, &info)) gDefaultAttributes = info.wAttributes;
+    gHaveDefaultAttributes = true;
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
-  WORD attr = GetConsoleScreenBufferInfo(h, &info) ? info.wAttributes : defaultAttributes;
-  if (count == 0) attr = defaultAttributes;
+  WORD attr = GetConsoleScreenBufferInfo(h, &info) ? info.wAttributes : gDefaultAttributes;
+  if (count == 0) attr = gDefaultAttributes;
   for (int i = 0; i < count; i++) {
     int p = params[i];
-    if (p == 0) attr = defaultAttributes;
+    if (p == 0) attr = gDefaultAttributes;
     else if (p >= 30 && p <= 37) attr = WORD((attr & ~0x0F) | dosColorToAnsi(p - 30));
     else if (p >= 90 && p <= 97) attr = WORD((attr & ~0x0F) | 8 | dosColorToAnsi(p - 90));
     else if (p >= 40 && p <= 47) attr = WORD((attr & ~0xF0) | dosColorToAnsi(p - 40) << 4);
@@ -345,37 +345,37 @@ bool stdoutIsTty(void) { return isConsole(outputHandle()); }
 int termEnterRaw(void) {
   HANDLE in = inputHandle();
   if (!isConsole(in)) return -1;
-  if (rawActive) return 0;
+  if (gRawActive) return 0;
   DWORD mode;
   if (!GetConsoleMode(in, &mode)) return -1;
-  if (!haveSavedMode) {
-    savedInputMode = mode;
-    haveSavedMode = 1;
+  if (!gHaveSavedMode) {
+    gSavedInputMode = mode;
+    gHaveSavedMode = 1;
   }
   // Keys one by one without echo; Ctrl+C stays the console's (as a signal key), the
   // window's size changes come as events, and a click does not start a selection.
   DWORD raw = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
   if (!SetConsoleMode(in, raw)) return -1;
-  rawActive = 1;
+  gRawActive = 1;
   return 0;
 }
 
 void termRestore(void) {
-  if (rawActive && haveSavedMode) SetConsoleMode(inputHandle(), savedInputMode);
-  rawActive = 0;
+  if (gRawActive && gHaveSavedMode) SetConsoleMode(inputHandle(), gSavedInputMode);
+  gRawActive = 0;
 }
 
 void termAddRestorer(void (*fn)(void)) {
-  for (int i = 0; i < restorerCount; i++)
+  for (int i = 0; i < gRestorerCount; i++)
     if (restorers[i] == fn) return;
-  if (restorerCount < kMaxRestorers) {
-    restorers[restorerCount] = fn;
-    restorerCount = restorerCount + 1;
+  if (gRestorerCount < kMaxRestorers) {
+    restorers[gRestorerCount] = fn;
+    gRestorerCount = gRestorerCount + 1;
   }
 }
 
 void termRemoveRestorer(void (*fn)(void)) {
-  for (int i = 0; i < restorerCount; i++)
+  for (int i = 0; i < gRestorerCount; i++)
     if (restorers[i] == fn) restorers[i] = nullptr;
 }
 
@@ -389,8 +389,8 @@ bool termTakeRedraw(void) {
 }
 
 void termInstallHandlers(void) {
-  if (handlersInstalled) return;
-  handlersInstalled = true;
+  if (gHandlersInstalled) return;
+  gHandlersInstalled = true;
   atexit(atExitRestore);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   SetUnhandledExceptionFilter(onCrash);
@@ -401,14 +401,14 @@ int termWakeFd(void) { return -1; }
 void termDrainWake(void) {}
 
 void termSetPendingRemoval(const char* path, int fd) {
-  havePendingRemoval = 0;
-  pendingRemovalFd = -1;
+  gHavePendingRemoval = 0;
+  gPendingRemovalFd = -1;
   if (!path) return;
   size_t n = strlen(path);
-  if (n >= sizeof pendingRemoval) return;
-  memcpy(pendingRemoval, path, n + 1);
-  pendingRemovalFd = fd;
-  havePendingRemoval = 1;
+  if (n >= sizeof gPendingRemoval) return;
+  memcpy(gPendingRemoval, path, n + 1);
+  gPendingRemovalFd = fd;
+  gHavePendingRemoval = 1;
 }
 
 void writeAll(int fd, const void* data, size_t n) {
@@ -460,12 +460,12 @@ void termFatalSignalSet(sigset_t* set) { *set = 0; }
 // A console event meanwhile waits for the end of the block, as a blocked signal would.
 FatalSignalBlock::FatalSignalBlock() : old(0) {
   int saved = errno;
-  InterlockedIncrement(&holdDepth);
+  InterlockedIncrement(&gHoldDepth);
   errno = saved;
 }
 
 FatalSignalBlock::~FatalSignalBlock() {
   int saved = errno;
-  if (holdDepth > 0) InterlockedDecrement(&holdDepth);
+  if (gHoldDepth > 0) InterlockedDecrement(&gHoldDepth);
   errno = saved;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/seal.h"
@@ -110,4 +111,22 @@ void DocumentTest::openSource(const std::string& name, const std::string& source
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, rows), 0);
   drawPage();
+}
+
+std::vector<uint16_t> typedKeys(const std::string& text) {
+  std::vector<uint16_t> keys;
+  for (char c : text) keys.push_back(c == '\n' ? uint16_t(KEY_ENTER) : keyOf(uint8_t(c)));
+  return keys;
+}
+
+std::string cp437Text(const std::string& utf8) {
+  std::string out;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp;
+    int used = decodeUtf8(p + i, utf8.size() - i, &cp);
+    out += char(unicodeToCp437(cp));
+    i += size_t(used > 0 ? used : 1);
+  }
+  return out;
 }

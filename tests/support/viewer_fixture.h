@@ -30,6 +30,10 @@ void pressKeys(const std::vector<uint16_t>& keys);
 
 // Screen cells of the headless back end.
 std::string screenRow(int y, int from = 1, int to = 80);
+// Keys for typed text, a line break as Enter.
+std::vector<uint16_t> typedKeys(const std::string& text);
+// UTF-8 text in code page 437, as the screen holds it.
+std::string cp437Text(const std::string& utf8);
 // Source of n numbered lines "L1".."Ln", each ended by a line break.
 std::string numberedLines(int n);
 // Source of n topics "T1".."Tn", each an index entry on its heading line and two lines

@@ -20,18 +20,6 @@ using vrn_test::PrintTo;
 
 constexpr uint8_t kText = 0x17, kHeading = 0x1E, kCode = 0x1A, kDim = 0x18, kNote = 0x19;
 
-std::string cp437(const std::string& utf8) {
-  std::string out;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp;
-    int used = decodeUtf8(p + i, utf8.size() - i, &cp);
-    out += char(unicodeToCp437(cp));
-    i += size_t(used > 0 ? used : 1);
-  }
-  return out;
-}
-
 std::string trimmed(const std::string& row) {
   size_t end = row.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : row.substr(0, end + 1);
@@ -95,7 +83,7 @@ TEST_P(ConstructScreen, Shown) {
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
   for (size_t i = 0; i < c.rows.size(); i++)
-    EXPECT_EQ(trimmed(screenRow(int(i) + 2)), cp437(c.rows[i])) << "row " << i + 2;
+    EXPECT_EQ(trimmed(screenRow(int(i) + 2)), cp437Text(c.rows[i])) << "row " << i + 2;
   EXPECT_EQ(trimmed(screenRow(int(c.rows.size()) + 2)), "") << "nothing more";
   for (const At& a : c.attrs) EXPECT_EQ(screenAttrAt(a.x, a.y), a.attr) << "column " << a.x << " row " << a.y;
 }
@@ -123,7 +111,7 @@ TEST(ConstructDocument, DownThenUpOverEveryLine) {
       0);
   std::vector<std::string> lines;
   std::istringstream in(plain);
-  for (std::string l; std::getline(in, l);) lines.push_back(cp437(l).substr(0, 79));
+  for (std::string l; std::getline(in, l);) lines.push_back(cp437Text(l).substr(0, 79));
   if (!plain.empty() && plain.back() == '\n') lines.push_back("");  // the empty last line
   ASSERT_GT(lines.size(), 30u);
 

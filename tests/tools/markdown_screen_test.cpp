@@ -18,18 +18,6 @@ namespace {
 // Text 7 on 1; the Markdown colours at their defaults.
 constexpr uint8_t kText = 0x17, kHeading = 0x1E, kEmphasis = 0x1B, kStrong = 0x1D, kCode = 0x1A, kDim = 0x17;
 
-std::string cp437(const std::string& utf8) {
-  std::string out;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp;
-    int used = decodeUtf8(p + i, utf8.size() - i, &cp);
-    out += char(unicodeToCp437(cp));
-    i += size_t(used > 0 ? used : 1);
-  }
-  return out;
-}
-
 std::string trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
 
 std::string pkg(void) { return shellQuote(std::string(VRN_DIST_DIR) + "/vrn-pkg"); }
@@ -47,17 +35,17 @@ TEST_F(MarkdownScreen, HeadingTableCodeAndColours) {
   EXPECT_NE(screenRow(1).find("Guide"), std::string::npos) << "title from the heading: " << screenRow(1);
   std::vector<std::string> expected = {
       "Guide",
-      cp437("═════"),
+      cp437Text("═════"),
       "",
       "Some emph and strong text, see it [http://e.org].",
       "",
-      cp437("┌───┬─────┐"),
-      cp437("│ a │ b   │"),
-      cp437("├───┼─────┤"),
-      cp437("│ 1 │ two │"),
-      cp437("└───┴─────┘"),
+      cp437Text("┌───┬─────┐"),
+      cp437Text("│ a │ b   │"),
+      cp437Text("├───┼─────┤"),
+      cp437Text("│ 1 │ two │"),
+      cp437Text("└───┴─────┘"),
       "",
-      cp437("│ q"),
+      cp437Text("│ q"),
       "",
       "    code",
   };
@@ -93,10 +81,10 @@ TEST_F(MarkdownScreen, LongWordNestedListAndReplacedCharacter) {
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
   std::vector<std::string> expected = {
-      cp437("  • one"),
+      cp437Text("  • one"),
       "    " + std::string(16, 'w'),
       "    " + std::string(14, 'w'),
-      cp437("      ∙ two EUR end"),
+      cp437Text("      ∙ two EUR end"),
   };
   for (size_t i = 0; i < expected.size(); i++)
     EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
@@ -145,8 +133,8 @@ TEST(MarkdownReadme, BuildsWithoutMessagesAndIndexesItsHeadings) {
   // Its tables are drawn with box lines.
   std::string text;
   ASSERT_EQ(runShell(pkg() + " dump --text " + shellQuote(out), &text), 0);
-  EXPECT_NE(text.find(cp437("┌")), std::string::npos);
-  EXPECT_NE(text.find(cp437("┼")), std::string::npos);
+  EXPECT_NE(text.find(cp437Text("┌")), std::string::npos);
+  EXPECT_NE(text.find(cp437Text("┼")), std::string::npos);
 }
 
 TEST(MarkdownPkg, OptionsAndErrors) {

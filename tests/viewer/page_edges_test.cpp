@@ -19,12 +19,6 @@ namespace {
 
 using vrn_test::PrintTo;
 
-std::vector<uint16_t> typed(const std::string& text) {
-  std::vector<uint16_t> keys;
-  for (char c : text) keys.push_back(c == '\n' ? uint16_t(KEY_ENTER) : keyOf(uint8_t(c)));
-  return keys;
-}
-
 // Lines of the raw text "name" + `fill` x's, each ended by CR LF.
 std::string rawLines(int n, int fill, const char* name = "L") {
   std::string s;
@@ -51,7 +45,7 @@ class PageEdges : public DocumentTest {
 // drawn with that shift, so the highlight covers the hit itself.
 TEST_F(PageEdges, AHitEndingInTheLastCellIsHighlightedWhereItIs) {
   open("edge_cell137", "first\r\n" + std::string(132, 'a') + "zqzqz\r\n" + rawLines(40, 0));
-  press(keyOf('s'), typed("zqzqz\n"));
+  press(keyOf('s'), typedKeys("zqzqz\n"));
   EXPECT_EQ(gViewer.columnShift, 57);
   EXPECT_EQ(gViewer.matchColumn, 76);
   EXPECT_EQ(screenRow(3, 76, 80), "zqzqz");
@@ -69,7 +63,7 @@ TEST_F(PageEdges, AHitEndingInTheLastCellIsHighlightedWhereItIs) {
 // C with no search text (the field emptied and left with Esc) changes nothing.
 TEST_F(PageEdges, ContinueWithoutASearchTextChangesNothing) {
   open("edge_empty_c", rawLines(80, 3));
-  press(keyOf('s'), typed("L10x\n"));
+  press(keyOf('s'), typedKeys("L10x\n"));
   ASSERT_EQ(gViewer.topLine, 9);
   int32_t top = gViewer.topOffset;
   press(keyOf('s'), {KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_ESC});

@@ -41,12 +41,6 @@ std::string storedLines(int a, int b, bool lastEnded) {
   return s;
 }
 
-std::vector<uint16_t> typed(const std::string& text) {
-  std::vector<uint16_t> keys;
-  for (char c : text) keys.push_back(c == '\n' ? uint16_t(KEY_ENTER) : keyOf(uint8_t(c)));
-  return keys;
-}
-
 std::vector<uint8_t> screenCells(void) {
   const uint8_t* m = screenMemory();
   return std::vector<uint8_t>(m, m + kScreenCols * kScreenMaxRows * 2);
@@ -107,7 +101,7 @@ TEST_P(Ranges, PrintExactlyTheirLines) {
   std::string doc = buildDocument("RANGE" + std::to_string(c.lines), numberedLines(c.lines), {"--print"});
   std::string out = target(c.name);
   setenv("LPT1", out.c_str(), 1);
-  print(doc, c.rows, KEY_CTRL_P, typed(c.typedKeys));
+  print(doc, c.rows, KEY_CTRL_P, typedKeys(c.typedKeys));
   bool exists = false;
   std::string got = readFile(out, &exists);
   EXPECT_TRUE(exists);
@@ -152,18 +146,18 @@ std::vector<uint16_t> with(std::vector<uint16_t> keys, uint16_t last) {
   return keys;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Refused,
-                         ::testing::Values(RefusedCase{"FirstPageZero", KEY_CTRL_P, typed("0\n1\ny")},
-                                           RefusedCase{"FirstAfterLast", KEY_CTRL_P, typed("3\n2\ny")},
-                                           RefusedCase{"LastBeyondPageCount", KEY_CTRL_P, typed("1\n5\ny")},
-                                           RefusedCase{"EmptyFirstField", KEY_CTRL_P, typed("\n1\ny")},
-                                           RefusedCase{"EmptySecondField", KEY_CTRL_P, typed("1\n\ny")},
-                                           RefusedCase{"EscInFirstField", KEY_CTRL_P, with(typed("1"), KEY_ESC)},
-                                           RefusedCase{"EscInSecondField", KEY_CTRL_P, with(typed("1\n2"), KEY_ESC)},
-                                           RefusedCase{"EscAtReadyAfterRange", KEY_CTRL_P,
-                                                       with(typed("1\n1\n"), KEY_ESC)},
-                                           RefusedCase{"EscAtReadyWholeText", KEY_ALT_P, {KEY_ESC}}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refused,
+    ::testing::Values(RefusedCase{"FirstPageZero", KEY_CTRL_P, typedKeys("0\n1\ny")},
+                      RefusedCase{"FirstAfterLast", KEY_CTRL_P, typedKeys("3\n2\ny")},
+                      RefusedCase{"LastBeyondPageCount", KEY_CTRL_P, typedKeys("1\n5\ny")},
+                      RefusedCase{"EmptyFirstField", KEY_CTRL_P, typedKeys("\n1\ny")},
+                      RefusedCase{"EmptySecondField", KEY_CTRL_P, typedKeys("1\n\ny")},
+                      RefusedCase{"EscInFirstField", KEY_CTRL_P, with(typedKeys("1"), KEY_ESC)},
+                      RefusedCase{"EscInSecondField", KEY_CTRL_P, with(typedKeys("1\n2"), KEY_ESC)},
+                      RefusedCase{"EscAtReadyAfterRange", KEY_CTRL_P, with(typedKeys("1\n1\n"), KEY_ESC)},
+                      RefusedCase{"EscAtReadyWholeText", KEY_ALT_P, {KEY_ESC}}),
+    CaseName());
 
 TEST_F(Printing, WholeTextLeavesMarkupOutAndKeepsTabsAndLineEnds) {
   std::string doc = buildDocument("MARKUP",
@@ -173,7 +167,7 @@ TEST_F(Printing, WholeTextLeavesMarkupOutAndKeepsTabsAndLineEnds) {
                                   {"--print"});
   std::string out = target("markup");
   setenv("LPT1", out.c_str(), 1);
-  print(doc, 25, KEY_ALT_P, typed("y"));
+  print(doc, 25, KEY_ALT_P, typedKeys("y"));
   // Code page 437 bytes as a parallel printer takes them: 0xC9 is the frame corner, 0x01 the face.
   EXPECT_EQ(readFile(out), "Title \xC9\x01\r\n\tTabbed green end\r\nlast");
 }
@@ -182,8 +176,8 @@ TEST_F(Printing, WithoutThePrintFlagTheKeysDoNothing) {
   std::string doc = buildDocument("NOPRINT", numberedLines(30));
   std::string out = target("noflag");
   setenv("LPT1", out.c_str(), 1);
-  print(doc, 25, KEY_ALT_P, typed("y"));
-  print(doc, 25, KEY_CTRL_P, typed("1\n1\ny"));
+  print(doc, 25, KEY_ALT_P, typedKeys("y"));
+  print(doc, 25, KEY_CTRL_P, typedKeys("1\n1\ny"));
   EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 
@@ -192,7 +186,7 @@ TEST_F(Printing, EmptyFirstLineOfTheRangeSendsItsOwnLineEnd) {
   std::string doc = buildDocument("EMPTYFIRST", source, {"--print"});
   std::string out = target("emptyfirst");
   setenv("LPT1", out.c_str(), 1);
-  print(doc, 25, KEY_CTRL_P, typed("2\n2\ny"));
+  print(doc, 25, KEY_CTRL_P, typedKeys("2\n2\ny"));
   // Line 23 is the empty one, line 24 "after", lines 25 to 45 "L1" to "L21".
   EXPECT_EQ(readFile(out), "\r\nafter\r\n" + storedLines(1, 21, false));
 }
@@ -223,7 +217,7 @@ TEST_P(StepEnds, SkipMarkupWholeAndPrintEachByteOnce) {
   ASSERT_FALSE(doc.empty());
   std::string out = target(c.name);
   setenv("LPT1", out.c_str(), 1);
-  print(doc, 25, KEY_ALT_P, typed("y"));
+  print(doc, 25, KEY_ALT_P, typedKeys("y"));
   EXPECT_EQ(readFile(out), withoutRange(text, c.markupAt, c.markupBytes));
 }
 
@@ -267,7 +261,7 @@ TEST_F(Printing, RangeWhoseLineEndBeforeFirstLineSpansAStep) {
   std::string doc = buildDocument("SPAN", text, {"--print", "--raw"});
   std::string out = target("span");
   setenv("LPT1", out.c_str(), 1);
-  print(doc, 50, KEY_CTRL_P, typed("2\n2\ny"));
+  print(doc, 50, KEY_CTRL_P, typedKeys("2\n2\ny"));
   std::string expected = "FIRST\r\n";
   for (int i = 49; i <= 95; i++) expected += "line " + std::to_string(i) + (i < 95 ? "\r\n" : "");
   EXPECT_EQ(readFile(out), expected);
@@ -277,8 +271,8 @@ TEST_F(Printing, FileTargetIsAppendedPerJob) {
   std::string doc = buildDocument("SHORT", "one\ntwo", {"--print"});
   std::string out = target("append");
   setenv("LPT1", out.c_str(), 1);
-  print(doc, 25, KEY_ALT_P, typed("y"));
-  print(doc, 25, KEY_CTRL_P, typed("1\n1\ny"));
+  print(doc, 25, KEY_ALT_P, typedKeys("y"));
+  print(doc, 25, KEY_CTRL_P, typedKeys("1\n1\ny"));
   EXPECT_EQ(readFile(out), "one\r\ntwoone\r\ntwo");
   struct stat st;
   ASSERT_EQ(stat(out.c_str(), &st), 0);
@@ -306,7 +300,7 @@ TEST_P(Ports, FirstReadyPortTakesTheJob) {
     else setenv(names[i], strcmp(values[i], "@") == 0 ? out.c_str() : values[i], 1);
   }
   EXPECT_EQ(findReadyPrinter(), c.port);
-  print(numberedDocument(), 25, KEY_ALT_P, typed("y"));
+  print(numberedDocument(), 25, KEY_ALT_P, typedKeys("y"));
   bool exists = false;
   std::string got = readFile(out, &exists);
   EXPECT_EQ(exists, c.port >= 0);
@@ -329,7 +323,7 @@ TEST_F(Printing, CommandTargetGetsUtf8WithLineEndsAsStored) {
       "UTF", "{#E1}Frame{#} \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA\n\tcaf\xC3\xA9", {"--print"});
   std::string out = target("utf8");
   setenv("LPT1", ("|cat > " + shellQuote(out)).c_str(), 1);
-  print(doc, 25, KEY_ALT_P, typed("y"));
+  print(doc, 25, KEY_ALT_P, typedKeys("y"));
   EXPECT_EQ(readFile(out), "Frame \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA\r\n\tcaf\xC3\xA9");
 }
 
@@ -340,7 +334,7 @@ TEST_F(Printing, LongNoticeBoxIsRestoredWhole) {
   std::string out = target("longnote");
   setenv("LPT1", out.c_str(), 1);
   // print() compares the whole screen with the one before.
-  print(doc, 25, KEY_ALT_P, typed("y"));
+  print(doc, 25, KEY_ALT_P, typedKeys("y"));
   EXPECT_EQ(readFile(out), storedLines(1, 40, true));
 }
 

@@ -25,12 +25,6 @@ namespace {
 
 using vrn_test::PrintTo;
 
-std::vector<uint16_t> typed(const std::string& text) {
-  std::vector<uint16_t> keys;
-  for (char c : text) keys.push_back(c == '\n' ? uint16_t(KEY_ENTER) : keyOf(uint8_t(c)));
-  return keys;
-}
-
 std::vector<uint16_t> join2(std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -89,14 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Aliases,
                                            AliasCase{"UpperQQuits", {KEY_DOWN}, keyOf('Q'), {}, 0},
                                            AliasCase{"SpacePagesDown", {}, keyOf(' '), {}, 23},
                                            AliasCase{"SpaceStopsAtTheLastPage", {KEY_END}, keyOf(' '), {}, 79},
-                                           AliasCase{"SlashSearches", {}, keyOf('/'), typed("L50\n"), 49},
+                                           AliasCase{"SlashSearches", {}, keyOf('/'), typedKeys("L50\n"), 49},
                                            AliasCase{"NBeforeAnySearchDoesNothing", {KEY_DOWN}, keyOf('n'), {}, 2},
                                            AliasCase{"GGoesToTheEnd", {}, keyOf('G'), {}, 79},
                                            AliasCase{"LowerGGoesHome", {KEY_END}, keyOf('g'), {}, 1}),
                          CaseName());
 
 TEST_F(ReaderKeys, NContinuesTheSearchAsC) {
-  press(keyOf('s'), typed("L5\n"));
+  press(keyOf('s'), typedKeys("L5\n"));
   EXPECT_EQ(gViewer.topLine, 4);
   press(keyOf('n'));
   EXPECT_EQ(gViewer.topLine, 49);
@@ -123,7 +117,7 @@ TEST_F(ReaderKeys, TheDocumentsOwnLettersKeepTheirMeaning) {
   EXPECT_NE(gViewer.backColor, back);
   press(keyOf('o'));
   EXPECT_EQ(gViewer.backColor, back);
-  press(keyOf('j'), typed("3\n"));
+  press(keyOf('j'), typedKeys("3\n"));
   EXPECT_EQ(gViewer.topLine, 46);
 }
 
@@ -228,7 +222,7 @@ class SearchField : public ReaderKeys, public ::testing::WithParamInterface<Fiel
 
 TEST_P(SearchField, OffersThePreviousTextSelected) {
   const FieldCase& c = GetParam();
-  press(keyOf('s'), typed("L20\n"));
+  press(keyOf('s'), typedKeys("L20\n"));
   ASSERT_EQ(gViewer.topLine, 19);
   pressKeys({KEY_HOME});
   press(keyOf('s'), c.second);
@@ -239,19 +233,19 @@ TEST_P(SearchField, OffersThePreviousTextSelected) {
 const uint16_t kBs = KEY_BACKSPACE, kL = KEY_LEFT, kR = KEY_RIGHT;
 
 INSTANTIATE_TEST_SUITE_P(Table, SearchField,
-                         ::testing::Values(FieldCase{"TypingReplacesIt", typed("L7\n"), "l7", 6},
-                                           FieldCase{"EnterTakesIt", typed("\n"), "l20", 19},
-                                           FieldCase{"BackspaceEditsIt", join2({kBs}, typed("9\n")), "l29", 28},
-                                           FieldCase{"LeftKeepsIt", join2({kL}, typed("7\n")), "l270", 1},
-                                           FieldCase{"HomeKeepsIt", join2({KEY_HOME, KEY_DELETE}, typed("L\n")), "l20",
-                                                     19},
-                                           FieldCase{"RightAtTheEndKeepsIt", join2({kR}, typed("0\n")), "l200", 1},
+                         ::testing::Values(FieldCase{"TypingReplacesIt", typedKeys("L7\n"), "l7", 6},
+                                           FieldCase{"EnterTakesIt", typedKeys("\n"), "l20", 19},
+                                           FieldCase{"BackspaceEditsIt", join2({kBs}, typedKeys("9\n")), "l29", 28},
+                                           FieldCase{"LeftKeepsIt", join2({kL}, typedKeys("7\n")), "l270", 1},
+                                           FieldCase{"HomeKeepsIt", join2({KEY_HOME, KEY_DELETE}, typedKeys("L\n")),
+                                                     "l20", 19},
+                                           FieldCase{"RightAtTheEndKeepsIt", join2({kR}, typedKeys("0\n")), "l200", 1},
                                            FieldCase{"EscKeepsIt", {KEY_ESC}, "l20", 1}),
                          CaseName());
 
 // Shown reversed while selected; the characters typed later in the field's colours.
 TEST_F(ReaderKeys, TheSelectedTextShowsInTheFieldsColoursReversed) {
-  press(keyOf('s'), typed("L20\n"));
+  press(keyOf('s'), typedKeys("L20\n"));
   snapshotKeys();
   clearSnapshot();
   press(keyOf('s'), {kSnapshotKey, KEY_ESC});
@@ -284,7 +278,7 @@ TEST_F(ReaderKeys, AJumpToAPageTheDocumentLacksBeeps) {
     EXPECT_EQ(gViewer.topLine, 2) << c.typed;
   }
   int before = screenBeepCount();
-  press(keyOf('J'), typed("4\n"));
+  press(keyOf('J'), typedKeys("4\n"));
   EXPECT_EQ(screenBeepCount(), before);
   EXPECT_EQ(gViewer.topLine, 69);
 }
@@ -299,7 +293,7 @@ TEST(PrintRange, AnImpossibleRangeBeepsAndPrintsNothing) {
   for (const char* range : {"0\n2\n", "3\n2\n", "1\n5\n"}) {
     unlink(out.c_str());
     int before = screenBeepCount();
-    queueKeys(typed(std::string(range) + "y"));
+    queueKeys(typedKeys(std::string(range) + "y"));
     pressKeys({KEY_CTRL_P});
     EXPECT_EQ(screenBeepCount() - before, 1) << range;
     EXPECT_NE(access(out.c_str(), F_OK), 0) << range << ": nothing printed";
@@ -337,7 +331,7 @@ TEST_F(ReaderKeys, AtTheEndAShrinkKeepsTheLastPage) {
 }
 
 TEST_F(ReaderKeys, AHitOnTheLastLineStaysInViewAfterAShrink) {
-  press(keyOf('s'), typed("L100\n"));
+  press(keyOf('s'), typedKeys("L100\n"));
   ASSERT_EQ(screenRow(23, 1, 5), "L100 ");
   fitWindow(80, 21);
   EXPECT_EQ(screenRow(19, 1, 5), "L100 ");

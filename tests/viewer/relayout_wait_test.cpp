@@ -35,12 +35,6 @@ bool growOnMarker(uint16_t key) {
   return takeKeyForWindow(key);
 }
 
-std::vector<uint16_t> typed(const std::string& text) {
-  std::vector<uint16_t> keys;
-  for (char c : text) keys.push_back(c == '\n' ? uint16_t(KEY_ENTER) : keyOf(uint8_t(c)));
-  return keys;
-}
-
 std::string readFile(const std::string& path, bool* exists) {
   std::ifstream f(path, std::ios::binary);
   *exists = bool(f);
@@ -132,26 +126,28 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RelayoutWhileWaiting,
     ::testing::Values(
         // The digits and Enter after the resize are the loop's, which ignores them.
-        RelayoutCase{"JumpPrompt", join({typed("j"), {R}, typed("2\n")}), 1, false, ""},
-        RelayoutCase{"JumpPromptThenAJumpOnTheNewRows", join({typed("j2"), {R}, typed("\nj2\n")}), 23, false, ""},
-        RelayoutCase{"SearchPrompt", join({typed("sL3"), {R}, typed("0\n")}), 1, false, ""},
-        RelayoutCase{"NotFoundMessageThenDown", join({typed("szz\n"), {R, D}}), 2, false, ""},
+        RelayoutCase{"JumpPrompt", join({typedKeys("j"), {R}, typedKeys("2\n")}), 1, false, ""},
+        RelayoutCase{"JumpPromptThenAJumpOnTheNewRows", join({typedKeys("j2"), {R}, typedKeys("\nj2\n")}), 23, false,
+                     ""},
+        RelayoutCase{"SearchPrompt", join({typedKeys("sL3"), {R}, typedKeys("0\n")}), 1, false, ""},
+        RelayoutCase{"NotFoundMessageThenDown", join({typedKeys("szz\n"), {R, D}}), 2, false, ""},
         // C found nothing past the hit on line 150: the view ends where Esc leaves it,
         // at the hit's page, not two lines below.
-        RelayoutCase{"NotFoundAfterContinueEndsAsEsc", join({typed("sL150\nc"), {R}}), 149, false, ""},
-        RelayoutCase{"NotFoundAfterContinueThenC", join({typed("sL150\nc"), {R}, typed("c"), {D}}), 149, false, ""},
+        RelayoutCase{"NotFoundAfterContinueEndsAsEsc", join({typedKeys("sL150\nc"), {R}}), 149, false, ""},
+        RelayoutCase{"NotFoundAfterContinueThenC", join({typedKeys("sL150\nc"), {R}, typedKeys("c"), {D}}), 149, false,
+                     ""},
         RelayoutCase{"PrinterAlertThenDown", {KEY_ALT_P, R, D}, 2, false, ""},
-        RelayoutCase{"FromPagePrompt", join({{KEY_CTRL_P}, typed("1"), {R}, typed("\n2\ny")}), 1, true, ""},
-        RelayoutCase{"ToPagePrompt", join({{KEY_CTRL_P}, typed("1\n2"), {R}, typed("\ny")}), 1, true, ""},
-        RelayoutCase{"ReadyMessage", join({{KEY_CTRL_P}, typed("1\n2\n"), {R}, typed("y")}), 1, true, ""},
+        RelayoutCase{"FromPagePrompt", join({{KEY_CTRL_P}, typedKeys("1"), {R}, typedKeys("\n2\ny")}), 1, true, ""},
+        RelayoutCase{"ToPagePrompt", join({{KEY_CTRL_P}, typedKeys("1\n2"), {R}, typedKeys("\ny")}), 1, true, ""},
+        RelayoutCase{"ReadyMessage", join({{KEY_CTRL_P}, typedKeys("1\n2\n"), {R}, typedKeys("y")}), 1, true, ""},
         // Asked again, the pages are those of 25 rows: 23 lines each.
         RelayoutCase{"RangeAskedAgainOnTheNewRows",
-                     join({{KEY_CTRL_P}, typed("1"), {R}, {KEY_CTRL_P}, typed("1\n2\ny")}), 1, true,
+                     join({{KEY_CTRL_P}, typedKeys("1"), {R}, {KEY_CTRL_P}, typedKeys("1\n2\ny")}), 1, true,
                      storedLines(1, 45)},
-        RelayoutCase{"IndexMenuThenDown", join({typed("i"), {R, D}}), 2, false, ""},
+        RelayoutCase{"IndexMenuThenDown", join({typedKeys("i"), {R, D}}), 2, false, ""},
         RelayoutCase{"HelpThenDown", {KEY_F1, R, D}, 2, false, ""},
         // The new layout moves the top up to the last page's; nothing counts it twice.
-        RelayoutCase{"IndexMenuOnTheLastPage", join({{KEY_END}, typed("i"), {R}}), 0, false, ""}),
+        RelayoutCase{"IndexMenuOnTheLastPage", join({{KEY_END}, typedKeys("i"), {R}}), 0, false, ""}),
     [](const ::testing::TestParamInfo<RelayoutCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

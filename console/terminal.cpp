@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/restorer_list.h"
+
 volatile sig_atomic_t gTermRedrawPending = 0;
 
 namespace {
@@ -16,10 +18,6 @@ namespace {
 struct termios gSavedTermios;
 volatile sig_atomic_t gHaveSaved = 0;
 volatile sig_atomic_t gRawActive = 0;
-
-constexpr int kMaxRestorers = 8;
-void (*volatile gRestorers[kMaxRestorers])(void);
-volatile sig_atomic_t gRestorerCount = 0;
 
 void (*volatile gLeaveHook)(void) = nullptr;
 void (*volatile gResumeHook)(void) = nullptr;
@@ -40,8 +38,7 @@ volatile sig_atomic_t gPendingRemovalFd = -1;
 bool gHandlersInstalled = false;
 
 void runRestorers(void) {
-  for (int i = gRestorerCount - 1; i >= 0; i--)
-    if (gRestorers[i]) gRestorers[i]();
+  runRegisteredRestorers();
   if (gHavePendingRemoval) {
     gHavePendingRemoval = 0;
     if (gPendingRemovalFd >= 0) close(gPendingRemovalFd);
@@ -172,26 +169,6 @@ void termRestore(void) {
   // Keys typed after the last one we read belong to whoever reads next (the shell).
   if (gRawActive && gHaveSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedTermios);
   gRawActive = 0;
-}
-
-void termAddRestorer(void (*fn)(void)) {
-  for (int i = 0; i < gRestorerCount; i++)
-    if (gRestorers[i] == fn) return;
-  // A slot given up by termRemoveRestorer is taken again (one per print job otherwise).
-  for (int i = 0; i < gRestorerCount; i++)
-    if (!gRestorers[i]) {
-      gRestorers[i] = fn;
-      return;
-    }
-  if (gRestorerCount < kMaxRestorers) {
-    gRestorers[gRestorerCount] = fn;
-    gRestorerCount = gRestorerCount + 1;
-  }
-}
-
-void termRemoveRestorer(void (*fn)(void)) {
-  for (int i = 0; i < gRestorerCount; i++)
-    if (gRestorers[i] == fn) gRestorers[i] = nullptr;
 }
 
 void termSetSuspendHooks(void (*leave)(void), void (*resume)(void)) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/dos_colours.h"
+#include "console/restorer_list.h"
 #include "console/terminal.h"
 #include "console/windows/console_keys.h"
 #include "console/windows/wide.h"
@@ -20,10 +21,6 @@ namespace {
 DWORD gSavedInputMode = 0;
 volatile LONG gHaveSavedMode = 0;
 volatile LONG gRawActive = 0;
-
-constexpr int kMaxRestorers = 8;
-void (*volatile restorers[kMaxRestorers])(void);
-volatile LONG gRestorerCount = 0;
 
 char gPendingRemoval[4096];
 volatile LONG gHavePendingRemoval = 0;
@@ -57,8 +54,7 @@ void removePending(void) {
 
 void runRestorers(void) {
   if (InterlockedExchange(&gRestoring, 1) != 0) return;
-  for (int i = int(gRestorerCount) - 1; i >= 0; i--)
-    if (restorers[i]) restorers[i]();
+  runRegisteredRestorers();
   removePending();
   termRestore();
   gRestoring = 0;
@@ -363,20 +359,6 @@ int termEnterRaw(void) {
 void termRestore(void) {
   if (gRawActive && gHaveSavedMode) SetConsoleMode(inputHandle(), gSavedInputMode);
   gRawActive = 0;
-}
-
-void termAddRestorer(void (*fn)(void)) {
-  for (int i = 0; i < gRestorerCount; i++)
-    if (restorers[i] == fn) return;
-  if (gRestorerCount < kMaxRestorers) {
-    restorers[gRestorerCount] = fn;
-    gRestorerCount = gRestorerCount + 1;
-  }
-}
-
-void termRemoveRestorer(void (*fn)(void)) {
-  for (int i = 0; i < gRestorerCount; i++)
-    if (restorers[i] == fn) restorers[i] = nullptr;
 }
 
 // A Windows console has no job control: nothing suspends the program.

@@ -5,6 +5,9 @@
 #include <gumbo.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/markdown_layout.h"
@@ -74,10 +77,15 @@ void walkChildren(Walk* w, const GumboNode* n, int depth);
 
 void walkList(Walk* w, const GumboNode* list, bool ordered, int depth) {
   Md* m = w->m;
-  long number = 1;
+  long long number = 1;
   if (ordered) {
     std::string start = attribute(list->v.element, "start");
-    if (!start.empty()) number = strtol(start.c_str(), nullptr, 10);
+    // As a browser: a start that does not fit in 32 bits is no start at all.
+    if (!start.empty()) {
+      errno = 0;
+      long long v = strtoll(start.c_str(), nullptr, 10);
+      if (errno == 0 && v >= INT32_MIN && v <= INT32_MAX) number = v;
+    }
   }
   uint8_t bullet = kBullets[m->bulletDepth % 2];
   if (!ordered) m->bulletDepth++;

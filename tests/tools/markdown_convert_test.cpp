@@ -137,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HtmlInlineTags", "an <b>bold</b> word, <kbd>K</kbd><br>next\n", "an {D}bold {@}word, {A}K\nnext\n"},
         Case{"HtmlListAndDetails", "<details><summary>More</summary>\n<ul><li>one</li><li>two</li></ul>\n</details>\n",
              "More\n\n  • one\n  • two\n"},
+        Case{"HtmlListStartOutOfRange",
+             "<ol start=\"9223372036854775807\"><li>a</li></ol><ol start=\"2147483647\"><li>b</li><li>c</li></ol>\n",
+             "  1. a\n\n  2147483647. b\n  2147483648. c\n"},
         Case{"HtmlTable", "<table><tr><th>k</th><th>v</th></tr><tr><td>a</td><td>b</td></tr></table>\n",
              "┌───┬───┐\n│ {D}k{@} │ {D}v{@} │\n├───┼───┤\n│ a │ b │\n└───┴───┘\n"},
         // Characters the code page lacks: their closest form.

@@ -74,8 +74,11 @@ int32_t scanLineEnds(int32_t from, int32_t distance, int32_t stopAt, int32_t* st
 
 int32_t scanLineEndsBack(int32_t start, int32_t end, int32_t n) {
   int64_t at = end;
-  while (at > start) {
-    int32_t len = at - start < kBackBlock ? int32_t(at - start) : kBackBlock;
+  // Before the file's start there is nothing to read: a damaged header's text start
+  // must not cost a scan of the gap.
+  int64_t low = start > 0 ? start : 0;
+  while (at > low) {
+    int32_t len = at - low < kBackBlock ? int32_t(at - low) : kBackBlock;
     int32_t from = int32_t(at - len);
     memset(gScanBlock, 0, size_t(len));
     readTextAt(from, len, gScanBlock);

@@ -15,8 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/cp437.h"
-#include "console/printer_message.h"
+#include "console/printer_job.h"
 #include "console/terminal.h"
 
 extern char** environ;
@@ -287,11 +286,6 @@ void writeOut(PrinterJob* job, const uint8_t* data, int count) {
   }
 }
 
-void flush(PrinterJob* job) {
-  if (job->used > 0 && job->fd >= 0 && !job->failed) writeOut(job, job->buffer, job->used);
-  job->used = 0;
-}
-
 struct sigaction gSavedPipe;
 bool gPipeSaved = false;
 
@@ -481,6 +475,11 @@ void lastOutputLine(const PrinterJob* job, char* line, size_t size) {
 
 }  // namespace
 
+void printerFlush(PrinterJob* job) {
+  if (job->used > 0 && job->fd >= 0 && !job->failed) writeOut(job, job->buffer, job->used);
+  job->used = 0;
+}
+
 void printerSetStallTimeout(int ms) { gStallTimeoutMs = ms > 0 ? ms : 1; }
 
 uint8_t printerStatus(int port) {
@@ -528,20 +527,8 @@ int printerOpen(PrinterJob* job, int port) {
   return 0;
 }
 
-void printerPut(PrinterJob* job, uint8_t byte) {
-  if (job->used + 4 > kPrinterBufferSize) flush(job);
-  if (job->utf8 && byte != 9 && byte != 10 && byte != 13) {
-    char u[4];
-    int n = cp437ToUtf8(byte, u);
-    memcpy(job->buffer + job->used, u, size_t(n));
-    job->used += n;
-  } else {
-    job->buffer[job->used++] = byte;
-  }
-}
-
 int printerClose(PrinterJob* job) {
-  flush(job);
+  printerFlush(job);
   if (job->fd >= 0) {
     if (close(job->fd) != 0 && job->pid == 0) {
       char what[160];

@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/cp437.h"
 #include "console/printer.h"
-#include "console/printer_message.h"
+#include "console/printer_job.h"
 #include "console/windows/wide.h"
 
 namespace {
@@ -104,7 +103,9 @@ int openCommand(PrinterJob* job, const char* command) {
   return 0;
 }
 
-void flush(PrinterJob* job) {
+}  // namespace
+
+void printerFlush(PrinterJob* job) {
   if (job->used == 0) return;
   if (!job->failed && job->fd >= 0) {
     int done = 0;
@@ -119,8 +120,6 @@ void flush(PrinterJob* job) {
   }
   job->used = 0;
 }
-
-}  // namespace
 
 void printerSetStallTimeout(int ms) { gStallTimeoutMs = ms; }
 
@@ -168,20 +167,8 @@ int printerOpen(PrinterJob* job, int port) {
   return 0;
 }
 
-void printerPut(PrinterJob* job, uint8_t byte) {
-  if (job->used + 4 > kPrinterBufferSize) flush(job);
-  if (job->utf8 && byte != 9 && byte != 10 && byte != 13) {
-    char u[4];
-    int n = cp437ToUtf8(byte, u);
-    memcpy(job->buffer + job->used, u, size_t(n));
-    job->used += n;
-  } else {
-    job->buffer[job->used++] = byte;
-  }
-}
-
 int printerClose(PrinterJob* job) {
-  flush(job);
+  printerFlush(job);
   if (job->fd >= 0 && _close(job->fd) != 0 && job->pid == 0) printerFail(job, "writing failed");
   job->fd = -1;
   if (gChild) {

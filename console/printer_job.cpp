@@ -1,4 +1,4 @@
-#include "console/printer_message.h"
+#include "console/printer_job.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,4 +23,16 @@ void printerFail(PrinterJob* job, const char* what) {
     job->message[out++] = char(b < 0 ? '?' : b);
   }
   job->message[out] = 0;
+}
+
+void printerPut(PrinterJob* job, uint8_t byte) {
+  if (job->used + 4 > kPrinterBufferSize) printerFlush(job);
+  if (job->utf8 && byte != 9 && byte != 10 && byte != 13) {
+    char u[4];
+    int n = cp437ToUtf8(byte, u);
+    memcpy(job->buffer + job->used, u, size_t(n));
+    job->used += n;
+  } else {
+    job->buffer[job->used++] = byte;
+  }
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/pending_removal.h"
 #include "console/restorer_list.h"
 
 volatile sig_atomic_t gTermRedrawPending = 0;
@@ -32,17 +33,14 @@ void wake(void) {
   }
 }
 
-char gPendingRemoval[4096];
-volatile sig_atomic_t gHavePendingRemoval = 0;
-volatile sig_atomic_t gPendingRemovalFd = -1;
 bool gHandlersInstalled = false;
 
 void runRestorers(void) {
   runRegisteredRestorers();
-  if (gHavePendingRemoval) {
-    gHavePendingRemoval = 0;
-    if (gPendingRemovalFd >= 0) close(gPendingRemovalFd);
-    unlink(gPendingRemoval);
+  int fd;
+  if (const char* path = takePendingRemoval(&fd)) {
+    if (fd >= 0) close(fd);
+    unlink(path);
   }
   termRestore();
 }
@@ -219,16 +217,6 @@ void termDrainWake(void) {
   char buf[64];
   while (read(gWakePipe[0], buf, sizeof buf) > 0) {
   }
-}
-
-void termSetPendingRemoval(const char* path, int fd) {
-  gHavePendingRemoval = 0;
-  gPendingRemovalFd = fd;
-  if (!path) return;
-  size_t n = strlen(path);
-  if (n >= sizeof gPendingRemoval) return;
-  memcpy(gPendingRemoval, path, n + 1);
-  gHavePendingRemoval = 1;
 }
 
 void writeAll(int fd, const void* data, size_t n) {

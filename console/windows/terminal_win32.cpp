@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/dos_colours.h"
+#include "console/pending_removal.h"
 #include "console/restorer_list.h"
 #include "console/terminal.h"
 #include "console/windows/console_keys.h"
@@ -22,9 +23,6 @@ DWORD gSavedInputMode = 0;
 volatile LONG gHaveSavedMode = 0;
 volatile LONG gRawActive = 0;
 
-char gPendingRemoval[4096];
-volatile LONG gHavePendingRemoval = 0;
-volatile int gPendingRemovalFd = -1;
 bool gHandlersInstalled = false;
 volatile LONG gRestoring = 0;
 
@@ -40,13 +38,13 @@ bool isConsole(HANDLE h) {
 }
 
 void removePending(void) {
-  if (!gHavePendingRemoval) return;
-  gHavePendingRemoval = 0;
+  int fd;
+  const char* path = takePendingRemoval(&fd);
+  if (!path) return;
   // Closed first, so that the removal is done at once rather than at the process's end.
-  if (gPendingRemovalFd >= 0) _close(gPendingRemovalFd);
-  gPendingRemovalFd = -1;
+  if (fd >= 0) _close(fd);
   wchar_t wide[kWidePathMax];
-  if (utf8ToWide(gPendingRemoval, wide, kWidePathMax) != 0) return;
+  if (utf8ToWide(path, wide, kWidePathMax) != 0) return;
   SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
   // The file is still open (shared for deletion): it goes when the process ends.
   DeleteFileW(wide);
@@ -381,17 +379,6 @@ void termInstallHandlers(void) {
 
 int termWakeFd(void) { return -1; }
 void termDrainWake(void) {}
-
-void termSetPendingRemoval(const char* path, int fd) {
-  gHavePendingRemoval = 0;
-  gPendingRemovalFd = -1;
-  if (!path) return;
-  size_t n = strlen(path);
-  if (n >= sizeof gPendingRemoval) return;
-  memcpy(gPendingRemoval, path, n + 1);
-  gPendingRemovalFd = fd;
-  gHavePendingRemoval = 1;
-}
 
 void writeAll(int fd, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);

@@ -11,11 +11,16 @@ ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
     export SOURCE_DATE_EPOCH := $(COMMIT_EPOCH)
   endif
 endif
-# Debian packages, one line per purpose, so additions do not collide. RUN_PACKAGES is
-# what make run (and make install) needs to build the four programs and the sealed
-# package; TEST_PACKAGES is what make test adds.
+# Debian packages, one line per purpose, so additions do not collide. Each target installs
+# only what it needs: RUN_PACKAGES builds the four programs and the sealed package (plain
+# make, make run, make install); WINDOWS_PACKAGES adds the cross compiler (make windows),
+# PACKAGE_PACKAGES what make package uses beside it; TEST_PACKAGES is what make test adds.
 RUN_PACKAGES  := cmake g++ make pkg-config
 RUN_PACKAGES  += libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev libgumbo-dev
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix
+PACKAGE_PACKAGES := dpkg-dev lintian zip
+FORMAT_PACKAGES  := clang-format
+FUZZ_PACKAGES    := clang libclang-rt-dev
 # The test suite and the benchmarks.
 TEST_PACKAGES := libgtest-dev libbenchmark-dev
 # The viewer in a real terminal.
@@ -23,19 +28,20 @@ TEST_PACKAGES += tmux
 # Printing through the spooler.
 TEST_PACKAGES += cups cups-client cups-bsd
 # The sanitizer and fuzz builds, make format.
-TEST_PACKAGES += clang libclang-rt-dev clang-format
-# The manual pages' check and make package.
-TEST_PACKAGES += mandoc man-db dpkg-dev lintian
+TEST_PACKAGES += $(FUZZ_PACKAGES) $(FORMAT_PACKAGES)
+# The manual pages' check, the shell completions' test and make package.
+TEST_PACKAGES += mandoc man-db bash-completion $(PACKAGE_PACKAGES)
 # A FAT file system through FUSE for the tests of E, D and vrn-pkg on it.
 TEST_PACKAGES += fusefat dosfstools
 # The Windows cross build, its tests under Wine (make windows-test) and its zip.
-TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
+TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
+.PHONY: all deps deps-run deps-windows deps-package configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
         windows windows-test
 
-all: build
+# Plain make: what make run builds, with only the run packages.
+all: product
 
 # deps-run and deps: install what is missing (as root), or print the command to run.
 define install_missing
@@ -55,6 +61,12 @@ endef
 
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
+
+deps-windows:
+	$(call install_missing,$(RUN_PACKAGES) $(WINDOWS_PACKAGES))
+
+deps-package:
+	$(call install_missing,$(RUN_PACKAGES) $(WINDOWS_PACKAGES) $(PACKAGE_PACKAGES))
 
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
@@ -88,7 +100,8 @@ install: product
 uninstall:
 	cmake -D VRN_RECORDS=$(abspath $(BUILD))/install-records -D VRN_PREFIX=$(abspath $(PREFIX)) -P cmake/uninstall.cmake
 
-fuzz: deps
+fuzz:
+	$(call install_missing,$(RUN_PACKAGES) $(FUZZ_PACKAGES))
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVRN_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 
@@ -123,7 +136,7 @@ corpus: build
 # its files dated SOURCE_DATE_EPOCH in a fixed order, so that one tree gives one zip.
 VERSION     := $(word 3,$(shell grep -m1 '^project' CMakeLists.txt))
 WINDOWS_ZIP := $(BUILD)/varkelon_$(VERSION)_win64.zip
-package: build windows
+package: deps-package product windows
 	cd $(BUILD) && cpack -G DEB
 	@rm -rf $(BUILD)/zip-staging $(WINDOWS_ZIP) && mkdir -p $(BUILD)/zip-staging/varkelon-$(VERSION) && \
 	cp $(WINDOWS_DIST)/VRN.EXE $(WINDOWS_DIST)/VRN_DOC.EXE $(WINDOWS_DIST)/VRN_AUTH.EXE $(BUILD)/zip-staging/varkelon-$(VERSION)/ && \
@@ -136,7 +149,7 @@ package: build windows
 # in build/dist-windows/.
 WINDOWS_BUILD := $(BUILD)/windows
 WINDOWS_DIST  := $(BUILD)/dist-windows
-windows: deps product
+windows: deps-windows product
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DVRN_HOST_PKG=$(abspath $(BUILD))/dist/vrn-pkg -DVRN_DIST_DIR=$(abspath $(WINDOWS_DIST))
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
@@ -160,10 +173,12 @@ windows-test: build windows
 
 # Applies .clang-format to every C++ file in the tree; format-check fails where a file
 # is not formatted (CI runs it).
-format: deps
+format:
+	$(call install_missing,$(FORMAT_PACKAGES))
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i --style=file
 
-format-check: deps
+format-check:
+	$(call install_missing,$(FORMAT_PACKAGES))
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror --style=file
 
 clean:

@@ -92,13 +92,15 @@ test: build
 run: product
 	cd $(BUILD)/dist && ./VRN_DOC.EXE
 
+# make install PREFIX=... [DESTDIR=...] [FORCE=1] and make uninstall: see
+# packaging/install_prefix.sh. The paths go through the environment, blanks and all.
+install uninstall: export PREFIX := $(PREFIX)
+install uninstall: export VRN_BUILD := $(BUILD)
 install: product
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	bash packaging/install_prefix.sh install "$$VRN_BUILD"
 
-# Removes what make install wrote into this PREFIX (and DESTDIR), and the folders it
-# made there, as its record in the build folder lists them.
 uninstall:
-	cmake -D VRN_RECORDS=$(abspath $(BUILD))/install-records -D VRN_PREFIX=$(abspath $(PREFIX)) -P cmake/uninstall.cmake
+	bash packaging/install_prefix.sh uninstall "$$VRN_BUILD"
 
 fuzz:
 	$(call install_missing,$(RUN_PACKAGES) $(FUZZ_PACKAGES))

@@ -37,8 +37,7 @@ done
 prefix=$(absolute "$prefix")
 [ -n "$destdir" ] && destdir=$(absolute "$destdir")
 build=$(absolute "$build")
-root=$destdir$prefix
-[ "$root" = // ] && root=/
+root=$(absolute "$destdir$prefix")
 records=$build/install-records
 record=$records/$(printf '%s' "$root" | sha256sum | cut -c1-32).txt
 
@@ -70,23 +69,27 @@ install_prefix() {
   [ -z "$up" ] || [ -d "$up" ] || die "$up is not a folder; nothing was written"
 
   # Every path checked before the first is written.
-  local type rel target conflicts=()
+  # A folder may be a link to one; a folder where a file goes is never replaced.
+  local type rel target conflicts=() blocked=()
   while IFS=' ' read -r type rel; do
     target=$root/$rel
     if [ "$type" = d ]; then
-      if [ -L "$target" ] || { [ -e "$target" ] && [ ! -d "$target" ]; }; then
-        conflicts+=("$target (not a folder)")
-      elif [ ! -e "$target" ]; then
-        folders+=("$target")
-      fi
+      if [ -d "$target" ]; then :
+      elif [ -e "$target" ] || [ -L "$target" ]; then blocked+=("$target (not a folder, where one goes)")
+      else folders+=("$target"); fi
     elif [ -d "$target" ] && [ ! -L "$target" ]; then
-      conflicts+=("$target (a folder)")
+      blocked+=("$target (a folder where a file goes)")
     elif [ -e "$target" ] || [ -L "$target" ]; then
       local kind=file
       [ -L "$target" ] && kind=link
       recorded "$kind" "$(sum_of "$target")" "$target" || [ "${FORCE:-}" = 1 ] || conflicts+=("$target")
     fi
   done <<<"$entries"
+  if [ ${#blocked[@]} -gt 0 ]; then
+    say "in the way, so nothing was written:" >&2
+    printf '  %s\n' "${blocked[@]}" >&2
+    exit 1
+  fi
   if [ ${#conflicts[@]} -gt 0 ]; then
     say "not written by an install of this build, so nothing was written (FORCE=1 replaces them):" >&2
     printf '  %s\n' "${conflicts[@]}" >&2

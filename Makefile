@@ -30,7 +30,7 @@ TEST_PACKAGES += cups cups-client cups-bsd
 # The sanitizer and fuzz builds, make format.
 TEST_PACKAGES += $(FUZZ_PACKAGES) $(FORMAT_PACKAGES)
 # The manual pages' check, the shell completions' test and make package.
-TEST_PACKAGES += mandoc man-db bash-completion $(PACKAGE_PACKAGES)
+TEST_PACKAGES += mandoc man-db bash-completion fish $(PACKAGE_PACKAGES)
 # A FAT file system through FUSE for the tests of E, D and vrn-pkg on it.
 TEST_PACKAGES += fusefat dosfstools
 # The Windows cross build, its tests under Wine (make windows-test) and its zip.

@@ -2,10 +2,10 @@
 # The shell completions: bash's completion functions run on partial command lines in a
 # folder of files of each kind, every option of vrn-pkg doc --help offered after --;
 # then TAB in a real bash in tmux, the completions found where make install put them;
-# fish's and zsh's files parse.
+# fish's offer the same, zsh's parse.
 set -uo pipefail
 . "$(dirname "$0")/need.sh"
-need tmux
+need tmux fish
 src=${1:?source folder}
 build=${2:?build folder}
 completions=$src/packaging/completions
@@ -109,10 +109,24 @@ wait_for 'vrn-pkg doc --markdown guide.md' 'TAB does not complete "--mark" and t
 tmux -L "$socket" send-keys C-u 'vrn d N' Tab
 wait_for 'vrn d NOTES.VRN' 'TAB does not complete the archive after "vrn d"'
 
-# fish's and zsh's files parse, where the shell is there.
-if command -v fish >/dev/null; then
-  for f in "$completions"/fish/*.fish; do fish --no-execute "$f" || { echo "FAIL: fish cannot read $f"; fail=1; }; done
-fi
+# fish offers the same options and commands; zsh's files parse, where zsh is there.
+fish_complete() {  # line: the words fish offers, one a line
+  fish --no-config -c "for f in '$completions'/fish/*.fish; source \$f; end; complete -C '$1'" | cut -f1
+}
+got=" $(fish_complete 'vrn-pkg doc --' | tr '\n' ' ') "
+for option in --out $("$build/dist/vrn-pkg" doc --help | grep -o '^  --[a-z0-9-]*'); do
+  [[ $got == *" $option "* ]] || { echo "FAIL: fish: 'vrn-pkg doc --' does not offer $option"; fail=1; }
+done
+while IFS='|' read -r line want; do
+  got=$(fish_complete "$line" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "$want" ] || { echo "FAIL: fish: '$line': got '$got', want '$want'"; fail=1; }
+done <<'TABLE'
+vrn-pkg |auth doc dump seal
+vrn-pkg --|--help --version
+vrn-pkg dump --|--font --language --text --utf8
+vrn |d e i
+vrn_auth --|--help --version
+TABLE
 if command -v zsh >/dev/null; then
   for f in "$completions"/zsh/_*; do zsh -n "$f" || { echo "FAIL: zsh cannot read $f"; fail=1; }; done
 fi

@@ -37,7 +37,7 @@ TEST_PACKAGES += fusefat dosfstools
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: all deps deps-run deps-windows deps-package configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
+.PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
         windows windows-test
 
 # Plain make: what make run builds, with only the run packages.
@@ -62,6 +62,7 @@ endef
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
 
+.PHONY: deps-windows deps-package
 deps-windows:
 	$(call install_missing,$(RUN_PACKAGES) $(WINDOWS_PACKAGES))
 

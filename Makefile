@@ -34,7 +34,7 @@ TEST_PACKAGES += mandoc man-db bash-completion fish $(PACKAGE_PACKAGES)
 # A FAT file system through FUSE for the tests of E, D and vrn-pkg on it.
 TEST_PACKAGES += fusefat dosfstools
 # The Windows cross build, its tests under Wine (make windows-test) and its zip.
-TEST_PACKAGES += $(WINDOWS_PACKAGES) wine wine64
+TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 .PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \

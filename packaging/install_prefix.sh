@@ -105,13 +105,14 @@ install_prefix() {
             l) printf 'link %s %s\n' "$(sum_of "$base/$rel")" "$root/$rel" ;;
           esac
         done <<<"$entries")
-  # The old entries and the new ones first, so that an install cut short leaves every
-  # file it wrote recorded.
-  write_record "$old" "$new"
-
+  # The folders first, each recorded once made; then the old entries and the new ones,
+  # so that an install cut short leaves every file it wrote recorded.
+  local made=()
   for line in "${folders[@]}"; do
-    mkdir -- "$line" || die "cannot make $line"
+    mkdir -- "$line" || { write_record "$old" "${made[@]}"; die "cannot make $line"; }
+    made+=("folder - $line")
   done
+  write_record "$old" "$new"
   while IFS=' ' read -r type rel; do
     target=$root/$rel
     [ "$type" = d ] && continue

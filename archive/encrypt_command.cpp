@@ -47,7 +47,7 @@ Failure openInput(EncryptRun* r) {
   int regular = dosIsRegularFile(r->input);
   if (regular < 0) return failure(FAIL_INPUT_OPEN, r->inputName, errno);
   if (regular == 0) return failure(FAIL_INPUT_NOT_FILE, r->inputName);
-  if (fileLength(r->input) > INT32_MAX) return failure(FAIL_INPUT_TOO_LARGE, r->inputName, 0, long(INT32_MAX));
+  if (fileLength(r->input) > INT32_MAX) return failure(FAIL_INPUT_TOO_LARGE, r->inputName, 0, INT32_MAX);
   return kNoFailure;
 }
 

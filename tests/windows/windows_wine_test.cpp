@@ -173,6 +173,23 @@ TEST(WineVrn, ExistingOutputIsNeverReplaced) {
   EXPECT_EQ(readFile(work / "A.VRN"), "someone else's file");
 }
 
+// An outfile whose name Windows gives a meaning to: refused before the password, the
+// file a stream would hang on untouched, no device opened.
+TEST(WineVrn, ArchiveNamesWithAMeaningAreRefused) {
+  REQUIRE_WINE();
+  for (const char* outfile : {"ab:c", "CON", "nul", "a?b", "x<y"}) {
+    TempDir work;
+    writeFile(work / "data.txt", "data\n");
+    writeFile(work / "AB", "kept\n");
+    std::string out;
+    EXPECT_EQ(wineVrn(work.path, std::string("E data.txt ") + shellQuote(outfile), "pw\npw\n", &out), 1) << out;
+    EXPECT_NE(out.find("\n\nCannot create file "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Enter password"), std::string::npos) << out;
+    EXPECT_EQ(listDir(work.path), (std::vector<std::string>{"AB", "data.txt"})) << outfile;
+    EXPECT_EQ(readFile(work / "AB"), "kept\n");
+  }
+}
+
 // A code page 437 name: stored as its code page 437 bytes, restored as the same
 // characters on either system.
 TEST(WineVrn, CodePageNameRoundTrip) {

@@ -30,10 +30,12 @@ TEST_PACKAGES += mandoc man-db dpkg-dev lintian
 TEST_PACKAGES += fusefat dosfstools
 # The Windows cross build, its tests under Wine (make windows-test) and its zip.
 TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
+# file(1) for the static programs' check.
+TEST_PACKAGES += file
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 .PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
-        windows windows-test
+        windows windows-test linux-arm arm-test release
 
 all: build
 
@@ -133,9 +135,9 @@ package: build windows
 	echo "package: $(WINDOWS_ZIP)"
 
 # The Windows programs, cross-built with mingw-w64 and sealed by this build's vrn-pkg,
-# in build/dist-windows/.
+# in build/dist-windows-x86_64/.
 WINDOWS_BUILD := $(BUILD)/windows
-WINDOWS_DIST  := $(BUILD)/dist-windows
+WINDOWS_DIST  := $(BUILD)/dist-windows-x86_64
 windows: deps product
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DVRN_HOST_PKG=$(abspath $(BUILD))/dist/vrn-pkg -DVRN_DIST_DIR=$(abspath $(WINDOWS_DIST))
@@ -157,6 +159,42 @@ windows-test: build windows
 	(cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) </dev/null); rc=$$?; \
 	wineserver -k 2>/dev/null; \
 	echo "windows-test: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+# The ARM programs, cross-built with Debian's compilers (static, as on the host) and
+# sealed by this build's vrn-pkg, in build/dist-linux-aarch64/ and build/dist-linux-armhf/.
+ARM_TARGETS  := linux-aarch64 linux-armhf
+ARM_PACKAGES := g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
+# The ARM tests run under qemu-user.
+ARM_TEST_PACKAGES := $(ARM_PACKAGES) qemu-user-static
+define arm_configure
+	@set -e; for t in $(ARM_TARGETS); do \
+	  cmake -S . -B $(BUILD)/$$t -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$$t.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DVRN_HOST_PKG=$(abspath $(BUILD))/dist/vrn-pkg -DVRN_DIST_DIR=$(abspath $(BUILD))/dist-$$t >/dev/null; \
+	  cmake --build $(BUILD)/$$t -j $(JOBS) $(1); \
+	done
+endef
+linux-arm: product
+	$(call install_missing,$(ARM_PACKAGES))
+	$(call arm_configure,--target dist)
+
+# Their tests under qemu-user: the cross-built unit tests in each ARM build, then the
+# packages from the outside (with the x86-64 one beside them). Without qemu it fails
+# under CI=true.
+arm-test: build
+	$(call install_missing,$(ARM_TEST_PACKAGES))
+	@start=$$(date +%s); \
+	if ! command -v qemu-aarch64-static >/dev/null || ! command -v qemu-arm-static >/dev/null; then \
+	  echo "arm-test: qemu-user is missing (apt-get install qemu-user-static)"; \
+	  if [ "$$CI" = true ]; then exit 1; else exit 0; fi; \
+	fi; \
+	$(MAKE) --no-print-directory arm-build && \
+	for t in $(ARM_TARGETS); do (cd $(BUILD)/$$t && ctest --output-on-failure -j $(JOBS) </dev/null) || exit 1; done && \
+	$(BUILD)/tests/linux_arm/arm_qemu_tests </dev/null; rc=$$?; \
+	echo "arm-test: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+.PHONY: arm-build
+arm-build: product
+	$(call arm_configure,)
 
 # Applies .clang-format to every C++ file in the tree; format-check fails where a file
 # is not formatted (CI runs it).

@@ -25,7 +25,7 @@ namespace {
 // windows-test prepared once.
 std::string windowsDist(void) {
   const char* d = getenv("VRN_WINDOWS_DIST");
-  return d ? d : VRN_SOURCE_DIR "/build/dist-windows";
+  return d ? d : VRN_SOURCE_DIR "/build/dist-windows-x86_64";
 }
 std::string linuxDist(void) { return VRN_DIST_DIR; }
 // The cross build, for its test helpers.

@@ -120,12 +120,13 @@ corpus: build
 	$(call install_missing,$(CORPUS_PACKAGES))
 	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS)
 
-# build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the links
+# build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the bare
+# viewers and checkers of the ARM and Windows targets in /usr/lib/varkelon/NAME/, the links
 # in /usr/bin, the manual pages. build/varkelon_VERSION_win64.zip: the Windows package,
 # its files dated SOURCE_DATE_EPOCH in a fixed order, so that one tree gives one zip.
 VERSION     := $(word 3,$(shell grep -m1 '^project' CMakeLists.txt))
 WINDOWS_ZIP := $(BUILD)/varkelon_$(VERSION)_win64.zip
-package: build windows
+package: build windows linux-arm
 	cd $(BUILD) && cpack -G DEB
 	@rm -rf $(BUILD)/zip-staging $(WINDOWS_ZIP) && mkdir -p $(BUILD)/zip-staging/varkelon-$(VERSION) && \
 	cp $(WINDOWS_DIST)/VRN.EXE $(WINDOWS_DIST)/VRN_DOC.EXE $(WINDOWS_DIST)/VRN_AUTH.EXE $(BUILD)/zip-staging/varkelon-$(VERSION)/ && \
@@ -195,6 +196,18 @@ arm-test: build
 .PHONY: arm-build
 arm-build: product
 	$(call arm_configure,)
+
+# build/release/: one archive per target (varkelon-VERSION-TARGET.tar.gz, the Windows one
+# a .zip), each the sealed package with LICENSE, a README and (on Linux) the manual
+# pages, reproducible from the commit's SOURCE_DATE_EPOCH; SHA256SUMS beside them.
+RELEASE_DIR := $(BUILD)/release
+release: product windows linux-arm
+	@rm -rf $(RELEASE_DIR) && mkdir -p $(RELEASE_DIR) && \
+	for t in linux-x86_64 $(ARM_TARGETS) windows-x86_64; do \
+	  dist=$(BUILD)/dist-$$t; [ $$t != linux-x86_64 ] || dist=$(BUILD)/dist; \
+	  bash packaging/release.sh $$t $$dist $(VERSION) $(RELEASE_DIR) || exit 1; \
+	done && \
+	cd $(RELEASE_DIR) && sha256sum varkelon-* > SHA256SUMS && cat SHA256SUMS
 
 # Applies .clang-format to every C++ file in the tree; format-check fails where a file
 # is not formatted (CI runs it).

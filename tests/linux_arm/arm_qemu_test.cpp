@@ -39,15 +39,6 @@ std::string targetName(const ArmTarget& t) {
 
 std::string distOf(const ArmTarget& t) { return std::string(VRN_BUILD_DIR) + "/dist-" + targetName(t); }
 
-std::string pseudoRandom(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; i++) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = char(seed >> 16);
-  }
-  return s;
-}
-
 class Arm : public testing::TestWithParam<ArmTarget> {
  protected:
   void SetUp() override {

@@ -56,15 +56,6 @@ int linuxVrn(const std::string& dir, const std::string& args, const std::string&
   return runIn(dir, shellQuote(linuxDist() + "/VRN.EXE") + " " + args, input, out);
 }
 
-std::string pseudoRandom(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; i++) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = char(seed >> 16);
-  }
-  return s;
-}
-
 time_t mtimeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : time_t(-1);

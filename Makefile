@@ -122,18 +122,12 @@ corpus: build
 
 # build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the bare
 # viewers and checkers of the ARM and Windows targets in /usr/lib/varkelon/NAME/, the links
-# in /usr/bin, the manual pages. build/varkelon_VERSION_win64.zip: the Windows package,
-# its files dated SOURCE_DATE_EPOCH in a fixed order, so that one tree gives one zip.
+# in /usr/bin, the manual pages. build/varkelon-VERSION-windows-x86_64.zip: the Windows
+# package as make release writes it.
 VERSION     := $(word 3,$(shell grep -m1 '^project' CMakeLists.txt))
-WINDOWS_ZIP := $(BUILD)/varkelon_$(VERSION)_win64.zip
 package: build windows linux-arm
 	cd $(BUILD) && cpack -G DEB
-	@rm -rf $(BUILD)/zip-staging $(WINDOWS_ZIP) && mkdir -p $(BUILD)/zip-staging/varkelon-$(VERSION) && \
-	cp $(WINDOWS_DIST)/VRN.EXE $(WINDOWS_DIST)/VRN_DOC.EXE $(WINDOWS_DIST)/VRN_AUTH.EXE $(BUILD)/zip-staging/varkelon-$(VERSION)/ && \
-	touch -d @$${SOURCE_DATE_EPOCH:-0} $(BUILD)/zip-staging/varkelon-$(VERSION) $(BUILD)/zip-staging/varkelon-$(VERSION)/* && \
-	cd $(BUILD)/zip-staging && TZ=UTC zip -X -q $(abspath $(WINDOWS_ZIP)) varkelon-$(VERSION)/ \
-	  varkelon-$(VERSION)/VRN.EXE varkelon-$(VERSION)/VRN_DOC.EXE varkelon-$(VERSION)/VRN_AUTH.EXE && \
-	echo "package: $(WINDOWS_ZIP)"
+	bash packaging/release.sh windows-x86_64 $(WINDOWS_DIST) $(VERSION) $(BUILD)
 
 # The Windows programs, cross-built with mingw-w64 and sealed by this build's vrn-pkg,
 # in build/dist-windows-x86_64/.
@@ -188,9 +182,11 @@ arm-test: build
 	  echo "arm-test: qemu-user is missing (apt-get install qemu-user-static)"; \
 	  if [ "$$CI" = true ]; then exit 1; else exit 0; fi; \
 	fi; \
-	$(MAKE) --no-print-directory arm-build && \
-	for t in $(ARM_TARGETS); do (cd $(BUILD)/$$t && ctest --output-on-failure -j $(JOBS) </dev/null) || exit 1; done && \
-	$(BUILD)/tests/linux_arm/arm_qemu_tests </dev/null; rc=$$?; \
+	rc=0; $(MAKE) --no-print-directory arm-build || rc=1; \
+	if [ $$rc = 0 ]; then \
+	  for t in $(ARM_TARGETS); do (cd $(BUILD)/$$t && ctest --output-on-failure -j $(JOBS) </dev/null) || rc=1; done; \
+	  $(BUILD)/tests/linux_arm/arm_qemu_tests </dev/null || rc=1; \
+	fi; \
 	echo "arm-test: $$(( $$(date +%s) - start )) s"; exit $$rc
 
 .PHONY: arm-build

@@ -3,10 +3,10 @@
 # allows that while nothing needs its loading at run time (NSS, locales from disk,
 # dlopen): the linker's warnings for those are errors here, and each program's link map
 # with its cross references (bare/NAME.map) lets the tests check it. static-pie where the
-# C library has its start file (not on armhf), else static. The sanitizers need the
-# dynamic loader.
+# C library has its start file (not on armhf), else static. The sanitizer and fuzz
+# builds need the dynamic loader.
 option(VRN_STATIC "Link VRN.EXE, VRN_DOC.EXE and VRN_AUTH.EXE statically (Linux)" ON)
-if(WIN32 OR VRN_SANITIZE OR NOT VRN_STATIC)
+if(WIN32 OR VRN_SANITIZE OR VRN_FUZZ OR NOT VRN_STATIC)
   set(VRN_STATIC_PROGRAMS OFF)
 else()
   set(VRN_STATIC_PROGRAMS ON)

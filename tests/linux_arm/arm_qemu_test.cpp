@@ -3,7 +3,11 @@
 // also with the x86-64 package both ways, the checker's verdict, the manual in the
 // viewer, and a document that vrn-pkg builds for the target.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,29 @@ TEST_P(Arm, ArchivesPassBothWaysWithX86) {
   std::string data = pseudoRandom(200000, 11);
   EXPECT_TRUE(passArchive(host_, arm_, data) == data) << "x86-64 to " << targetName(GetParam());
   EXPECT_TRUE(passArchive(arm_, host_, data) == data) << targetName(GetParam()) << " to x86-64";
+}
+
+// A file dated after 2038 (DOS dates reach 2107): its date read on one side and set on
+// the other, also by the 32-bit target.
+TEST_P(Arm, DatesPast2038GoBothWays) {
+  ASSERT_TRUE(ready_);
+  const time_t stamp = 4084005600;  // 2099-06-01 10:00:00 UTC, an even second
+  for (int toArm = 0; toArm < 2; toArm++) {
+    const PackagePlace& from = toArm ? host_ : arm_;
+    const PackagePlace& to = toArm ? arm_ : host_;
+    writeFile(from.work + "/late.txt", "late\n");
+    struct utimbuf times = {stamp, stamp};
+    ASSERT_EQ(utime((from.work + "/late.txt").c_str(), &times), 0);
+    std::string out;
+    ASSERT_EQ(runPlaced(from, "VRN.EXE", "E late.txt", "pw\npw\n", &out), 0) << out;
+    ASSERT_EQ(rename((from.work + "/LATE.VRN").c_str(), (to.work + "/LATE.VRN").c_str()), 0);
+    ASSERT_EQ(runPlaced(to, "VRN.EXE", "D LATE.VRN", "pw\n", &out), 0) << out;
+    struct stat st;
+    ASSERT_EQ(stat((to.work + "/LATE.TXT").c_str(), &st), 0) << out;
+    EXPECT_EQ(st.st_mtime, stamp) << (toArm ? "x86-64 to " : "to x86-64 from ") << targetName(GetParam());
+    for (const std::string& f : {from.work + "/late.txt", to.work + "/LATE.VRN", to.work + "/LATE.TXT"})
+      unlink(f.c_str());
+  }
 }
 
 TEST_P(Arm, WrongPasswordIsTold) {

@@ -30,8 +30,8 @@ TEST_PACKAGES += mandoc man-db dpkg-dev lintian
 TEST_PACKAGES += fusefat dosfstools
 # The Windows cross build, its tests under Wine (make windows-test) and its zip.
 TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
-# file(1) for the static programs' check.
-TEST_PACKAGES += file
+# file(1) for the static programs' check; unzip for the release archives' check.
+TEST_PACKAGES += file unzip
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 .PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \

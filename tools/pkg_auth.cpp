@@ -1,5 +1,6 @@
-// vrn-pkg auth [--checker FILE | --target NAME] DIR: writes DIR/VRN_AUTH.EXE, the checker whose built-in
-// sums are those of DIR/VRN.EXE and DIR/VRN_DOC.EXE as they stand, sealed with its own sum.
+// vrn-pkg auth [--checker FILE | --target NAME] DIR: writes DIR/VRN_AUTH.EXE, the
+// checker whose built-in sums are those of DIR/VRN.EXE and DIR/VRN_DOC.EXE as they
+// stand, sealed with its own sum.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

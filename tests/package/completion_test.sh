@@ -52,9 +52,12 @@ vrn-pkg doc --viewer |VRN_DOC.EXE sub vrn_doc.bare
 vrn-pkg doc --font |font.psf sub
 vrn-pkg doc --code-color 1|1 10 11 12 13 14 15
 vrn-pkg doc --title |
+vrn-pkg doc --target linux-a|linux-aarch64 linux-armhf
 vrn-pkg dump --|--font --language --text --utf8
 vrn-pkg dump |VRN_DOC.EXE sub
 vrn-pkg auth |sub
+vrn-pkg auth --|--checker --target
+vrn-pkg auth --target |linux-aarch64 linux-armhf linux-x86_64 windows-x86_64
 vrn-pkg auth --checker |sub vrn_doc.bare
 vrn |--help --version d e i
 vrn d |NOTES.VRN sub
@@ -124,6 +127,7 @@ done <<'TABLE'
 vrn-pkg |auth doc dump seal
 vrn-pkg --|--help --version
 vrn-pkg dump --|--font --language --text --utf8
+vrn-pkg doc --target w|windows-x86_64
 vrn |d e i
 vrn_auth --|--help --version
 TABLE

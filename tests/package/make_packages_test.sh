@@ -27,7 +27,9 @@ all|cmake g++ libcmark-gfm-dev libicu-dev libgumbo-dev|libgtest-dev tmux cups cl
 run|cmake g++ libcmark-gfm-dev|libgtest-dev tmux cups clang lintian fusefat wine g++-mingw-w64-x86-64-posix
 install|cmake g++|libgtest-dev tmux cups clang lintian fusefat wine g++-mingw-w64-x86-64-posix
 windows|cmake g++ g++-mingw-w64-x86-64-posix|libgtest-dev tmux cups clang lintian dpkg-dev fusefat wine
-package|cmake dpkg-dev lintian g++-mingw-w64-x86-64-posix zip|libgtest-dev tmux cups clang fusefat wine
+linux-arm|cmake g++-aarch64-linux-gnu g++-arm-linux-gnueabihf|libgtest-dev tmux cups clang lintian fusefat wine qemu-user-static
+package|cmake dpkg-dev lintian g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu zip|libgtest-dev tmux cups clang fusefat wine
+release|cmake g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu zip|libgtest-dev tmux cups clang lintian fusefat wine
 format-check|clang-format|cmake libgtest-dev wine cups
 test|libgtest-dev tmux cups-client clang mandoc lintian fusefat wine g++-mingw-w64-x86-64-posix bash-completion|
 TABLE

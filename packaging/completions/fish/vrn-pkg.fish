@@ -12,6 +12,8 @@ set -l doc "__fish_seen_subcommand_from doc"
 complete -c vrn-pkg -n $doc -F
 complete -c vrn-pkg -n $doc -l out -r -F -d 'the viewer to write'
 complete -c vrn-pkg -n $doc -l viewer -r -F -d 'bare viewer to start from'
+set -l targets linux-x86_64 linux-aarch64 linux-armhf windows-x86_64
+complete -c vrn-pkg -n $doc -l target -x -a "$targets" -d 'the bare viewer built for a platform'
 complete -c vrn-pkg -n $doc -l title -x -d 'title bar text'
 complete -c vrn-pkg -n $doc -l exit-note -x -d 'note after the exit banner'
 complete -c vrn-pkg -n $doc -l text-colors -x -d 'FG,BG text colours'
@@ -40,5 +42,6 @@ complete -c vrn-pkg -n "__fish_seen_subcommand_from dump" -l font -d 'the decode
 complete -c vrn-pkg -n "__fish_seen_subcommand_from dump" -l language -d 'the texts as a --language file'
 complete -c vrn-pkg -n "__fish_seen_subcommand_from auth" -a '(__fish_complete_directories)'
 complete -c vrn-pkg -n "__fish_seen_subcommand_from auth" -l checker -r -F -d 'the bare checker'
+complete -c vrn-pkg -n "__fish_seen_subcommand_from auth" -l target -x -a "$targets" -d 'the bare checker built for a platform'
 complete -c vrn-pkg -n "__fish_seen_subcommand_from seal" -F
 complete -c vrn-pkg -n "__fish_seen_subcommand_from seal" -l out -r -F -d 'the sealed program'

@@ -46,6 +46,7 @@ enum ChangeKind : int {
   CHANGE_LINE_FOLDED,
   CHANGE_WORD_BROKEN,
   CHANGE_NESTING,
+  CHANGE_HTML_NESTING,
   CHANGE_KINDS
 };
 
@@ -70,6 +71,7 @@ struct Md {
   bool lastBlank = false;  // the last line written was empty (apart from quote bars)
   int bulletDepth = 0;
   int footnotes = 0;  // footnote definitions shown so far
+  bool htmlNestingNoted = false;  // for the HTML block being laid out
   Change changes[CHANGE_KINDS];
   // Where each character without its own code page 437 byte first stands in the source.
   std::unordered_map<uint32_t, std::pair<int, int>> firstAt;

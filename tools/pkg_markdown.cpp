@@ -496,6 +496,7 @@ const char* const kChangeWords[CHANGE_KINDS] = {
     "a line too long for the viewer folded onto lines that begin with \"\xE2\x86\x92\"",
     "a word wider than its line broken across lines",
     "lists and quotes nested too deep for the line: indentation cut",
+    "HTML elements nested deeper than 200: the deeper ones' text kept as running text",
 };
 
 // One line per kind of change, in the order they first occur, then their count.
@@ -548,7 +549,9 @@ int convertMarkdown(const char* path, const uint8_t* src, size_t n, const Markdo
   std::string clean = cleanSource(&m, src, n);
 
   cmark_gfm_core_extensions_ensure_registered();
-  cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES);
+  // cmark aborts the process when its allocator gives nullptr; this one never does.
+  static cmark_mem allocator = {pkgCalloc, pkgRealloc, free};
+  cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES, &allocator);
   for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
     cmark_syntax_extension* ext = cmark_find_syntax_extension(name);
     if (ext) cmark_parser_attach_syntax_extension(parser, ext);

@@ -41,7 +41,8 @@ struct RawLineOver {
 };
 struct RawLineScan {
   std::vector<RawLineOver> over;
-  int64_t line, bytes, cells, widest;  // the line being read
+  int64_t line, bytes, cells, widest;  // the line being read; bytes since the last CR
+  int64_t lineFrom;                    // bytes where the line began
   int letters;                         // colour letters still to pass
   uint8_t held;                        // a byte that may open a two-byte code
   bool afterCr;

@@ -24,10 +24,12 @@ void endShownLine(RawLineScan* s) {
 void endLine(RawLineScan* s, bool byCr) {
   endShownLine(s);
   s->letters = 0;
-  int64_t bytes = byCr ? s->bytes + 2 : 0;
-  if (s->widest > kViewerLineCells || bytes > kViewerLineBytes) s->over.push_back(RawLineOver{s->line, s->widest, bytes});
+  int64_t bytes = byCr ? s->bytes + 2 : s->bytes - s->lineFrom;
+  if (s->widest > kViewerLineCells || (byCr && bytes > kViewerLineBytes))
+    s->over.push_back(RawLineOver{s->line, s->widest, bytes});
   s->line++;
   if (byCr) s->bytes = 0;
+  s->lineFrom = s->bytes;
   s->widest = 0;
 }
 

@@ -13,8 +13,6 @@
 #include "platform/cp437.h"
 #include "platform/terminal.h"
 
-std::string shownText(const std::string& text);
-
 namespace {
 
 void report(const char* command, const char* fmt, va_list args) {
@@ -46,13 +44,13 @@ std::string shownText(const std::string& text) {
   for (size_t i = 0; i < n;) {
     uint8_t b = s[i];
     uint32_t cp = 0;
-    int len = b >= 0x80 && utf8 ? decodeUtf8(s + i, n - i, &cp) : 0;
-    if (b >= 0x20 && b != 0x7F && (b < 0x80 || len > 0)) {
-      size_t take = b < 0x80 ? 1 : size_t(len);
+    int len = b < 0x80 ? 1 : decodeUtf8(s + i, n - i, &cp);
+    bool control = b < 0x20 || b == 0x7F;
+    if (!control && len > 0) {
       // C1 controls, which a terminal may act on even in UTF-8.
-      if (cp >= 0x80 && cp < 0xA0) out += '?';
-      else out.append(text, i, take);
-      i += take;
+      if (b >= 0x80 && cp < 0xA0) out += '?';
+      else out.append(text, i, size_t(len));
+      i += size_t(len);
       continue;
     }
     out.append(glyph, size_t(shownGlyph(b, utf8, glyph)));

@@ -4,8 +4,8 @@
 #include <string>
 
 // A message's text (a file name in it, a name read from a file) as a terminal may show
-// it: every control character and every byte that is no valid UTF-8 as the line console
-// shows a code page 437 byte (shownGlyph), never raw.
+// it: UTF-8 as it stands, but every control character and every byte that is no valid
+// UTF-8 as the line console shows a code page 437 byte (shownGlyph), never raw.
 std::string shownText(const std::string& text);
 
 // "vrn-pkg: " + the printf-style text (through shownText) + a newline, written at once.

@@ -479,10 +479,6 @@ void renderBlocks(Md* m, cmark_node* parent, bool tight, int depth) {
   }
 }
 
-// A source is parsed in pieces of about this size, cut between top-level blocks, so that
-// the parse tree (some 40 to 240 times its text) of one piece is held at a time.
-constexpr size_t kPieceBytes = size_t(1) << 19;
-
 // A link reference definition as cmark keeps it (the label normalized).
 struct Reference {
   std::string label, url, title;
@@ -572,21 +568,28 @@ size_t lineStart(const std::string& s, size_t from, int line) {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Where a piece may end, at or after `at`: a line end before a line that begins with a
-// letter (so that it cannot open a block of its own) and that no blank or backslash
-// ends (no hard break); else a blank before a letter; else any line end; else the end.
-size_t pieceEnd(const std::string& s, size_t at) {
-  size_t n = s.size(), limit = at + kPieceBytes < n ? at + kPieceBytes : n;
-  for (size_t i = at; i < limit; i++) {
+// Where a piece may end, at or after `at`, and whether a paragraph may go on across
+// it: a line end between a line of text that no blank or backslash ends (no hard break)
+// and one that begins with a letter (so that it cannot open a block of its own); else
+// any line end; else a blank before a letter (within one long line); else any later
+// line end; else the end.
+size_t pieceEnd(const std::string& s, size_t at, size_t pieceBytes, bool* paragraphMayGoOn) {
+  size_t n = s.size(), limit = at + pieceBytes < n ? at + pieceBytes : n;
+  *paragraphMayGoOn = true;
+  const void* lf = memchr(s.data() + at, '\n', limit - at);
+  for (size_t i = at; lf && i < limit; i++) {
     if (s[i] != '\n') continue;
     size_t j = i + 1;
     while (j < n && (s[j] == ' ' || s[j] == '\t')) j++;
     size_t e = i > 0 && s[i - 1] == '\r' ? i - 1 : i;
-    if (j < n && isLetter(s[j]) && e > 0 && s[e - 1] != ' ' && s[e - 1] != '\\' && s[e - 1] != '\t') return i + 1;
+    bool text = e > 0 && s[e - 1] != '\n' && s[e - 1] != '\r';
+    if (j < n && isLetter(s[j]) && text && s[e - 1] != ' ' && s[e - 1] != '\\' && s[e - 1] != '\t') return i + 1;
   }
-  for (size_t i = at; i + 1 < limit; i++)
-    if (s[i] == ' ' && isLetter(s[i + 1])) return i + 1;
-  const void* lf = memchr(s.data() + at, '\n', n - at);
+  if (!lf)
+    for (size_t i = at; i + 1 < limit; i++)
+      if (s[i] == ' ' && isLetter(s[i + 1])) return i + 1;
+  *paragraphMayGoOn = false;
+  if (!lf) lf = memchr(s.data() + at, '\n', n - at);
   return lf ? size_t(static_cast<const char*>(lf) - s.data()) + 1 : n;
 }
 
@@ -641,23 +644,28 @@ void gatherFootnotes(const std::string& s, size_t pos, int line, cmark_node* roo
 // before it are closed and parse alone as they do in the whole), every definition and
 // the footnotes. A piece that holds one block grows, unless that block is a paragraph:
 // that is then cut at a line end or blank before a letter and goes on in the next piece.
-void cutPieces(const std::string& s, std::vector<Piece>* pieces, std::vector<Reference>* refs, Footnotes* f) {
+void cutPieces(const std::string& s, size_t pieceBytes, std::vector<Piece>* pieces, std::vector<Reference>* refs,
+               Footnotes* f) {
   size_t n = s.size(), pos = 0;
   int line = 0;
   std::unordered_set<std::string> labels;
   while (pos < n) {
-    size_t want = kPieceBytes;
+    size_t want = pieceBytes > 0 ? pieceBytes : 1;
     for (;;) {
-      size_t end = n - pos > want ? pieceEnd(s, pos + want) : n;
+      bool mayGoOn = false;
+      size_t end = n - pos > want ? pieceEnd(s, pos + want, want, &mayGoOn) : n;
       cmark_parser* parser = newParser();
       cmark_parser_feed(parser, s.data() + pos, end - pos);
       // A last line without its end waits in the parser: it is the paragraph's.
       if (end > pos && s[end - 1] != '\n' && s[end - 1] != '\r') cmark_parser_feed(parser, "\n", 1);
+      // At the end a paragraph after the rest closes every block, so that the
+      // definitions in the last one are taken too.
+      if (end == n) cmark_parser_feed(parser, "\n\nx\n", 4);
       takeReferences(parser, refs, &labels);
       cmark_node* root = parser->root;
       cmark_node* last = cmark_node_last_child(root);
       bool several = last && last != cmark_node_first_child(root);
-      bool paragraph = last && !several && cmark_node_get_type(last) == CMARK_NODE_PARAGRAPH;
+      bool paragraph = last && !several && mayGoOn && cmark_node_get_type(last) == CMARK_NODE_PARAGRAPH;
       if (end < n && !several && !paragraph) {
         cmark_parser_free(parser);
         want *= 2;  // one block longer than the piece: taken whole
@@ -783,7 +791,7 @@ int renderInPieces(Md* m, const std::string& clean) {
   std::vector<Piece> pieces;
   std::vector<Reference> refs;
   Footnotes notes;
-  cutPieces(clean, &pieces, &refs, &notes);
+  cutPieces(clean, m->style->pieceBytes, &pieces, &refs, &notes);
   bool first = true;
   OpenParagraph open;
   for (const Piece& piece : pieces) {

@@ -3,6 +3,7 @@
 // Markdown ones, the line structure of paragraphs, lists, quotes and simple tables.
 // Comments, scripts and styles show nothing.
 #include <gumbo.h>
+#include <strings.h>
 
 #include <cctype>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "tools/markdown_layout.h"
 #include "tools/pkg_error.h"
@@ -533,29 +533,37 @@ void implicitCloses(NestingCap* c, GumboTag t) {
   long at = -1;
   auto any = [](GumboTag) { return true; };
   if (t == GUMBO_TAG_LI) {
-    at = findOpen(c, [](GumboTag x) { return x == GUMBO_TAG_LI; }, isPhrasing);
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_LI; }, isPhrasing);
   } else if (t == GUMBO_TAG_DT || t == GUMBO_TAG_DD) {
-    at = findOpen(c, [](GumboTag x) { return x == GUMBO_TAG_DT || x == GUMBO_TAG_DD; }, isPhrasing);
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_DT || x == GUMBO_TAG_DD; }, isPhrasing);
   } else if (t == GUMBO_TAG_TD || t == GUMBO_TAG_TH) {
-    at = findOpen(c, [](GumboTag x) { return x == GUMBO_TAG_TD || x == GUMBO_TAG_TH; },
-                  [](GumboTag x) { return x != GUMBO_TAG_TR && x != GUMBO_TAG_TABLE; });
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_TD || x == GUMBO_TAG_TH; },
+        [](GumboTag x) { return x != GUMBO_TAG_TR && x != GUMBO_TAG_TABLE; });
   } else if (t == GUMBO_TAG_TR) {
-    at = findOpen(c, [](GumboTag x) { return x == GUMBO_TAG_TR; }, [](GumboTag x) { return x != GUMBO_TAG_TABLE; });
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_TR; }, [](GumboTag x) { return x != GUMBO_TAG_TABLE; });
   } else if (t == GUMBO_TAG_TBODY || t == GUMBO_TAG_THEAD || t == GUMBO_TAG_TFOOT || t == GUMBO_TAG_CAPTION ||
              t == GUMBO_TAG_COLGROUP) {
-    long table = findOpen(c, [](GumboTag x) { return x == GUMBO_TAG_TABLE; }, any);
+    long table = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_TABLE; }, any);
     if (table >= 0) at = table + 1;
   } else if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
-    at = findOpen(c, [](GumboTag x) { return x == GUMBO_TAG_OPTION; }, [](GumboTag) { return false; });
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_OPTION; }, [](GumboTag) { return false; });
   } else if (t == GUMBO_TAG_RB || t == GUMBO_TAG_RT || t == GUMBO_TAG_RP || t == GUMBO_TAG_RTC) {
-    at = findOpen(c, [](GumboTag x) { return x == GUMBO_TAG_RB || x == GUMBO_TAG_RT || x == GUMBO_TAG_RP; },
-                  [](GumboTag) { return false; });
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_RB || x == GUMBO_TAG_RT || x == GUMBO_TAG_RP; },
+        [](GumboTag) { return false; });
   } else if (isHeadingTag(t) && !c->open.empty() && isHeadingTag(c->open.back().tag)) {
     at = long(c->open.size() - 1);
   }
   if (at >= 0) popTo(c, size_t(at));
   if (closesParagraph(t)) {
-    at = findOpen(c, [](GumboTag x) { return x == GUMBO_TAG_P; }, [](GumboTag x) { return isPhrasing(x) && x != GUMBO_TAG_DIV; });
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_P; }, [](GumboTag x) { return isPhrasing(x) && x != GUMBO_TAG_DIV; });
     if (at >= 0) popTo(c, size_t(at));
   }
 }

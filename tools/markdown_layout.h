@@ -70,7 +70,7 @@ struct Md {
   std::vector<Level> levels;
   bool lastBlank = false;  // the last line written was empty (apart from quote bars)
   int bulletDepth = 0;
-  int footnotes = 0;  // footnote definitions shown so far
+  int footnotes = 0;              // footnote definitions shown so far
   bool htmlNestingNoted = false;  // for the HTML block being laid out
   int lineBase = 0;               // source lines before the piece being parsed
   int pieceLines = 0;             // its own lines, before the footnotes behind it

@@ -601,10 +601,10 @@ size_t pieceEnd(const std::string& s, size_t at, size_t pieceBytes, bool* paragr
 constexpr size_t kMaxFootnoteBytes = size_t(1) << 20;
 
 struct Footnotes {
-  std::string text;                          // every top-level definition, in source order
-  std::vector<std::pair<int, int>> lines;    // each one's first line in text and in the source
-  bool whole = false;                        // parsed in one piece
-  std::vector<std::string> labels;           // in the order of first reference
+  std::string text;                                      // every top-level definition, in source order
+  std::vector<std::pair<int, int>> lines;                // each one's first line in text and in the source
+  bool whole = false;                                    // parsed in one piece
+  std::vector<std::string> labels;                       // in the order of first reference
   std::vector<std::pair<cmark_node*, int>> definitions;  // unlinked, with their line base
 };
 
@@ -719,7 +719,8 @@ void footnotesInPieces(Md* m, cmark_node* doc, Footnotes* f) {
     if (ev != CMARK_EVENT_ENTER || cmark_node_get_type(cur) != CMARK_NODE_FOOTNOTE_REFERENCE) continue;
     const char* lit = cmark_node_get_literal(cur);
     long local = lit ? strtol(lit, nullptr, 10) : 0;
-    if (local > 0 && size_t(local) < number.size()) cmark_node_set_literal(cur, std::to_string(number[size_t(local)]).c_str());
+    if (local > 0 && size_t(local) < number.size())
+      cmark_node_set_literal(cur, std::to_string(number[size_t(local)]).c_str());
   }
   cmark_iter_free(it);
   for (cmark_node* d : defs) {
@@ -798,7 +799,8 @@ int renderInPieces(Md* m, const std::string& clean) {
     cmark_parser* parser = newParser();
     giveReferences(parser, refs);
     cmark_parser_feed(parser, clean.data() + piece.from, piece.to - piece.from);
-    bool withNotes = pieces.size() > 1 && !notes.text.empty() && memmem(clean.data() + piece.from, piece.to - piece.from, "[^", 2);
+    bool withNotes =
+        pieces.size() > 1 && !notes.text.empty() && memmem(clean.data() + piece.from, piece.to - piece.from, "[^", 2);
     m->pieceLines = lineEndsIn(clean, piece.from, piece.to);
     if (withNotes) {
       // On lines of their own after a blank one, whatever the piece ended with.

@@ -436,12 +436,9 @@ TEST(MarkdownHtml, DeepNestingIsKeptFlatWithOneWarning) {
     const char* unit;
     int count;
   } cases[] = {
-      {"300 div", "<div>", 300},
-      {"20,000 div", "<div>", 20000},
-      {"40,000 div", "<div>", 40000},
-      {"table rows and cells", "<table><tr><td>", 20000},
-      {"ul li", "<ul><li>", 131072},
-      {"blockquote", "<blockquote>", 87381},
+      {"300 div", "<div>", 300},      {"20,000 div", "<div>", 20000},
+      {"40,000 div", "<div>", 40000}, {"table rows and cells", "<table><tr><td>", 20000},
+      {"ul li", "<ul><li>", 131072},  {"blockquote", "<blockquote>", 87381},
       {"li ul", "<li><ul>", 100000},
   };
   for (const Case& c : cases) {
@@ -451,8 +448,9 @@ TEST(MarkdownHtml, DeepNestingIsKeptFlatWithOneWarning) {
     Converted r = convert(md);
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_NE(r.text.find("deep words"), std::string::npos) << c.name;
-    std::string warning = "in.md:1: warning: HTML elements nested deeper than 200: the deeper ones' text kept as running "
-                          "text\n";
+    std::string warning =
+        "in.md:1: warning: HTML elements nested deeper than 200: the deeper ones' text kept as running "
+        "text\n";
     EXPECT_NE(r.err.find("vrn-pkg: " + warning), std::string::npos) << c.name << ": " << r.err;
   }
 }

@@ -1251,7 +1251,9 @@ TEST(PkgMessages, ControlCharactersAreShownNeverRaw) {
     return true;
   };
   TempDir dir;
-  std::string evil = dir / "a\x1b[31mred\x07\xC2\x9B" "2J.md";
+  std::string evil = dir /
+                     "a\x1b[31mred\x07\xC2\x9B"
+                     "2J.md";
   RunResult missing = runPkg({"doc", "--viewer", probePath(), "--markdown", "--out", dir / "OUT.EXE", evil});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(noControls(missing.err)) << missing.err;
@@ -1259,22 +1261,29 @@ TEST(PkgMessages, ControlCharactersAreShownNeverRaw) {
 
   writeFile(dir / "src", "line\r\n");
   writeFile(dir / "lang", "name\x1b]0;title\x07=x\n");
-  RunResult lang = runPkg({"doc", "--viewer", probePath(), "--raw", "--language", dir / "lang", "--out",
-                           dir / "OUT.EXE", dir / "src"});
+  RunResult lang = runPkg(
+      {"doc", "--viewer", probePath(), "--raw", "--language", dir / "lang", "--out", dir / "OUT.EXE", dir / "src"});
   EXPECT_EQ(lang.status, 1);
   EXPECT_NE(lang.err.find("unknown name"), std::string::npos) << lang.err;
   EXPECT_TRUE(noControls(lang.err)) << lang.err;
 
-  writeFile(dir / "raw", "a\x1b[2Jb\x07" "c\r\nnext\tline\r\n");
+  writeFile(dir / "raw",
+            "a\x1b[2Jb\x07"
+            "c\r\nnext\tline\r\n");
   ASSERT_EQ(runPkg({"doc", "--viewer", probePath(), "--raw", "--out", dir / "DOC.EXE", dir / "raw"}).status, 0);
-  EXPECT_EQ(dumpText(dir / "DOC.EXE"), "a\x1b[2Jb\x07" "c\r\nnext\tline\r\n") << "a pipe gets the stored bytes";
+  EXPECT_EQ(dumpText(dir / "DOC.EXE"),
+            "a\x1b[2Jb\x07"
+            "c\r\nnext\tline\r\n")
+      << "a pipe gets the stored bytes";
   for (const char* locale : {"C.UTF-8", "C"}) {
     PtyOptions options;
     options.env = {std::string("LANG=") + locale, "LC_ALL=", "LC_CTYPE="};
     PtySession s = startOnPty({pkgPath(), "dump", "--text", dir / "DOC.EXE"}, options);
     EXPECT_EQ(finishPty(&s), 0);
     EXPECT_TRUE(noControls(s.out)) << s.out;
-    std::string shown = std::string(locale) == "C" ? "a?[2Jb?c" : "a\xE2\x86\x90[2Jb\xE2\x80\xA2" "c";
+    std::string shown = std::string(locale) == "C" ? "a?[2Jb?c"
+                                                   : "a\xE2\x86\x90[2Jb\xE2\x80\xA2"
+                                                     "c";
     EXPECT_NE(s.out.find(shown), std::string::npos) << locale << ": " << s.out;
     EXPECT_NE(s.out.find("next\tline"), std::string::npos) << locale << ": " << s.out;
   }

@@ -1210,6 +1210,7 @@ TEST(PkgOutput, ARegularOutputIsReplacedByARename) {
 // one message and status 1, and nothing is written: under a falling address space limit
 // each run either builds or says so.
 TEST(PkgDoc, OutOfMemoryIsAMessageAndStatusOne) {
+  if (kVrnSanitized) GTEST_SKIP() << "an address space limit stops a sanitized program before it starts";
   TempDir dir;
   std::string md;
   for (int i = 0; md.size() < 3000000; i++)

@@ -666,12 +666,14 @@ void cutPieces(const std::string& s, size_t pieceBytes, std::vector<Piece>* piec
       cmark_node* last = cmark_node_last_child(root);
       bool several = last && last != cmark_node_first_child(root);
       bool paragraph = last && !several && mayGoOn && cmark_node_get_type(last) == CMARK_NODE_PARAGRAPH;
-      if (end < n && !several && !paragraph) {
+      size_t to = end < n && several ? lineStart(s, pos, cmark_node_get_start_line(last)) : end;
+      // One block longer than the piece, or a last one that begins on the first line (a
+      // table made of the paragraph before it): taken whole.
+      if (end < n && ((!several && !paragraph) || to <= pos)) {
         cmark_parser_free(parser);
-        want *= 2;  // one block longer than the piece: taken whole
+        want *= 2;
         continue;
       }
-      size_t to = end < n && several ? lineStart(s, pos, cmark_node_get_start_line(last)) : end;
       bool goesOn = end < n && !several;
       if (!goesOn) gatherFootnotes(s, pos, line, root, end < n ? last : nullptr, to, f);
       cmark_parser_free(parser);

@@ -358,7 +358,8 @@ TEST(Markdown, EveryLineFitsTheViewer) {
 
 namespace {
 
-// Lists, quotes, an alert, tables, code, HTML, setext headings, task lists, references
+// Lists, quotes, an alert, tables (one under the lines of a paragraph, which cmark
+// places on the paragraph's first line), code, HTML, setext headings, task lists, references
 // defined after their use and before, footnotes used before their definitions and
 // between them; no paragraph longer than the small pieces below.
 const char kManyBlocks[] =
@@ -367,6 +368,7 @@ const char kManyBlocks[] =
     "1. first\n2. second\n\n   more of second\n\n"
     "> [!NOTE]\n> Careful **now**.\n\n> plain quote\n> > deeper\n\n"
     "| a | b |\n|---|:-:|\n| 1 | [x][site] |\n\n"
+    "Lines before\na table\n| p | q |\n|---|---|\n| 3 | 4 |\n\n"
     "```c\nint main(void) { return 0; }\n```\n\n"
     "    indented code\n\n"
     "<div><p>Some <b>html</b></p><ul><li>an item<li>another</ul></div>\n\n"
@@ -394,7 +396,7 @@ TEST(MarkdownPieces, PiecesGiveWhatOneParseGives) {
   Converted whole = convertInPieces(md, size_t(1) << 30);
   ASSERT_NE(whole.text.find("http://example.com/site"), std::string::npos) << whole.text;
   ASSERT_NE(whole.text.find("{7}[2] {@}The second note."), std::string::npos) << whole.text;
-  for (size_t piece : {size_t(40), size_t(97), size_t(200), size_t(333), size_t(1000)}) {
+  for (size_t piece = 80; piece < 1600; piece += piece / 16) {
     Converted cut = convertInPieces(md, piece);
     EXPECT_EQ(cut.text, whole.text) << "pieces of " << piece;
     EXPECT_EQ(cut.err, whole.err) << "pieces of " << piece;
@@ -477,4 +479,16 @@ TEST(MarkdownHtml, ImplicitlyClosedElementsAreNoNesting) {
     EXPECT_EQ(r.err.find("nested deeper"), std::string::npos) << html.substr(0, 40) << ": " << r.err;
     EXPECT_NE(r.text.find("1999"), std::string::npos) << html.substr(0, 40);
   }
+}
+
+// A table under the lines of a paragraph, longer than a piece: cmark places the table on
+// the paragraph's first line, so no cut falls between them and the piece grows.
+TEST(MarkdownPieces, ATableUnderAParagraphIsOnePiece) {
+  std::string md = "Lines before\na table\n| p | q |\n|---|---|\n";
+  for (int i = 0; i < 200; i++) md += "| " + std::to_string(i) + " | x |\n";
+  md += "\nAfter.\n";
+  Converted whole = convertInPieces(md, size_t(1) << 30);
+  Converted cut = convertInPieces(md, 100);
+  EXPECT_EQ(cut.text, whole.text);
+  EXPECT_NE(cut.text.find("199"), std::string::npos);
 }

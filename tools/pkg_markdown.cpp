@@ -18,6 +18,12 @@
 #include <cmark-gfm.h>
 // The parser's record, for the link reference definitions of the other pieces.
 #include <cmark-gfm/parser.h>
+#include <cmark-gfm_version.h>
+
+// The pieces read and fill cmark-gfm's own records (the reference map, a footnote
+// definition's label), which its headers give for this release; another one needs a
+// look at them first.
+static_assert(CMARK_GFM_VERSION == ((0 << 24) | (29 << 16) | (0 << 8) | 6), "cmark-gfm's records as of 0.29.0.gfm.6");
 
 namespace {
 

@@ -636,7 +636,7 @@ int writeBlock(const DocOptions& o, DocBlock* b, KeyDraw* draw, char* password51
 }
 
 int buildDocument(const DocOptions& o) {
-  if (refuseOutputOverInput(o) != 0) return 1;
+  if (refuseIrregularOutput(o.out) != 0 || refuseOutputOverInput(o) != 0) return 1;
   KeyDraw draw;
   if (keyDrawBegin(&draw) != 0) return 1;
   DocBlock b;
@@ -653,5 +653,6 @@ int pkgDoc(int argc, char** argv) {
   int r = parseOptions(argc, argv, &o);
   if (r == kHelpShown) return 0;
   if (r != 0) return r;
+  pkgSetOutOfMemoryName(o.source);
   return buildDocument(o);
 }

@@ -35,6 +35,7 @@ void fillFirstWindow(void) {
   measureTextEnd(v.screenRows - 2, v.pageWindow, gScratch.lineCells, &end);
   v.textLength = end.textLength;
   v.lastPageBreak = end.lastPageBreak;
+  v.lastPageLines = end.lastPageLines;
   v.secondLineOffset = end.secondLineOffset;
 }
 

@@ -477,6 +477,30 @@ uint16_t readWith(bool mouse) {
 
 }  // namespace
 
+bool keysTakeEsc(void) {
+  keysOpen();
+  if (gSource == SRC_QUEUE) {
+    if (gQueuePos >= gQueueCount || gQueueCodes[gQueuePos] != KEY_ESC) return false;
+    gQueuePos++;
+    return true;
+  }
+  bool tty = gSource == SRC_TTY;
+  if (tty) termEnterRaw();
+  if (!gStreamEnded && fillPending(0) == 0) gStreamEnded = true;
+  for (int at = 0; at < gPendingLen;) {
+    uint16_t code;
+    // What has arrived is all there is for now: a lone ESC at its end is Esc.
+    int used = decodeKey(gPending + at, gPendingLen - at, true, tty, &code);
+    if (used <= 0) break;
+    at += used;
+    if (code == KEY_ESC) {
+      consume(at);
+      return true;
+    }
+  }
+  return false;
+}
+
 uint16_t readBiosKey(void) { return readWith(false); }
 uint16_t readKeyOrMouse(void) { return readWith(true); }
 

@@ -117,6 +117,11 @@ uint16_t readKeyOrMouse(void);
 // Outside a read it does nothing.
 void keysEndWait(void);
 
+// Whether Esc has been pressed meanwhile, without waiting: what has arrived is looked
+// at, and an Esc among it is taken with the keys before it; else nothing is taken. For
+// a command that runs long and may be stopped.
+bool keysTakeEsc(void);
+
 // Console character input without echo: the character code, or 0 followed (at the
 // next call) by the scan code for an extended key.
 int readConsoleChar(void);

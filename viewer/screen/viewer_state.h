@@ -64,6 +64,7 @@ struct ViewerState {
   char searchText[kMaxSearchText + 1];
   SearchHit searchHit;
   int16_t matchColumn;  // screen column of the highlighted match
+  int32_t hitOffset;    // where that match starts in the file, while searchHit is SEARCH_SHOWN
 
   // Index position, kept between openings of the menu (32-bit: any number of entries).
   int32_t indexSelected;   // the selected entry, from 1

@@ -30,6 +30,11 @@ enum : uint16_t {
   KEY_F11 = 0x8500,
   KEY_F12 = 0x8600,
   KEY_ALT_P = 0x1900,
+  // A typed character that code page 437 lacks: no BIOS code, but a field may say so.
+  KEY_NOT_IN_CP437 = 0xEF00,
+  // decodeKey only: a sequence too long to wait for, of which the bytes taken are the
+  // beginning; the reader drops the rest of it as it arrives. Never a key read.
+  KEY_SEQUENCE_CUT = 0xEF01,
   KEY_CTRL_P = 0x1910,
   // Mouse reports, above every BIOS code: the wheel, one code per notch, and a left
   // click, which carries its cell (mouseClickKey). Only readKeyOrMouse returns them.

@@ -408,6 +408,47 @@ TEST_F(SearchScreen, DownAfterAFruitlessContinueMovesOneLine) {
   EXPECT_EQ(screenRow(2, 1, 4), "dup ");
 }
 
+// Letters outside ASCII go into the field as their code page 437 bytes and are found
+// as such; one the code page lacks (and the text's code byte 0xFF) is refused aloud.
+TEST(SearchField, CodePageLettersAreSearchedForAndOthersBeep) {
+  std::string source = "Fran\xC3\xA7" "ais first\n";
+  for (int i = 2; i < 58; i++) source += "Line " + std::to_string(i) + "\n";
+  source += "wird unterst\xC3\xBC" "tzt f\xC3\xBC" "r alle\n";
+  for (int i = 59; i < 80; i++) source += "Line " + std::to_string(i) + "\n";
+  std::string doc = buildDocument("search_cp437", source);
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  const uint16_t uUmlaut = 0x0081;  // as the key reader gives a typed U+00FC
+  struct Typed {
+    const char* name;
+    std::vector<uint16_t> keys;
+    const char* field;
+    int beeps;
+    int32_t topLine;  // after the search, 0: not found
+  } cases[] = {
+      {"fuer", {keyOf('f'), uUmlaut, keyOf('r'), kEnter}, "f\x81r", 0, 57},
+      {"unterstuetzt", typed("unterst", false), "unterst\x81tzt", 0, 57},
+      {"a letter the code page lacks", {keyOf('f'), KEY_NOT_IN_CP437, keyOf('r'), kEnter}, "fr", 1, 1},
+      {"the code byte", {keyOf('f'), 0x00FF, uUmlaut, keyOf('r'), kEnter}, "f\x81r", 1, 57},
+  };
+  cases[1].keys.push_back(uUmlaut);
+  for (uint16_t k : typed("tzt")) cases[1].keys.push_back(k);
+  for (const Typed& c : cases) {
+    pressKeys({KEY_HOME});
+    // The field offers the last text selected: Backspace empties it first.
+    std::vector<uint16_t> keys(kMaxSearchText, KEY_BACKSPACE);
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back(KEY_PGDN);  // answers "not found" where nothing is
+    int beeps = screenBeepCount();
+    command('s', keys);
+    EXPECT_STREQ(gViewer.searchText, c.field) << c.name;
+    EXPECT_EQ(screenBeepCount() - beeps, c.beeps) << c.name;
+    EXPECT_EQ(gViewer.searchHit, c.topLine ? SEARCH_SHOWN : SEARCH_NOT_FOUND) << c.name;
+    if (c.topLine) EXPECT_EQ(gViewer.topLine, c.topLine) << c.name;
+  }
+  closeDocument();
+}
+
 // N goes back from the match shown, hit by hit, and shows each where a forward hit
 // goes; with none before it the message answers and everything stays.
 TEST_F(SearchScreen, ShiftNFindsThePreviousHits) {

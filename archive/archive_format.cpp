@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "console/dos_file.h"
-#include "console/le.h"
+#include "format/le.h"
+#include "platform/dos_file.h"
 
 static_assert(sizeof(kArchiveMagic) == 6);
 // Each field starts where the one before it ends.

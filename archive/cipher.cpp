@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/le.h"
+#include "format/le.h"
 
 void deriveKeyWords(const char* password, uint32_t keyWords[6]) {
   size_t len = strnlen(password, kMaxPassword);

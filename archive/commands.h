@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "archive/failure.h"
-#include "console/version.h"
+#include "platform/version.h"
 
 // Program-wide settings of the tool; the version and release date are in version.h.
 inline constexpr char kExecutableName[] = "VRN.EXE";

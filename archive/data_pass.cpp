@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/block_writer.h"
-#include "console/constants.h"
-#include "console/dos_file.h"
-#include "console/line_console.h"
-#include "console/terminal.h"
+#include "platform/block_writer.h"
+#include "platform/constants.h"
+#include "platform/dos_file.h"
+#include "platform/line_console.h"
+#include "platform/terminal.h"
 
 // The block is taken as little-endian words where it lies.
 static_assert(std::endian::native == std::endian::little);

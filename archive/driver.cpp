@@ -8,12 +8,13 @@
 
 #include "archive/commands.h"
 #include "archive/naming.h"
-#include "console/constants.h"
-#include "console/cp437.h"
-#include "console/dos_file.h"
-#include "console/line_console.h"
-#include "console/seal.h"
-#include "console/terminal.h"
+#include "format/seal.h"
+#include "platform/constants.h"
+#include "platform/cp437.h"
+#include "platform/dos_file.h"
+#include "platform/line_console.h"
+#include "platform/own_program.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "archive/commands.h"
 #include "archive/data_pass.h"
 #include "archive/password_prompt.h"
-#include "console/cp437.h"
-#include "console/dos_file.h"
-#include "console/keys.h"
-#include "console/line_console.h"
-#include "console/terminal.h"
+#include "platform/cp437.h"
+#include "platform/dos_file.h"
+#include "platform/keys.h"
+#include "platform/line_console.h"
+#include "platform/terminal.h"
 
 namespace {
 

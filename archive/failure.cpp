@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "archive/commands.h"
-#include "console/line_console.h"
+#include "platform/line_console.h"
 
 namespace {
 

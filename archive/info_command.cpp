@@ -1,7 +1,7 @@
 #include "archive/archive_format.h"
 #include "archive/commands.h"
-#include "console/dos_file.h"
-#include "console/line_console.h"
+#include "platform/dos_file.h"
+#include "platform/line_console.h"
 
 namespace {
 

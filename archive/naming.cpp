@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "archive/commands.h"
-#include "console/dos_file.h"
+#include "platform/dos_file.h"
 
 void upperAscii(char* s) {
   for (; *s; s++)

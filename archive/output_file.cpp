@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "archive/commands.h"
-#include "console/dos_file.h"
-#include "console/random_source.h"
-#include "console/terminal.h"
+#include "platform/dos_file.h"
+#include "platform/random_source.h"
+#include "platform/terminal.h"
 
 int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
   FatalSignalBlock b;

@@ -1,8 +1,8 @@
 #include "archive/password_prompt.h"
 
 #include "archive/cipher.h"
-#include "console/line_console.h"
-#include "console/terminal.h"
+#include "platform/line_console.h"
+#include "platform/terminal.h"
 
 int16_t readMaskedLine(int column, int row, int maxLen, char* buffer) {
   // Raw before the field shows, so that nothing typed from then on is echoed or lost.

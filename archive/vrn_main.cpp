@@ -1,8 +1,8 @@
 // VRN, the archive tool.
 #include "archive/driver.h"
-#include "console/info_options.h"
-#include "console/std_streams.h"
-#include "console/version.h"
+#include "platform/info_options.h"
+#include "platform/std_streams.h"
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
   ensureStandardStreams(STREAMS_KEYS_AS_GIVEN);

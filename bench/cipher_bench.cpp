@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive/cipher_fast.h"
-#include "console/constants.h"
+#include "platform/constants.h"
 
 namespace {
 

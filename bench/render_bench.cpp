@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/screen_render.h"
+#include "platform/screen_render.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "console/seal.h"
+#include "format/seal.h"
 
 // 0 when the file has no single record.
 inline uint32_t sealedOffset(const char* path) {

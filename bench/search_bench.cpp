@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/sealed_doc.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "viewer/commands/search.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/startup.h"

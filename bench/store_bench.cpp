@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "docformat/byte_scan.h"
-#include "docformat/doc_format.h"
+#include "format/byte_scan.h"
+#include "format/doc_format.h"
 
 namespace {
 

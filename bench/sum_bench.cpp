@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "console/file_sum.h"
+#include "format/file_sum.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "bench/sealed_doc.h"
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/seal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/seal.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"

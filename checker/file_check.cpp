@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/dos_file.h"
-#include "console/file_sum.h"
-#include "console/le.h"
+#include "format/file_sum.h"
+#include "format/le.h"
+#include "platform/dos_file.h"
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include <new>
 
 #include "checker/file_check.h"
-#include "console/dos_file.h"
-#include "console/info_options.h"
-#include "console/line_console.h"
-#include "console/seal.h"
-#include "console/std_streams.h"
-#include "console/terminal.h"
-#include "console/version.h"
+#include "format/seal.h"
+#include "platform/dos_file.h"
+#include "platform/info_options.h"
+#include "platform/line_console.h"
+#include "platform/own_program.h"
+#include "platform/std_streams.h"
+#include "platform/terminal.h"
+#include "platform/version.h"
 
 namespace {
 

@@ -15,11 +15,11 @@ set(T ${CMAKE_SOURCE_DIR}/tests)
 add_executable(windows_unit_tests
   ${T}/windows/backend_win32_test.cpp
   ${T}/archive/archive_format_test.cpp ${T}/archive/archive_naming_test.cpp
-  ${T}/archive/cipher_fast_test.cpp ${T}/console/file_sum_test.cpp
-  ${T}/console/cp437_test.cpp ${T}/console/screen_memory_test.cpp
-  ${T}/docformat/doc_format_test.cpp)
+  ${T}/archive/cipher_fast_test.cpp ${T}/format/file_sum_test.cpp
+  ${T}/platform/cp437_test.cpp ${T}/platform/screen_memory_test.cpp
+  ${T}/format/doc_format_test.cpp)
 set_target_properties(windows_unit_tests PROPERTIES SUFFIX ".exe")
-target_link_libraries(windows_unit_tests PRIVATE vrn_archive vrn_docformat vrn_console GTest::gtest_main)
+target_link_libraries(windows_unit_tests PRIVATE vrn_archive vrn_format vrn_platform GTest::gtest_main)
 add_test(NAME windows_unit_tests COMMAND windows_unit_tests)
 set_tests_properties(windows_unit_tests PROPERTIES TIMEOUT 300)
 

@@ -12,8 +12,8 @@
 #include "archive/cipher.h"
 #include "archive/commands.h"
 #include "archive/data_pass.h"
-#include "console/dos_file.h"
-#include "console/keys.h"
+#include "platform/dos_file.h"
+#include "platform/keys.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/seal.h"
+#include "format/seal.h"
 #include "fuzz/fuzz_document.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "tests/support/search_reference.h"
 #include "viewer/commands/jump.h"
 #include "viewer/commands/search.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/seal.h"
+#include "format/seal.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 

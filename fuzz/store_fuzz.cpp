@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/le.h"
-#include "console/seal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/le.h"
+#include "format/seal.h"
 #include "fuzz/fuzz_document.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"

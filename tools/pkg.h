@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/dos_file.h"
+#include "platform/dos_file.h"
 
 int pkgSeal(int argc, char** argv);
 int pkgDoc(int argc, char** argv);

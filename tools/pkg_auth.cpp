@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/dos_file.h"
-#include "console/file_sum.h"
-#include "console/le.h"
-#include "console/seal.h"
+#include "format/file_sum.h"
+#include "format/le.h"
+#include "format/seal.h"
+#include "platform/dos_file.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
 

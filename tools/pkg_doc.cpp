@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/block_writer.h"
-#include "console/file_sum.h"
-#include "console/le.h"
-#include "console/seal.h"
-#include "console/terminal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/file_sum.h"
+#include "format/le.h"
+#include "format/seal.h"
+#include "platform/block_writer.h"
+#include "platform/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
 #include "tools/pkg_text_forms.h"

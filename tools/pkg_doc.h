@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
 
 struct PkgIndexEntry {
   std::string title;  // code page 437, at most 50 bytes

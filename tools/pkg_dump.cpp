@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/file_sum.h"
-#include "console/le.h"
-#include "console/seal.h"
-#include "console/terminal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/file_sum.h"
+#include "format/le.h"
+#include "format/seal.h"
+#include "platform/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/le.h"
+#include "format/le.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"

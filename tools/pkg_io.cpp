@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/file_sum.h"
-#include "console/le.h"
-#include "console/seal.h"
-#include "console/terminal.h"
+#include "format/file_sum.h"
+#include "format/le.h"
+#include "format/seal.h"
+#include "platform/own_program.h"
+#include "platform/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
 

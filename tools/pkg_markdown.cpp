@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "tools/markdown_layout.h"
 #include "tools/pkg_error.h"
 #include <cmark-gfm-core-extensions.h>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
 

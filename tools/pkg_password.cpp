@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/masked_input.h"
-#include "console/terminal.h"
+#include "platform/masked_input.h"
+#include "platform/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"

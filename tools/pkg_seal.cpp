@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/seal.h"
+#include "format/seal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
 

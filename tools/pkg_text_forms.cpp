@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include <unicode/unorm2.h>
 
 namespace {

@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/info_options.h"
-#include "console/std_streams.h"
-#include "console/terminal.h"
-#include "console/version.h"
+#include "platform/info_options.h"
+#include "platform/std_streams.h"
+#include "platform/terminal.h"
+#include "platform/version.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/keys.h"
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
+#include "platform/keys.h"
 #include "viewer/commands/help.h"
 #include "viewer/commands/index_menu.h"
 #include "viewer/commands/jump.h"

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/dos_file.h"
-#include "console/keys.h"
-#include "console/line_console.h"
-#include "console/screen.h"
-#include "console/seal.h"
-#include "console/terminal.h"
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
+#include "format/seal.h"
+#include "platform/dos_file.h"
+#include "platform/keys.h"
+#include "platform/line_console.h"
+#include "platform/own_program.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/document_font.h"
 #include "viewer/screen/input_fields.h"

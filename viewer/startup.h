@@ -1,6 +1,6 @@
 // The viewer from its entry to the first page, and on into the key loop.
 #pragma once
-#include "console/screen.h"
+#include "platform/screen.h"
 
 // The whole program: self-check, own path, start-up, key loop, exit. Exit status.
 int viewerMain(void);

@@ -1,7 +1,7 @@
-#include "console/info_options.h"
-#include "console/std_streams.h"
-#include "console/terminal.h"
-#include "console/version.h"
+#include "platform/info_options.h"
+#include "platform/std_streams.h"
+#include "platform/terminal.h"
+#include "platform/version.h"
 #include "viewer/startup.h"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 
 #include "archive/cipher.h"
 #include "archive/data_pass.h"
-#include "console/line_console.h"
+#include "platform/line_console.h"
 
 namespace {
 

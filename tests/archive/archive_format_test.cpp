@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "console/le.h"
+#include "format/le.h"
 
 namespace {
 

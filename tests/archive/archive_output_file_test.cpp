@@ -11,8 +11,8 @@
 #include <string>
 
 #include "archive/commands.h"
-#include "console/dos_file.h"
-#include "console/terminal.h"
+#include "platform/dos_file.h"
+#include "platform/terminal.h"
 #include "tests/support/process.h"
 
 namespace {

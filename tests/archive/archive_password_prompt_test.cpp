@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "archive/password_prompt.h"
-#include "console/keys.h"
-#include "console/line_console.h"
+#include "platform/keys.h"
+#include "platform/line_console.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "archive/data_pass.h"
-#include "console/constants.h"
-#include "console/line_console.h"
+#include "platform/constants.h"
+#include "platform/line_console.h"
 
 namespace {
 

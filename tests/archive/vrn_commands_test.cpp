@@ -9,7 +9,7 @@
 #include <string>
 
 #include "archive/archive_format.h"
-#include "console/le.h"
+#include "format/le.h"
 #include "vrn_test_support.h"
 
 namespace {

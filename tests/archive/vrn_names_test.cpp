@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/archive_format.h"
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "vrn_test_support.h"
 
 namespace {

@@ -128,7 +128,7 @@ PtySession startOnPty(const std::vector<std::string>& args, const std::string& c
 
 #include "archive/archive_format.h"
 #include "archive/cipher.h"
-#include "console/version.h"
+#include "platform/version.h"
 
 std::string craftArchive(const CraftedArchive& a) {
   int32_t length = a.dataLength == -1 ? int32_t(a.data.size()) : int32_t(a.dataLength);

@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
-#include "console/file_sum.h"
-#include "console/version.h"
+#include "format/file_sum.h"
+#include "platform/version.h"
 #include "tests/support/process.h"
 #include "tests/support/shell.h"
 #include "tests/support/test_environment.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_sum.h"
+#include "format/file_sum.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "console/version.h"
+#include "platform/version.h"
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;

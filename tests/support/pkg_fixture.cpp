@@ -13,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/le.h"
-#include "console/seal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/le.h"
+#include "format/seal.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/cp437.h"
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/seal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/seal.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "tests/support/temp_dir.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "tests/support/case_name.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/screen/page_view.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "tests/support/case_name.h"
 #include "tools/pkg_doc.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/screen.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/screen/page_view.h"
 

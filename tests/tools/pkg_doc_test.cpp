@@ -14,10 +14,10 @@
 #include <random>
 #include <string>
 
-#include "console/file_sum.h"
-#include "console/le.h"
-#include "console/seal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/file_sum.h"
+#include "format/le.h"
+#include "format/seal.h"
 #include "tests/support/fat_mount.h"
 #include "tests/support/files.h"
 #include "tests/support/pkg_fixture.h"

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "console/keys.h"
-#include "console/screen.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "tests/support/case_name.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"

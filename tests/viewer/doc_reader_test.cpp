@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "console/seal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/seal.h"
 #include "tests/support/pkg_fixture.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/language.h"

@@ -12,10 +12,10 @@
 #include <ostream>
 #include <string>
 
-#include "console/keys.h"
-#include "console/le.h"
-#include "console/screen.h"
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
+#include "format/le.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "screen_snapshot.h"
 #include "tests/support/case_name.h"
 #include "tests/support/viewer_fixture.h"

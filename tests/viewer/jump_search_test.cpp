@@ -10,11 +10,11 @@
 #include <random>
 #include <string>
 
-#include "console/keys.h"
-#include "console/le.h"
-#include "console/screen.h"
-#include "docformat/byte_scan.h"
-#include "docformat/doc_format.h"
+#include "format/byte_scan.h"
+#include "format/doc_format.h"
+#include "format/le.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "tests/support/case_name.h"
 #include "tests/support/search_reference.h"
 #include "tests/support/viewer_fixture.h"

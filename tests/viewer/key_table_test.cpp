@@ -5,8 +5,8 @@
 
 #include <ostream>
 
-#include "console/keys.h"
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
+#include "platform/keys.h"
 #include "tests/support/case_name.h"
 
 namespace {

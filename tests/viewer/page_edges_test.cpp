@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "screen_snapshot.h"
 #include "tests/support/case_name.h"
 #include "tests/support/viewer_fixture.h"

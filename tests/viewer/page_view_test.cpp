@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "tests/support/case_name.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/screen/viewer_state.h"

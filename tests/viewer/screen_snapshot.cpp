@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "platform/keys.h"
 
 // The marker (no command acts on F12).
 inline constexpr uint16_t kSnapshotKey = KEY_F12;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/dos_file.h"
-#include "console/keys.h"
-#include "console/windows/console_keys.h"
+#include "platform/dos_file.h"
+#include "platform/keys.h"
+#include "platform/windows/console_keys.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // keys are listed, and under which flags, the key table says.
 #include "viewer/commands/help.h"
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
 #include "viewer/store/language.h"

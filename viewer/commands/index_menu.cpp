@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "console/keys.h"
-#include "console/screen.h"
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
 #include "viewer/store/index_reader.h"

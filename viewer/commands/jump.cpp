@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "viewer/screen/input_fields.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/page_view.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/keys.h"
-#include "console/printer.h"
-#include "console/screen.h"
+#include "platform/keys.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
 #include "viewer/screen/input_fields.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"

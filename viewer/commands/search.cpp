@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "console/keys.h"
-#include "console/screen.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "viewer/screen/input_fields.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "console/screen.h"
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
+#include "platform/screen.h"
 #include "viewer/store/doc_reader.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "console/constants.h"
-#include "console/line_console.h"
-#include "console/screen.h"
+#include "platform/constants.h"
+#include "platform/line_console.h"
+#include "platform/screen.h"
 #include "viewer/screen/document_font.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "console/version.h"
+#include "platform/version.h"
 
 // The banner shows the release year in two digits.
 inline constexpr int kViewerReleaseDay = kReleaseDay;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "console/keys.h"
-#include "console/line_console.h"
-#include "console/masked_input.h"
-#include "console/screen.h"
+#include "platform/keys.h"
+#include "platform/line_console.h"
+#include "platform/masked_input.h"
+#include "platform/screen.h"
 #include "viewer/screen/window_primitives.h"
 
 namespace {

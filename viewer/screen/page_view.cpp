@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
 #include "viewer/store/doc_reader.h"

@@ -1,6 +1,6 @@
 #include "viewer/screen/screen_mode.h"
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "viewer/screen/movement.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"

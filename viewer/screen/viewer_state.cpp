@@ -3,7 +3,7 @@
 #include <cassert>
 #include <initializer_list>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 #include "viewer/screen/colours.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/wrap32.h"

@@ -20,8 +20,8 @@
 #pragma once
 #include <cstdint>
 
-#include "console/screen.h"
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
+#include "platform/screen.h"
 #include "viewer/store/page_geometry.h"
 
 inline constexpr int kMaxSearchText = 50;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/language.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "console/dos_file.h"
+#include "platform/dos_file.h"
 #include "viewer/store/line_ends.h"
 #include "viewer/store/page_geometry.h"
 #include "viewer/store/wrap32.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
 
 struct DocumentSource {
   char path[4096];          // the viewer's own executable, opened for every read

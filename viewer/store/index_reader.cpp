@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "console/dos_file.h"
-#include "console/le.h"
+#include "format/le.h"
+#include "platform/dos_file.h"
 #include "viewer/store/doc_reader.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "console/dos_file.h"
+#include "platform/dos_file.h"
 #include "viewer/store/doc_reader.h"
 
 LanguageTable gLanguage;

@@ -1,7 +1,7 @@
 // The viewer's interface texts, checked and decoded once at start-up.
 #pragma once
 
-#include "docformat/doc_format.h"
+#include "format/doc_format.h"
 
 extern LanguageTable gLanguage;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/page_geometry.h"
 #include "viewer/store/wrap32.h"

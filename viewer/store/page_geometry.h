@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "docformat/doc_format.h"  // kCR
+#include "format/doc_format.h"  // kCR
 
 // Text read for one page: the window pageWindow holds (followed by a zero byte).
 inline constexpr int kPageWindow = 4000;

@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/line_console.h"
-#include "console/seal.h"
-#include "docformat/byte_scan.h"
+#include "format/byte_scan.h"
+#include "format/seal.h"
+#include "platform/line_console.h"
+#include "platform/own_program.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"

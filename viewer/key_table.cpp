@@ -235,6 +235,8 @@ int dispatchKey(uint16_t key) {
 
 void runKeyLoop(void) {
   drawPage();
+  // A window too small from the start asks for more, as it does later, over the page.
+  if (!windowTooSmall()) onTerminalResize();
   for (;;) {
     if (dispatchKey(readKeyOrMouse())) return;
     // Esc in a window below the minimum leaves from whatever command took it.

@@ -191,7 +191,6 @@ void writeBytes(const char* data, int n) {
         while (gCon.column < next) putCell(' ');
         break;
       }
-      case '\a': emit("\a", 1); break;
       default: putCell(b); break;
     }
   }

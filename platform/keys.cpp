@@ -377,8 +377,8 @@ bool taken(uint16_t code) {
   return gFilterHook == nullptr || gFilterHook(code);
 }
 bool gSkippingSequence = false;  // dropping the rest of a sequence too long to wait for
-bool gReading = false;    // inside readBiosKey
-bool gWaitEnded = false;  // keysEndWait during this read
+bool gReading = false;           // inside readBiosKey
+bool gWaitEnded = false;         // keysEndWait during this read
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 

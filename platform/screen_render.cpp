@@ -218,7 +218,9 @@ bool noColorWanted(void) {
 uint8_t noColorAttr(uint8_t attr) {
   // Lightness of the sixteen colours, as they look: red, green and blue weighed, the
   // bright ones a step up.
-  auto light = [](int c) { return ((c & 4 ? 30 : 0) + (c & 2 ? 59 : 0) + (c & 1 ? 11 : 0)) * 2 / 3 + (c & 8 ? 33 : 0); };
+  auto light = [](int c) {
+    return ((c & 4 ? 30 : 0) + (c & 2 ? 59 : 0) + (c & 1 ? 11 : 0)) * 2 / 3 + (c & 8 ? 33 : 0);
+  };
   return light(attr >> 4) > light(attr & 0x0F) ? 0x70 : 0x07;
 }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 time_t mtimeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;

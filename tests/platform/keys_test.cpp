@@ -219,8 +219,8 @@ TEST(KeyDecoder, LoneEscAndPrefixesAtTheEndOfInput) {
       {"a bare X10 mouse prefix", "\x1b[M", true, 3, 0},
       {"an X10 prefix and one byte", "\x1b[M#", true, 4, 0},
       {"twenty parameters", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20~", true, 53, 0},
-      {"twenty parameters, no final byte yet", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20", true,
-       52, KEY_SEQUENCE_CUT},
+      {"twenty parameters, no final byte yet", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20", true, 52,
+       KEY_SEQUENCE_CUT},
   };
   for (const auto& c : cases) {
     uint16_t code;

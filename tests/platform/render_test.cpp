@@ -497,7 +497,8 @@ TEST(Render, WithoutColourOnlyPlainAndReverseVideo) {
   for (size_t at = s.find("\x1b["); at != std::string::npos; at = s.find("\x1b[", at + 1)) {
     size_t m = s.find_first_of("mHJKXSTlh", at + 2);
     ASSERT_NE(m, std::string::npos);
-    if (s[m] == 'm') EXPECT_TRUE(s.substr(at, m - at + 1) == "\x1b[0m" || s.substr(at, m - at + 1) == "\x1b[0;7m")
-        << s.substr(at, m - at + 1);
+    if (s[m] == 'm')
+      EXPECT_TRUE(s.substr(at, m - at + 1) == "\x1b[0m" || s.substr(at, m - at + 1) == "\x1b[0;7m")
+          << s.substr(at, m - at + 1);
   }
 }

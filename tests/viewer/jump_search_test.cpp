@@ -411,9 +411,14 @@ TEST_F(SearchScreen, DownAfterAFruitlessContinueMovesOneLine) {
 // Letters outside ASCII go into the field as their code page 437 bytes and are found
 // as such; one the code page lacks (and the text's code byte 0xFF) is refused aloud.
 TEST(SearchField, CodePageLettersAreSearchedForAndOthersBeep) {
-  std::string source = "Fran\xC3\xA7" "ais first\n";
+  std::string source =
+      "Fran\xC3\xA7"
+      "ais first\n";
   for (int i = 2; i < 58; i++) source += "Line " + std::to_string(i) + "\n";
-  source += "wird unterst\xC3\xBC" "tzt f\xC3\xBC" "r alle\n";
+  source +=
+      "wird unterst\xC3\xBC"
+      "tzt f\xC3\xBC"
+      "r alle\n";
   for (int i = 59; i < 80; i++) source += "Line " + std::to_string(i) + "\n";
   std::string doc = buildDocument("search_cp437", source);
   ASSERT_EQ(openDocument(doc, 25), 0);
@@ -547,8 +552,8 @@ TEST(SearchScan, LinearMatcherLanesAgreeWithTheSerialForm) {
     foldedPatternInit(&f, reinterpret_cast<const uint8_t*>(pat.data()), int32_t(pat.size()));
     for (int round = 0; round < 60; round++) {
       for (auto& b : data) b = "aAab"[rng() % (round % 2 ? 4 : 1)];
-      int32_t at = round < 20 ? 4096 * (1 + round % 12) - int32_t(round % 5) * int32_t(pat.size()) / 2
-                              : int32_t(rng() % 69000);
+      int32_t at =
+          round < 20 ? 4096 * (1 + round % 12) - int32_t(round % 5) * int32_t(pat.size()) / 2 : int32_t(rng() % 69000);
       // Only the pattern's own bytes below 'b' stay; the rest of the text cannot match.
       for (auto& b : data) b = b == 'b' && pat.find('b') == std::string::npos ? 'q' : b;
       if (round % 3) memcpy(data.data() + at, pat.data(), pat.size());
@@ -577,8 +582,13 @@ TEST(SearchScan, AdversarialPatternsAgreeWithThePlainSearch) {
   zeros.replace(9000, 2, "\0\0");
   zeros.replace(13000, 50, std::string(48, 'a') + "ba");
   const Text texts[] = {{"lines130", lines130}, {"withHit", withHit}, {"periodic", periodic}, {"zeros", zeros}};
-  const std::string patterns[] = {std::string(48, 'a') + "ba", std::string(50, 'a'), std::string(49, 'a') + "b",
-                                  "abababababababababababababababababababababababb", "ababb", "aab", "b"};
+  const std::string patterns[] = {std::string(48, 'a') + "ba",
+                                  std::string(50, 'a'),
+                                  std::string(49, 'a') + "b",
+                                  "abababababababababababababababababababababababb",
+                                  "ababb",
+                                  "aab",
+                                  "b"};
   for (const Text& t : texts) {
     std::string doc = buildDocument(std::string("scan_adversarial_") + t.name, t.text, {"--raw"});
     ASSERT_EQ(openDocument(doc, 25), 0);

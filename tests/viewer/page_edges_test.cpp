@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LongLines,
 struct LastPageCase {
   const char* name;
   int rows;
-  int fill;        // x's after each line's number
-  bool coloured;   // each line carries colour codes, which take bytes and no cells
+  int fill;       // x's after each line's number
+  bool coloured;  // each line carries colour codes, which take bytes and no cells
 };
 
 class LastPage : public PageEdges, public ::testing::WithParamInterface<LastPageCase> {};
@@ -172,16 +172,13 @@ TEST_P(LastPage, EndShowsTheLastLineAndDownStaysThere) {
   EXPECT_EQ(gViewer.topOffset, top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LastPage,
-                         ::testing::Values(LastPageCase{"Rows25Fill80", 25, 80, false},
-                                           LastPageCase{"Rows25Fill270", 25, 266, false},
-                                           LastPageCase{"Rows25Coloured", 25, 100, true},
-                                           LastPageCase{"Rows43Fill80", 43, 80, false},
-                                           LastPageCase{"Rows43Coloured", 43, 80, true},
-                                           LastPageCase{"Rows50Fill80", 50, 80, false},
-                                           LastPageCase{"Rows50Fill109", 50, 105, false},
-                                           LastPageCase{"Rows50Fill270", 50, 266, false},
-                                           LastPageCase{"Rows50Coloured", 50, 60, true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, LastPage,
+    ::testing::Values(LastPageCase{"Rows25Fill80", 25, 80, false}, LastPageCase{"Rows25Fill270", 25, 266, false},
+                      LastPageCase{"Rows25Coloured", 25, 100, true}, LastPageCase{"Rows43Fill80", 43, 80, false},
+                      LastPageCase{"Rows43Coloured", 43, 80, true}, LastPageCase{"Rows50Fill80", 50, 80, false},
+                      LastPageCase{"Rows50Fill109", 50, 105, false}, LastPageCase{"Rows50Fill270", 50, 266, false},
+                      LastPageCase{"Rows50Coloured", 50, 60, true}),
+    CaseName());
 
 }  // namespace

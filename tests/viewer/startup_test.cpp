@@ -276,10 +276,10 @@ TEST_F(SealedFailures, NoTerminalRefusesADocumentNotMarkedPrintable) {
     const char* name;
     std::string doc, inner, outer, why;  // the viewer's own redirection, the group's
   };
-  for (const Case& c : {Case{"to a file", good, " >" + shellQuote(out), "", "printable"},
-                        Case{"closed", good, " >&-", "", "printable"},
-                        Case{"through a pipe", good, "", " | cat >" + shellQuote(out), "printable"},
-                        Case{"with a password", locked, " >" + shellQuote(out), "", "password"}}) {
+  for (const Case& c :
+       {Case{"to a file", good, " >" + shellQuote(out), "", "printable"}, Case{"closed", good, " >&-", "", "printable"},
+        Case{"through a pipe", good, "", " | cat >" + shellQuote(out), "printable"},
+        Case{"with a password", locked, " >" + shellQuote(out), "", "password"}}) {
     runShell("rm -f " + shellQuote(out) + " " + shellQuote(err) + "; : >" + shellQuote(out));
     // The viewer's own status, also at the head of a pipe.
     runShell("{ " + shellQuote(c.doc) + " </dev/null" + c.inner + " 2>" + shellQuote(err) + "; echo $? >" +
@@ -296,8 +296,14 @@ TEST_F(SealedFailures, NoTerminalRefusesADocumentNotMarkedPrintable) {
 // The text through a pipe or into a file is byte for byte what dump --text --utf8 gives:
 // UTF-8, LF, the colour codes and hidden marks gone; status 0.
 TEST_F(SealedFailures, NoTerminalWritesThePlainTextOfAPrintableDocument) {
-  std::string source = "#\xFF" "E1Title#\xFF@@ in colour\nF\xC3\xBC" "r alle\n";
-  for (int i = 0; i < 3000; i++) source += "Line " + std::to_string(i) + " \xE2\x95\x90 !\xFF" "hidden\n";
+  std::string source =
+      "#\xFF"
+      "E1Title#\xFF@@ in colour\nF\xC3\xBC"
+      "r alle\n";
+  for (int i = 0; i < 3000; i++)
+    source += "Line " + std::to_string(i) +
+              " \xE2\x95\x90 !\xFF"
+              "hidden\n";
   std::string doc = buildDocument("noterm_print", source, {"--print", "--raw"});
   const std::string viaPipe = testTempDir() + "/plain.pipe", viaFile = testTempDir() + "/plain.file",
                     dumped = testTempDir() + "/plain.dump";

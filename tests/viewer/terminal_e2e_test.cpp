@@ -366,9 +366,14 @@ TEST_F(Terminal, NoColorDrawsNoColour) {
 // A letter outside ASCII typed in the search field is searched for as its code page
 // 437 byte; N then goes back to the hit before.
 TEST_F(Terminal, SearchForALetterOutsideAsciiAndBackWithN) {
-  static std::string doc = buildDocument("UMLAUT", "Fran\xC3\xA7" "ais\nLine 2\nf\xC3\xBC" "r one\n" +
-                                                       std::string("Line 4\n") + "und f\xC3\xBC" "r zwei\n" +
-                                                       numberedLines(40));
+  static std::string doc = buildDocument("UMLAUT",
+                                         "Fran\xC3\xA7"
+                                         "ais\nLine 2\nf\xC3\xBC"
+                                         "r one\n" +
+                                             std::string("Line 4\n") +
+                                             "und f\xC3\xBC"
+                                             "r zwei\n" +
+                                             numberedLines(40));
   Tmux t(80, 25);
   ASSERT_TRUE(t.opens("./UMLAUT.EXE", "Page 1 of"));
   t.keys("s");

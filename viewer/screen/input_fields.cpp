@@ -37,9 +37,7 @@ bool takesChar(int mode, uint16_t key) {
 }
 
 // A character the text field cannot hold: said, not dropped silently.
-bool refusedChar(int mode, uint16_t key) {
-  return mode != 1 && (key == KEY_NOT_IN_CP437 || key == 0x00FF);
-}
+bool refusedChar(int mode, uint16_t key) { return mode != 1 && (key == KEY_NOT_IN_CP437 || key == 0x00FF); }
 
 }  // namespace
 

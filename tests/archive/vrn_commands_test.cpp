@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string masks(size_t n) { return std::string(n, '\xFE'); }
-
 std::string padTo(std::string s, size_t column) {
   if (s.size() < column - 1) s.append(column - 1 - s.size(), ' ');
   return s;

@@ -16,6 +16,8 @@ endif
 # package; TEST_PACKAGES is what make test adds.
 RUN_PACKAGES  := cmake g++ make pkg-config
 RUN_PACKAGES  += libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev libgumbo-dev
+# The Unicode tables generated at build time.
+RUN_PACKAGES  += python3 unicode-data
 # The test suite and the benchmarks.
 TEST_PACKAGES := libgtest-dev libbenchmark-dev
 # The viewer in a real terminal.

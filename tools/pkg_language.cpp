@@ -71,7 +71,7 @@ void defaultLanguage(LanguageTable* t) {
   }
 }
 
-int loadLanguageFile(const char* path, LanguageTable* t) {
+int loadLanguageFile(const char* path, LanguageTable* t, bool utf8) {
   std::vector<uint8_t> data;
   if (readWholeFile(path, &data) != 0) return -1;
   bool seen[kLanguageEntries] = {};
@@ -100,13 +100,14 @@ int loadLanguageFile(const char* path, LanguageTable* t) {
     seen[e] = true;
     std::string cp, what;
     int col = 0;
-    if (utf8LineToCp437(text.data() + eq + 1, text.size() - eq - 1, &cp, &col, &what) != 0) {
+    if (utf8LineToText(text.data() + eq + 1, text.size() - eq - 1, utf8, &cp, &col, &what) != 0) {
       pkgError("%s: line %d, column %d: %s", path, line, int(eq) + 1 + col, what.c_str());
       return -1;
     }
     int size = kLanguageLayout[e].size;
     if (cp.size() > size_t(size)) {
-      pkgError("%s: line %d: %s is %zu characters long; at most %d fit", path, line, name.c_str(), cp.size(), size);
+      pkgError("%s: line %d: %s is %zu %s long; at most %d fit", path, line, name.c_str(), cp.size(),
+               utf8 ? "bytes" : "characters", size);
       return -1;
     }
     char* slot = languageSlot(t, e);

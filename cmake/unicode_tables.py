@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Writes the viewer's Unicode tables from the Unicode data files: cell widths and
+simple case folding, as sorted arrays a binary search reads.
+
+usage: unicode_tables.py UNICODE_DIR OUTPUT.inc"""
+import os
+import sys
+
+
+def ranges_of(points):
+    out = []
+    for p in sorted(points):
+        if out and out[-1][1] + 1 == p:
+            out[-1][1] = p
+        else:
+            out.append([p, p])
+    return out
+
+
+def main():
+    src, dst = sys.argv[1], sys.argv[2]
+    wide, zero = set(), set()
+    with open(os.path.join(src, "EastAsianWidth.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if not line:
+                continue
+            cps, prop = [x.strip() for x in line.split(";")]
+            if prop not in ("W", "F"):
+                continue
+            lo, _, hi = cps.partition("..")
+            wide.update(range(int(lo, 16), int(hi or lo, 16) + 1))
+    first = None
+    with open(os.path.join(src, "UnicodeData.txt"), encoding="utf-8") as f:
+        for line in f:
+            fields = line.split(";")
+            cp, name, cat = int(fields[0], 16), fields[1], fields[2]
+            if name.endswith(", First>"):
+                first = cp
+                continue
+            span = range(first, cp + 1) if name.endswith(", Last>") else range(cp, cp + 1)
+            first = None
+            # Marks join the character before them; format characters (zero-width
+            # spaces and joiners, the bidi controls, the byte order mark) take no cell.
+            if cat in ("Mn", "Me", "Cf"):
+                zero.update(span)
+    # Hangul vowels and finals that follow a leading consonant share its cells.
+    zero.update(range(0x1160, 0x1200))
+    zero.update(range(0xD7B0, 0xD800))
+    wide -= zero
+    folds = []
+    with open(os.path.join(src, "CaseFolding.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if not line:
+                continue
+            code, status, mapping = [x.strip() for x in line.split(";")[:3]]
+            if status in ("C", "S"):
+                folds.append((int(code, 16), int(mapping, 16)))
+    folds.sort()
+    with open(dst + ".tmp", "w", encoding="ascii") as out:
+        out.write("// Generated at build time by cmake/unicode_tables.py from %s.\n" % src)
+        out.write("// Characters of two cells (East Asian Wide and Fullwidth).\n")
+        out.write("const UnicodeRange kWideRanges[] = {\n")
+        for lo, hi in ranges_of(wide):
+            out.write("    {0x%X, 0x%X},\n" % (lo, hi))
+        out.write("};\n// Characters of no cell (marks, format characters, Hangul vowels and finals).\n")
+        out.write("const UnicodeRange kZeroWidthRanges[] = {\n")
+        for lo, hi in ranges_of(zero):
+            out.write("    {0x%X, 0x%X},\n" % (lo, hi))
+        out.write("};\n// Simple case folding (statuses C and S).\n")
+        out.write("const UnicodeFold kCaseFolds[] = {\n")
+        for a, b in folds:
+            out.write("    {0x%X, 0x%X},\n" % (a, b))
+        out.write("};\n")
+    os.replace(dst + ".tmp", dst)
+
+
+if __name__ == "__main__":
+    main()

@@ -15,6 +15,7 @@
 #include "format/le.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/search_reference.h"
 #include "tests/support/viewer_fixture.h"
@@ -381,20 +382,20 @@ class SearchScreen : public DocumentTest {
 
 TEST_F(SearchScreen, EscInThePromptPutsTheScreenBack) {
   pressKeys({KEY_PGDN});
-  std::vector<uint8_t> before(screenMemory(), screenMemory() + 80 * 50 * 2);
+  std::vector<uint8_t> before = screenBytes();
   command('s', {keyOf('a'), keyOf('b'), kEsc});
-  EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 80 * 50 * 2), before);
+  EXPECT_EQ(screenBytes(), before);
   EXPECT_STREQ(gViewer.searchText, "ab");
   EXPECT_FALSE(screenCursorVisible());
 }
 
 TEST_F(SearchScreen, NotFoundWaitsForAKeyAndKeepsThePage) {
-  std::vector<uint8_t> before(screenMemory(), screenMemory() + 80 * 50 * 2);
+  std::vector<uint8_t> before = screenBytes();
   // The key after Enter answers the message and is not acted on.
   command('s', {keyOf('Q'), keyOf('q'), kEnter, KEY_PGDN});
   EXPECT_EQ(gViewer.searchHit, -1);
   EXPECT_EQ(gViewer.topLine, 1);
-  EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 80 * 50 * 2), before);
+  EXPECT_EQ(screenBytes(), before);
   EXPECT_STREQ(gViewer.searchText, "qq");
 }
 

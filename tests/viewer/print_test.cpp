@@ -16,6 +16,7 @@
 
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
@@ -41,10 +42,7 @@ std::string storedLines(int a, int b, bool lastEnded) {
   return s;
 }
 
-std::vector<uint8_t> screenCells(void) {
-  const uint8_t* m = screenMemory();
-  return std::vector<uint8_t>(m, m + kScreenCols * kScreenMaxRows * 2);
-}
+std::vector<uint8_t> screenCells(void) { return screenBytes(); }
 
 // Every port switched off, and a spooler that is not there for LPT1's default.
 void clearPorts(void) {

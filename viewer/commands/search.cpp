@@ -140,7 +140,7 @@ void highlight(int row, int column, int length) {
   int right = column + length - 1 > kScreenCols ? kScreenCols : column + length - 1;
   if (column < 1 || right < column) return;
   screenGetRect(column, row, right, row, gScratch.screenSave);
-  for (int i = 0; i <= right - column; i++) gScratch.screenSave[i * 2 + 1] = attrOf(v.barTextColor, v.barBackColor);
+  for (int i = 0; i <= right - column; i++) gScratch.screenSave[i].attr = attrOf(v.barTextColor, v.barBackColor);
   screenPutRect(column, row, right, row, gScratch.screenSave);
 }
 

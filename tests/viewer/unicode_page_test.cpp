@@ -1,0 +1,153 @@
+// A UTF-8 document on the headless screen: every character in its cells (wide ones in
+// two, marks on their base, zero-width controls in none), the right edge and the
+// sideways shift cutting a wide character to a blank, the larger page window, and the
+// movements giving the same positions as for the same text in code page 437.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "tests/support/case_name.h"
+#include "tests/support/viewer_fixture.h"
+#include "viewer/screen/page_view.h"
+#include "viewer/screen/viewer_state.h"
+
+namespace {
+
+using vrn_test::PrintTo;
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; i++) r += s;
+  return r;
+}
+
+class Utf8Page : public DocumentTest {
+ protected:
+  void open(const std::string& source, int rows = 25, std::vector<std::string> options = {}) {
+    options.insert(options.begin(), {"--encoding", "utf-8", "--title", "日本語の文書"});
+    openSource("utf8page", source, options, rows);
+  }
+};
+
+TEST_F(Utf8Page, EveryCharacterTakesItsCells) {
+  open("日本語のテキスト\nПривет, мир\ne\xCC\x81t\xC3\xA9 a\xE2\x80\x8B" "b\nabc\n");
+  EXPECT_EQ(screenText(1, 35, 46), "日本語の文書") << "the title centred by its cells";
+  EXPECT_EQ(screenCellAt(35, 1)->part, CELL_LEAD);
+  EXPECT_EQ(screenText(2, 1, 16), "日本語のテキスト");
+  EXPECT_EQ(screenCodeAt(1, 2), 0x65E5u);
+  EXPECT_EQ(screenCellAt(1, 2)->part, CELL_LEAD);
+  EXPECT_EQ(screenCellAt(2, 2)->part, CELL_TRAIL);
+  EXPECT_EQ(screenCodeAt(3, 2), 0x672Cu) << "the second character starts in column 3";
+  EXPECT_EQ(screenText(3, 1, 11), "Привет, мир");
+  // The acute joins its e; the zero-width space takes no cell.
+  EXPECT_EQ(screenText(4, 1, 6), "e\xCC\x81t\xC3\xA9 ab");
+  EXPECT_EQ(screenCellAt(1, 4)->marks[0], 0x301u);
+  EXPECT_EQ(screenCodeAt(6, 4), uint32_t('b'));
+  EXPECT_EQ(screenText(5, 1, 3), "abc");
+}
+
+struct EdgeCase {
+  const char* name;
+  std::string line;
+  int shift;
+  int column;        // a column to look at
+  uint32_t ch;       // the character there (0xBB the right marker, 0xAB the left one)
+  CellPart part;
+};
+
+class Utf8Edges : public DocumentTestWithParam<EdgeCase> {};
+
+TEST_P(Utf8Edges, AWideCharacterCutByAnEdgeIsABlank) {
+  const EdgeCase& c = GetParam();
+  // Raw, so that a line may run past the 137 cells the layout keeps.
+  openSource("edges", c.line + "\r\nnext\r\n", {"--raw", "--encoding", "utf-8"});
+  for (int i = 0; i < c.shift; i++) pressKeys({KEY_RIGHT});
+  ASSERT_EQ(gViewer.columnShift, c.shift);
+  EXPECT_EQ(screenCodeAt(c.column, 2), c.ch) << screenText(2);
+  EXPECT_EQ(screenCellAt(c.column, 2)->part, c.part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Edges,
+    testing::Values(
+        // 40 wide characters fill the 80 columns exactly: no marker, the last one whole.
+        EdgeCase{"FortyWideFitExactly", repeat("語", 40), 0, 79, 0x8A9E, CELL_LEAD},
+        EdgeCase{"FortyWideLastTrail", repeat("語", 40), 0, 80, 0, CELL_TRAIL},
+        // One more: the marker takes column 80, so the character in 79-80 loses its
+        // right half and shows as a blank.
+        EdgeCase{"FortyOneWideMarker", repeat("語", 41), 0, 80, 0xBB, CELL_SINGLE},
+        EdgeCase{"FortyOneWideCutToBlank", repeat("語", 41), 0, 79, ' ', CELL_SINGLE},
+        // Narrow then wide straddling 80/81: the marker covers it.
+        EdgeCase{"StraddleAtTheRightEdge", repeat("a", 79) + "語語", 0, 80, 0xBB, CELL_SINGLE},
+        // Shifted by one: the marker in column 1 covers the first character's right
+        // half; the second character starts whole in column 2.
+        EdgeCase{"ShiftOneMarker", repeat("語", 50), 1, 1, 0xAB, CELL_SINGLE},
+        EdgeCase{"ShiftOneNextWhole", repeat("語", 50), 1, 2, 0x8A9E, CELL_LEAD},
+        // Shifted by two: the marker covers a left half, whose right half in column 2
+        // is a blank.
+        EdgeCase{"ShiftTwoHalfBlank", repeat("語", 50), 2, 2, ' ', CELL_SINGLE},
+        EdgeCase{"ShiftTwoNextWhole", repeat("語", 50), 2, 3, 0x8A9E, CELL_LEAD},
+        // Cells beyond the 137th are dropped: a wide character in 137-138 is a blank.
+        EdgeCase{"LastCellOfTheLine", repeat("a", 136) + "語", 56, 80, 0xBB, CELL_SINGLE},
+        EdgeCase{"CutAtTheLineLimit", repeat("a", 136) + "語", 56, 79, 'a', CELL_SINGLE}),
+    CaseName());
+
+TEST_F(Utf8Page, TheWindowHoldsAWholeTallPageOfLongLines) {
+  // 150 lines of 130 Cyrillic letters: 262 bytes each, far more than 4000 bytes a page.
+  std::string text;
+  for (int i = 1; i <= 150; i++) text += std::to_string(i) + " " + repeat("ж", 126) + "\n";
+  open(text, 50);
+  EXPECT_EQ(screenText(2, 1, 3), "1 ж");
+  EXPECT_EQ(screenText(49, 1, 4), "48 ж") << "the 48th line is on the last text row";
+  pressKeys({KEY_PGDN});
+  EXPECT_EQ(gViewer.topLine, 48);
+  EXPECT_EQ(screenText(2, 1, 4), "48 ж");
+  pressKeys({KEY_END});
+  EXPECT_EQ(screenText(48, 1, 5), "150 ж") << "the last page ends with the empty last line";
+  pressKeys({KEY_PGUP, KEY_PGUP, KEY_PGUP});
+  EXPECT_EQ(gViewer.topLine, 1);
+  EXPECT_EQ(screenText(2, 1, 3), "1 ж");
+}
+
+TEST_F(Utf8Page, DownThenUpGivesBackTheFirstScreen) {
+  // Lines long in bytes (up to 135 wide characters cut to 68 cells, 3 bytes each) and
+  // short ones, so that Up needs the larger look-back.
+  std::string text;
+  for (int i = 1; i <= 80; i++) text += std::to_string(i) + (i % 3 ? repeat("語", 60) : repeat("é", 130)) + "\n";
+  open(text);
+  std::vector<std::string> first;
+  for (int y = 2; y <= 24; y++) first.push_back(screenText(y));
+  for (int i = 0; i < 70; i++) pressKeys({KEY_DOWN});
+  EXPECT_EQ(gViewer.topLine, 59);
+  for (int i = 0; i < 70; i++) pressKeys({KEY_UP});
+  EXPECT_EQ(gViewer.topLine, 1);
+  for (int y = 2; y <= 24; y++) EXPECT_EQ(screenText(y), first[size_t(y - 2)]) << "row " << y;
+}
+
+// The same keys on the same text stored in either encoding land on the same lines.
+TEST(BothEncodings, MovementsGiveTheSamePositions) {
+  std::string text;
+  for (int i = 1; i <= 200; i++) text += "line " + std::to_string(i) + " " + repeat("w", i % 120) + "\n";
+  const std::vector<uint16_t> keys = {KEY_DOWN, KEY_PGDN, KEY_PGDN, KEY_UP, KEY_END,  KEY_PGUP,
+                                      KEY_UP,   KEY_HOME, KEY_DOWN, KEY_RIGHT, KEY_PGDN, KEY_UP};
+  std::vector<std::vector<int32_t>> seen[2];
+  std::vector<std::string> rows[2];
+  for (int e = 0; e < 2; e++) {
+    std::string doc = buildDocument(e ? "utf8moves" : "cp437moves", text, {"--encoding", e ? "utf-8" : "cp437"});
+    ASSERT_EQ(openDocument(doc, 25), 0);
+    drawPage();
+    for (uint16_t k : keys) {
+      pressKeys({k});
+      seen[e].push_back({gViewer.topLine, gViewer.topOffset - gViewer.textStart, gViewer.columnShift});
+      rows[e].push_back(screenRow(2) + screenRow(24));
+    }
+    closeDocument();
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(rows[0], rows[1]);
+}
+
+}  // namespace

@@ -31,6 +31,9 @@ enum : uint16_t {
   KEY_F12 = 0x8600,
   KEY_ALT_P = 0x1900,
   KEY_CTRL_P = 0x1910,
+  // A typed character that code page 437 lacks (Cyrillic, CJK, ...): no BIOS code holds
+  // it, keysTypedCharacter gives it.
+  KEY_TEXT_CHAR = 0xEF00,
   // Mouse reports, above every BIOS code: the wheel, one code per notch, and a left
   // click, which carries its cell (mouseClickKey). Only readKeyOrMouse returns them.
   KEY_WHEEL_UP = 0xFFF0,
@@ -94,6 +97,9 @@ constexpr uint16_t keyOf(uint8_t ascii) {
 // `final` set no more bytes will follow, so a prefix decodes on its own (a lone ESC is
 // Esc). `altPrefix` lets ESC + character mean Alt + that key (terminals only).
 int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t* code);
+// The Unicode character of the last key decoded as a typed character beyond ASCII (its
+// code page 437 byte or KEY_TEXT_CHAR); 0 before any.
+uint32_t keysTypedCharacter(void);
 
 // Chooses the source once: the terminal in raw mode when stdin is one, else stdin
 // as a byte stream (LF is Enter, end of input is Esc).

@@ -55,6 +55,14 @@ uint32_t unicodeFold(uint32_t cp) {
   return cp;
 }
 
+int unicodeFoldVariants(uint32_t folded, uint32_t* out, int cap) {
+  int n = 0;
+  if (unicodeFold(folded) == folded && n < cap) out[n++] = folded;
+  for (const UnicodeFold& f : kCaseFolds)
+    if (f.to == folded && n < cap) out[n++] = f.from;
+  return n;
+}
+
 int encodeUtf8(uint32_t cp, char out[4]) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {

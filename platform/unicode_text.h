@@ -15,6 +15,9 @@ bool unicodeIsMark(uint32_t codePoint);
 // Simple case folding (CaseFolding.txt, statuses C and S): one character for one, so a
 // folded text keeps its length in characters. Characters without folding are returned.
 uint32_t unicodeFold(uint32_t codePoint);
+// The characters whose folding is `folded` (itself included when it folds to itself),
+// at most cap of them; their number.
+int unicodeFoldVariants(uint32_t folded, uint32_t* out, int cap);
 // UTF-8 of one scalar value (an invalid one as U+FFFD); its length, 1 to 4.
 int encodeUtf8(uint32_t codePoint, char out[4]);
 // Cells of a UTF-8 text up to its end or n bytes; an invalid byte counts as one cell.

@@ -251,9 +251,23 @@ TEST(KeyDecoder, MalformedUtf8IsSkippedNotStuck) {
   const uint8_t cut[] = {0xC3};
   EXPECT_EQ(decodeKey(cut, 1, false, true, &code), 0);
   EXPECT_EQ(decodeKey(cut, 1, true, true, &code), 1);
-  const uint8_t noGlyph[] = {0xE2, 0x82, 0xAC};  // the euro sign
-  EXPECT_EQ(decodeKey(noGlyph, 3, true, true, &code), 3);
-  EXPECT_EQ(code, 0);
+}
+
+// A character code page 437 lacks is still typed: the field of a UTF-8 document takes it.
+TEST(KeyDecoder, CharacterWithoutACodePage437Glyph) {
+  uint16_t code;
+  const uint8_t euro[] = {0xE2, 0x82, 0xAC};
+  EXPECT_EQ(decodeKey(euro, 3, true, true, &code), 3);
+  EXPECT_EQ(code, KEY_TEXT_CHAR);
+  EXPECT_EQ(keysTypedCharacter(), 0x20ACu);
+  const uint8_t kana[] = {0xE3, 0x81, 0x82};  // あ
+  EXPECT_EQ(decodeKey(kana, 3, true, true, &code), 3);
+  EXPECT_EQ(code, KEY_TEXT_CHAR);
+  EXPECT_EQ(keysTypedCharacter(), 0x3042u);
+  const uint8_t umlaut[] = {0xC3, 0xA4};  // ä has its byte 0x84
+  EXPECT_EQ(decodeKey(umlaut, 2, true, true, &code), 2);
+  EXPECT_EQ(code, 0x84);
+  EXPECT_EQ(keysTypedCharacter(), 0xE4u);
 }
 
 TEST(KeyDecoder, ScanCodesOfTheUsLayout) {

@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "tests/support/case_name.h"
 #include "tests/support/viewer_fixture.h"
+#include "viewer/commands/search.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 
@@ -125,6 +126,78 @@ TEST_F(Utf8Page, DownThenUpGivesBackTheFirstScreen) {
   for (int i = 0; i < 70; i++) pressKeys({KEY_UP});
   EXPECT_EQ(gViewer.topLine, 1);
   for (int y = 2; y <= 24; y++) EXPECT_EQ(screenText(y), first[size_t(y - 2)]) << "row " << y;
+}
+
+struct FoldCase {
+  const char* name;
+  const char* typed;  // the search text as typed
+  int line;           // the line found (0: none)
+  int column;         // its screen column
+  int cells;          // the highlighted cells
+};
+
+class Utf8Search : public DocumentTestWithParam<FoldCase> {};
+
+const char kScripts[] =
+    "first line\n"
+    "Здесь написано: привет, мир\n"
+    "Η σοφία των αρχαίων\n"
+    "Große Straße\n"
+    "表示は日本語で、検索も日本語\n"
+    "ŁÓDŹ and Ğ and Ő\n"
+    "tail\n";
+
+TEST_P(Utf8Search, FindsByCaseFoldingAndHighlightsTheCells) {
+  const FoldCase& c = GetParam();
+  openSource("scripts", kScripts, {"--encoding", "utf-8"});
+  snprintf(gViewer.searchText, sizeof gViewer.searchText, "%s", c.typed);
+  static const uint16_t kAccept[] = {KEY_ENTER, KEY_ESC};
+  keysUseQueue(kAccept, 2);  // the prompt offers the text; Enter takes it
+  pressKeys({keyOf('s')});
+  if (c.line == 0) {
+    EXPECT_EQ(gViewer.searchHit, SEARCH_NOT_FOUND);
+    return;
+  }
+  ASSERT_EQ(gViewer.searchHit, SEARCH_SHOWN);
+  // The text fits on one page: every line keeps its row.
+  int row = c.line + 1;
+  EXPECT_EQ(gViewer.matchColumn, c.column);
+  uint8_t bar = uint8_t(gViewer.barBackColor * 16 + gViewer.barTextColor);
+  for (int x = 1; x <= 80; x++)
+    EXPECT_EQ(screenAttrAt(x, row) == bar, x >= c.column && x < c.column + c.cells) << "column " << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Search,
+    testing::Values(FoldCase{"CyrillicUpperFindsLower", "ПРИВЕТ", 2, 17, 6},
+                    FoldCase{"CyrillicMixed", "ЗдЕсЬ", 2, 1, 5},
+                    FoldCase{"GreekWithTonos", "ΣΟΦΊΑ", 3, 3, 5},
+                    FoldCase{"SharpSIsNotDoubleS", "STRASSE", 0, 0, 0},
+                    FoldCase{"SharpSItself", "STRAßE", 4, 7, 6},
+                    FoldCase{"JapaneseAfterWideCharacters", "日本語", 5, 7, 6},
+                    FoldCase{"JapaneseSecondOnLineNotFirst", "検索", 5, 17, 4},
+                    FoldCase{"LatinExtended", "łódź AND ğ AND ő", 6, 1, 16},
+                    FoldCase{"AsciiStillFolds", "TAIL", 7, 1, 4}),
+    CaseName());
+
+TEST(Utf8Search, FindTextMatchesTheReferenceAcrossBlockEnds) {
+  // A match cut by every possible block end: the text is long enough to span blocks.
+  std::string text;
+  for (int i = 0; i < 40000; i++) text += i % 997 ? "шум " : "ПРИВЕТ ";
+  std::string doc = buildDocument("blocks", text + "\n", {"--raw", "--encoding", "utf-8"});
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  const int32_t end = gViewer.textStart + gViewer.textLength;
+  int32_t at = gViewer.textStart, n = 0;
+  for (;;) {
+    int32_t hit = findTextUtf8(at, end, "привет");
+    if (hit < 0) break;
+    size_t want = text.find("ПРИВЕТ", size_t(at - gViewer.textStart));
+    ASSERT_EQ(size_t(hit - gViewer.textStart), want);
+    at = hit + 1;
+    n++;
+  }
+  EXPECT_EQ(n, 41);
+  closeDocument();
 }
 
 // The same keys on the same text stored in either encoding land on the same lines.

@@ -5,6 +5,7 @@
 #include "format/byte_scan.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/unicode_text.h"
 #include "viewer/screen/input_fields.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"
@@ -29,6 +30,34 @@ int64_t windowAfter(int64_t from, int64_t at) { return from + ((at - from) / kPa
 
 uint8_t lowerCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
 
+// The scan's view of [from, end): gBlock holds `have` bytes from `base` on, the reader
+// stands at readAt.
+struct BlockScan {
+  TextReader r;
+  int64_t base;
+  int32_t have;
+  int64_t readAt;
+  int32_t end;
+};
+
+// Keeps the bytes from `keep` on at the front of gBlock, fills it up and zero-pads
+// it; true when nothing follows (what lies past the data reads as zero).
+bool refillBlock(BlockScan* s, int64_t keep) {
+  if (keep > s->base + s->have) keep = s->base + s->have;
+  int32_t drop = int32_t(keep - s->base);
+  memmove(gBlock, gBlock + drop, size_t(s->have - drop));
+  s->have -= drop;
+  s->base = keep;
+  int64_t left = int64_t(s->end) - s->readAt;
+  int32_t want = left < kSearchBlock - s->have ? int32_t(left) : kSearchBlock - s->have;
+  int32_t got = want > 0 ? textReaderRead(&s->r, gBlock + s->have, want) : 0;
+  if (got < 0) got = 0;
+  s->have += got;
+  s->readAt += got;
+  memset(gBlock + s->have, 0, kPad);
+  return got < want || s->readAt >= s->end;
+}
+
 }  // namespace
 
 int32_t findText(int32_t from, int32_t end, const char* text) {
@@ -37,29 +66,15 @@ int32_t findText(int32_t from, int32_t end, const char* text) {
   // Windows before the start of the file (a damaged header) read as nothing.
   if (from < 0) from = int32_t(from + (int64_t(-from) + kPageWindow - 1) / kPageWindow * kPageWindow);
   if (len < 1 || len > kMaxSearchText || int64_t(end) - from < len) return -1;
-  TextReader r;
-  if (textReaderOpen(&r, from) != 0) return -1;
-  int64_t base = from;    // offset of gBlock[0]
-  int32_t have = 0;       // bytes held from base on
-  int64_t next = from;    // first position not yet decided
-  int64_t readAt = from;  // offset of the next byte the reader gives
+  BlockScan s = {{}, from, 0, from, end};
+  if (textReaderOpen(&s.r, from) != 0) return -1;
+  int64_t next = from;  // first position not yet decided
   int32_t found = -1;
   for (;;) {
     // Keep the undecided tail (at most len - 1 bytes) at the front, then fill up.
-    int64_t keep = next < base + have ? next : base + have;
-    int32_t drop = int32_t(keep - base);
-    memmove(gBlock, gBlock + drop, size_t(have - drop));
-    have -= drop;
-    base = keep;
-    int64_t left = int64_t(end) - readAt;
-    int32_t want = left < kSearchBlock - have ? int32_t(left) : kSearchBlock - have;
-    int32_t got = want > 0 ? textReaderRead(&r, gBlock + have, want) : 0;
-    if (got < 0) got = 0;
-    have += got;
-    readAt += got;
-    memset(gBlock + have, 0, kPad);
-    // Nothing follows: what lies past the data reads as zero.
-    bool last = got < want || readAt >= end;
+    bool last = refillBlock(&s, next);
+    const int64_t base = s.base;
+    const int32_t have = s.have;
     int32_t limit = last ? have : have - (len - 1);
     int64_t i = next - base;
     while (i < limit) {
@@ -82,7 +97,79 @@ int32_t findText(int32_t from, int32_t end, const char* text) {
     next = base + i;
     if (found >= 0 || last) break;
   }
-  textReaderClose(&r);
+  textReaderClose(&s.r);
+  return found;
+}
+
+namespace {
+
+// The characters of a UTF-8 text folded (simple case folding), at most `cap`.
+int foldedCharacters(const char* text, uint32_t* out, int cap) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  size_t n = strlen(text);
+  int count = 0;
+  for (size_t i = 0; i < n && count < cap;) {
+    uint32_t ch = 0xFFFD;
+    int used = decodeUtf8(p + i, n - i, &ch);
+    if (used <= 0) used = 1, ch = 0xFFFD;
+    out[count++] = unicodeFold(ch);
+    i += size_t(used);
+  }
+  return count;
+}
+
+// Does the folded text match at data[0..]? (data is zero-padded behind what it holds.)
+bool matchesUtf8At(const uint8_t* data, int32_t have, const uint32_t* want, int count) {
+  int32_t i = 0;
+  for (int k = 0; k < count; k++) {
+    if (i >= have) return false;
+    uint32_t ch = 0xFFFD;
+    int used = decodeUtf8(data + i, size_t(have - i), &ch);
+    if (used <= 0) return false;
+    if (unicodeFold(ch) != want[k]) return false;
+    i += used;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t findTextUtf8(int32_t from, int32_t end, const char* text) {
+  uint32_t want[kMaxSearchText];
+  const int count = foldedCharacters(text, want, kMaxSearchText);
+  if (from < 0) from = 0;
+  if (count < 1 || int64_t(end) - from < 1) return -1;
+  // A match of `count` characters takes at most 4 bytes each: that much of a block's
+  // end waits for the next block.
+  const int32_t tail = 4 * count;
+  BlockScan s = {{}, from, 0, from, end};
+  if (textReaderOpen(&s.r, from) != 0) return -1;
+  int64_t next = from;
+  int32_t found = -1;
+  // Only the first bytes of the characters that fold to the first one can start a
+  // match: every other byte is stepped over at once.
+  bool starts[256] = {};
+  uint32_t variants[8];
+  for (int k = 0, n = unicodeFoldVariants(want[0], variants, 8); k < n; k++) {
+    char u[4];
+    encodeUtf8(variants[k], u);
+    starts[uint8_t(u[0])] = true;
+  }
+  for (;;) {
+    bool last = refillBlock(&s, next);
+    int32_t limit = last ? s.have : s.have - tail;
+    int32_t i = int32_t(next - s.base);
+    for (; i < limit; i++) {
+      if (!starts[gBlock[i]]) continue;
+      if (matchesUtf8At(gBlock + i, s.have - i, want, count)) {
+        found = int32_t(s.base + i);
+        break;
+      }
+    }
+    next = s.base + i;
+    if (found >= 0 || last) break;
+  }
+  textReaderClose(&s.r);
   return found;
 }
 
@@ -111,6 +198,7 @@ int32_t cellsBefore(int32_t lineStart, int32_t hit) {
   // The bytes behind the hit too, so a code that begins just before it is recognised.
   memset(gBlock, 0, size_t(n) + 4 + 1);
   readTextAt(lineStart, n + 4, gBlock);
+  const bool utf8 = documentIsUtf8();
   int32_t cells = 0;
   for (int32_t i = 0; i < n; i++) {
     uint8_t b = gBlock[i], next = gBlock[i + 1];
@@ -118,7 +206,13 @@ int32_t cellsBefore(int32_t lineStart, int32_t hit) {
     else if (b == '!' && next == 0xFF) i++;
     else if (b == '#' && next == 0xFF) i += 3;
     else if (b == 0xFF && next == '#') i++;
-    else cells++;
+    else if (utf8 && b >= 0x80) {
+      uint32_t ch = 0xFFFD;
+      int used = decodeUtf8(gBlock + i, size_t(n - i), &ch);
+      if (used <= 0) used = 1, ch = 0xFFFD;
+      cells += unicodeCellWidth(ch);
+      i += used - 1;
+    } else cells++;
   }
   return cells;
 }
@@ -127,10 +221,11 @@ int32_t cellsBefore(int32_t lineStart, int32_t hit) {
 // before that one, looked for in the 274 bytes that end 4 bytes before the found line.
 int32_t lineAbove(int32_t lineStart) {
   const ViewerState& v = gViewer;
-  const int32_t at = sub32(lineStart, kLineUpBack);
-  int32_t cr = lastLineEndBefore(sub32(lineStart, kLineUpBack - kLineLimit));
+  const PageGeometry& g = documentGeometry();
+  const int32_t at = sub32(lineStart, g.lineUpBack);
+  int32_t cr = lastLineEndBefore(sub32(lineStart, g.lineUpBack - g.lineLimit));
   if (cr >= at && cr >= v.textStart) return add32(cr, 2);
-  int32_t top = sub32(lineStart, kLineUpBack - 1);
+  int32_t top = sub32(lineStart, g.lineUpBack - 1);
   return top < v.textStart ? v.textStart : top;
 }
 
@@ -146,7 +241,8 @@ void highlight(int row, int column, int length) {
 
 void showHit(int32_t hit, int32_t from) {
   ViewerState& v = gViewer;
-  const int32_t len = int32_t(strlen(v.searchText));
+  // The match's cells: its characters' widths (folding keeps them).
+  const int32_t len = screenTextCells(v.searchText);
   int32_t lineStart = lineStartOf(hit, from);
   int32_t cells = cellsBefore(lineStart, hit);
   // Lines that long are damage; the column stays within its 16 bits.
@@ -185,6 +281,27 @@ void showHit(int32_t hit, int32_t from) {
   highlight(matchRow + 1, v.matchColumn, len);
 }
 
+// The next prompt offers the text folded, as the code page 437 search offers it lower
+// case; a character whose folded form is longer than the field holds stays as typed.
+void foldInPlace(char* text) {
+  char folded[kMaxSearchText + 1];
+  size_t used = 0, n = strlen(text);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  for (size_t i = 0; i < n;) {
+    uint32_t ch = 0xFFFD;
+    int len = decodeUtf8(p + i, n - i, &ch);
+    if (len <= 0) return;
+    char u[4];
+    int m = encodeUtf8(unicodeFold(ch), u);
+    if (used + size_t(m) > size_t(kMaxSearchText)) return;
+    memcpy(folded + used, u, size_t(m));
+    used += size_t(m);
+    i += size_t(len);
+  }
+  folded[used] = 0;
+  memcpy(text, folded, used + 1);
+}
+
 // How a search ended, for the continue key's steps around it.
 enum SearchEnd {
   SEARCH_ENDED,
@@ -202,7 +319,7 @@ SearchEnd search(bool newSearch) {
   if (newSearch) {
     putTextAt(1, row, gLanguage.searchPrompt, v.barTextColor, v.barBackColor);
     screenSetCursorVisible(true);
-    int column = int(strlen(gLanguage.searchPrompt)) + 2;
+    int column = screenTextCells(gLanguage.searchPrompt) + 2;
     edited = editField(column, row, kMaxSearchText, v.searchText, v.barTextColor, v.barBackColor, kFieldOfferSelected);
     screenSetCursorVisible(false);
     if (edited == kFieldScreenChanged) return SEARCH_ENDED;
@@ -216,8 +333,14 @@ SearchEnd search(bool newSearch) {
   putTextAt(1, row, gLanguage.searchingMessage, v.barTextColor, v.barBackColor);
   // The scan may take a while on a long text: show the message first.
   screenRefresh();
-  for (char* c = v.searchText; *c; c++) *c = char(lowerCase(uint8_t(*c)));
-  int32_t hit = findText(from, add32(v.textStart, v.textLength), v.searchText);
+  int32_t hit;
+  if (documentIsUtf8()) {
+    foldInPlace(v.searchText);
+    hit = findTextUtf8(from, add32(v.textStart, v.textLength), v.searchText);
+  } else {
+    for (char* c = v.searchText; *c; c++) *c = char(lowerCase(uint8_t(*c)));
+    hit = findText(from, add32(v.textStart, v.textLength), v.searchText);
+  }
 
   if (hit < 0) {
     v.topOffset = from;
@@ -248,7 +371,7 @@ void continueSearch(void) {
   bool continueMoved = false;
   if (v.searchHit == SEARCH_SHOWN && v.topOffset < v.lastPageBreak) {
     checkPageWindow();
-    int32_t second = nthLineEnd(v.pageWindow, kPageWindow, 2);
+    int32_t second = nthLineEnd(v.pageWindow, documentGeometry().window, 2);
     if (second >= 0) v.topOffset = add32(v.topOffset, second + 2);
     v.topLine = add32(v.topLine, 2);
     continueMoved = true;

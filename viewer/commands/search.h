@@ -18,3 +18,8 @@ void continueSearch(void);
 // ends the searched part of its window. Returns the offset of the first occurrence of
 // the first window that holds one, or -1.
 int32_t findText(int32_t from, int32_t end, const char* text);
+// The same for a UTF-8 document: the first offset in [from, end) where the UTF-8 text
+// starts, every character compared by its simple case folding (so "ПРИВЕТ" finds
+// "привет", "ΣΟΦΊΑ" "σοφία"; "STRASSE" does not find "Straße", which only full
+// folding would make "strasse"), or -1. No window ends a match.
+int32_t findTextUtf8(int32_t from, int32_t end, const char* text);

@@ -352,9 +352,11 @@ size_t renderFrame(TermRender* r, const ScreenCell* memory, int rows, int cursor
       seen[0] = cell;
       if (width == 2) seen[1] = memory[at + 1];
       // After the last column the terminal waits to wrap; its position is then unclear.
-      // A terminal may give a character beyond the common scripts another width than
-      // ours: the next cell is then placed afresh.
-      if (x + width - 1 < r->termCols && cell.ch < 0x1100 && !cell.marks[0]) r->posX = x + width;
+      // A terminal may give a wide character, a mark or a character of another script
+      // than code page 437's another width than ours: the next cell is placed afresh.
+      bool sure = r->encoding == GLYPHS_ASCII ||
+                  (width == 1 && !cell.marks[0] && (cell.ch < 0x1100 || unicodeToCp437(cell.ch) >= 0));
+      if (x + width - 1 < r->termCols && sure) r->posX = x + width;
       else r->posX = r->posY = 0;
     }
   }

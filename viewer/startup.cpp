@@ -68,7 +68,7 @@ int checkDocumentPassword(void) {
   conGotoXY(x, y);
   conWrite(gLanguage.passwordPrompt);
   conShowCursor();
-  readMaskedField(x + int(strlen(gLanguage.passwordPrompt)) + 1, y, kDocPasswordMax, password, 14, 0);
+  readMaskedField(x + screenTextCells(gLanguage.passwordPrompt) + 1, y, kDocPasswordMax, password, 14, 0);
   conHideCursor();
   conResetColors();
   conWrite("\n");
@@ -82,7 +82,7 @@ int checkDocumentPassword(void) {
 
 void showStartNotice(void) {
   const char* notice = gLanguage.startNotice;
-  int length = int(strlen(notice));
+  int length = screenTextCells(notice);
   int left = (kScreenCols - length) / 2 - 1;
   drawFrameBox(left, 11, left + length + 3, 13, 15, 4, 0);
   putTextCentered(12, notice, 14, 4);
@@ -95,6 +95,9 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   ViewerState& v = gViewer;
   conHideCursor();
   int header = readDocumentHeader();
+  // Every text of the block is in the text's encoding, on the console as on the screen.
+  conSetTextUtf8(documentIsUtf8());
+  screenSetTextUtf8(documentIsUtf8());
   int language = loadLanguageData();
   if (language != LANGUAGE_LOADED) {
     conShowCursor();

@@ -472,3 +472,51 @@ TEST(Render, ReplayedFramesAlwaysShowTheMemory) {
       }
   }
 }
+
+namespace {
+
+void setWide(Frame& f, int x, int y, uint32_t ch, uint8_t attr) {
+  f.cell(x, y) = unicodeCell(ch, attr);
+  f.cell(x, y).part = CELL_LEAD;
+  f.cell(x + 1, y) = unicodeCell(0, attr);
+  f.cell(x + 1, y).part = CELL_TRAIL;
+}
+
+}  // namespace
+
+TEST(Render, AWideCharacterIsSentOnceAndTheNextCellPlacedAfresh) {
+  Frame f;
+  f.draw();
+  setWide(f, 10, 3, 0x65E5, 0x07);  // 日
+  f.set(12, 3, 'x', 0x07);
+  std::string s = f.draw();
+  EXPECT_NE(s.find("\x1b[3;10H\xE6\x97\xA5\x1b[3;12Hx"), std::string::npos) << s;
+  // A mark goes out with its base.
+  f.cell(20, 3) = unicodeCell('e', 0x07);
+  f.cell(20, 3).marks[0] = 0x301;
+  s = f.draw();
+  EXPECT_NE(s.find("e\xCC\x81"), std::string::npos) << s;
+}
+
+TEST(Render, HalfAWideCharacterShowsAsABlank) {
+  Frame f;
+  f.draw();
+  setWide(f, 10, 3, 0x65E5, 0x07);
+  f.set(10, 3, 'a', 0x07);  // its left half overwritten
+  std::string s = f.draw();
+  EXPECT_EQ(s.find("\xE6\x97\xA5"), std::string::npos) << s;
+  EXPECT_NE(s.find("a "), std::string::npos) << s;
+}
+
+TEST(Render, WithoutUtf8EveryCellOfAnotherScriptIsAQuestionMark) {
+  Frame f(80, 25, GLYPHS_ASCII);
+  f.draw();
+  setWide(f, 10, 3, 0x65E5, 0x07);
+  f.cell(12, 3) = unicodeCell(0x0416, 0x07);  // Ж
+  f.set(13, 3, 0xC9, 0x07);                   // a code page 437 corner keeps its look-alike
+  f.set(14, 3, 'z', 0x07);
+  std::string s = f.draw();
+  EXPECT_NE(s.find("??"), std::string::npos) << s;
+  EXPECT_NE(s.find("?+z"), std::string::npos) << s;
+  for (char c : s) EXPECT_LT(uint8_t(c), 0x80) << s;
+}

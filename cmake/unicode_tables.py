@@ -19,6 +19,7 @@ def ranges_of(points):
 
 def main():
     src, dst = sys.argv[1], sys.argv[2]
+    os.makedirs(os.path.dirname(dst), exist_ok=True)
     wide, zero = set(), set()
     with open(os.path.join(src, "EastAsianWidth.txt"), encoding="utf-8") as f:
         for line in f:

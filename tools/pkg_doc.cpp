@@ -61,7 +61,8 @@ const char kDocUsage[] =
     "  --password-file FILE   demand the password on the first line of FILE\n"
     "  --password             demand a password, asked here with masked entry\n"
     "  --font FILE            carry a 256-glyph 8x16 font (PSF1, PSF2 or 4096 raw bytes)\n"
-    "  --language FILE        interface texts, lines NAME=TEXT (default: English)\n"
+    "  --language FILE        interface texts, lines NAME=TEXT (default: English); or one of\n"
+    "                         de, es, fr, ja, ru, zh (ja, ru, zh: UTF-8 documents)\n"
     "  --encoding E           auto (default), cp437 or utf-8: how the text is stored; auto takes\n"
     "                         code page 437 unless a letter or character would be lost to it\n"
     "  --raw                  SOURCE is code page 437 text (UTF-8 with --encoding utf-8), stored\n"
@@ -496,6 +497,31 @@ bool needsUtf8Field(const char* text) {
   return text && utf8LineToCp437(text, strlen(text), &cp, &col, &what) != 0 && what.find("no code page 437") != std::string::npos;
 }
 
+// True when a language file's texts hold a character code page 437 lacks (ru, ja, zh).
+// A file that cannot be read is said so when it is loaded.
+bool needsUtf8Language(const char* path) {
+  std::string text;
+  if (const char* shipped = languageFileText(path)) {
+    text = shipped;
+  } else {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(fd);
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    size_t eq = line.find('=');
+    if (!line.empty() && line[0] != '#' && eq != std::string::npos && needsUtf8Field(line.c_str() + eq + 1)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 // --encoding: what it says, and for auto code page 437 unless a Markdown source, its
 // title or note typed, would lose a letter or a character to it. A raw or markup source
 // under auto is code page 437, as it always was.
@@ -505,7 +531,7 @@ int chooseEncoding(const DocOptions& o, DocBlock* b) {
     return 0;
   }
   if (!o.markdown) return 0;
-  b->utf8 = needsUtf8Field(o.title) || needsUtf8Field(o.exitNote);
+  b->utf8 = needsUtf8Field(o.title) || needsUtf8Field(o.exitNote) || (o.language && needsUtf8Language(o.language));
   if (b->utf8) return 0;
   if (readSource(o, b) != 0) return -1;
   MarkdownStyle probe;

@@ -105,7 +105,11 @@ bool markdownNeedsUtf8(const char* path, const uint8_t* src, size_t n, const Mar
 
 // Language texts: the built-in English ones, and a NAME=TEXT file over them.
 void defaultLanguage(LanguageTable* t);
+// `path` may also name a shipped language (de, es, fr, ja, ru, zh) where no file of
+// that name exists; ru, ja and zh need a UTF-8 document.
 int loadLanguageFile(const char* path, LanguageTable* t, bool utf8 = false);
+// The text of the shipped language `nameOrPath` names, or null for a file.
+const char* languageFileText(const char* nameOrPath);
 
 // A 256-glyph 8x16 font: PSF1, PSF2 or 4096 raw bytes. 0 or -1 after a message.
 int loadFontFile(const char* path, uint8_t* font4096);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
@@ -71,9 +73,35 @@ void defaultLanguage(LanguageTable* t) {
   }
 }
 
+namespace {
+
+struct ShippedLanguage {
+  const char* name;
+  const char* text;
+};
+const ShippedLanguage kShippedLanguages[] = {
+#include "tools/shipped_languages.inc"
+};
+
+// A shipped language by its name (de, ja, ...), or null.
+const char* shippedLanguage(const char* name) {
+  for (const ShippedLanguage& l : kShippedLanguages)
+    if (strcmp(l.name, name) == 0) return l.text;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* languageFileText(const char* nameOrPath) {
+  // A file of that name comes first: a folder of one's own is never shadowed.
+  if (access(nameOrPath, F_OK) == 0) return nullptr;
+  return shippedLanguage(nameOrPath);
+}
+
 int loadLanguageFile(const char* path, LanguageTable* t, bool utf8) {
   std::vector<uint8_t> data;
-  if (readWholeFile(path, &data) != 0) return -1;
+  if (const char* shipped = languageFileText(path)) data.assign(shipped, shipped + strlen(shipped));
+  else if (readWholeFile(path, &data) != 0) return -1;
   bool seen[kLanguageEntries] = {};
   TextFileLines lines;
   textLinesBegin(&lines, &data);

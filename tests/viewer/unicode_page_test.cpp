@@ -9,8 +9,11 @@
 
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "screen_snapshot.h"
 #include "tests/support/case_name.h"
+#include "tests/support/pkg_fixture.h"
 #include "tests/support/viewer_fixture.h"
+#include "viewer/commands/help.h"
 #include "viewer/commands/search.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
@@ -222,5 +225,53 @@ TEST(BothEncodings, MovementsGiveTheSamePositions) {
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_EQ(rows[0], rows[1]);
 }
+
+}  // namespace
+
+namespace {
+
+// The shipped languages: each builds with its Markdown document (ja, ru and zh make it
+// UTF-8), its texts show in the bars, and the help's rows stay inside their columns,
+// counted in cells.
+class ShippedLanguage : public DocumentTestWithParam<const char*> {
+ protected:
+  void SetUp() override { snapshotKeys(); }
+  void TearDown() override {
+    stopSnapshots();
+    DocumentTest::TearDown();
+  }
+};
+
+TEST_P(ShippedLanguage, FitsTheBarsAndTheHelp) {
+  const std::string lang = GetParam();
+  std::string source;
+  for (int i = 1; i <= 60; i++) source += "Line " + std::to_string(i) + "\n\n";
+  std::string doc = buildDocument("lang_" + lang, source, {"--markdown", "--language", lang});
+  ASSERT_FALSE(doc.empty());
+  RunResult dump = runPkg({"dump", doc});
+  bool utf8 = lang == "ja" || lang == "ru" || lang == "zh";
+  EXPECT_NE(dump.out.find(utf8 ? "encoding: utf-8" : "encoding: cp437"), std::string::npos) << dump.out;
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  std::string bar = screenText(25);
+  auto d = parseDump(dump.out);
+  EXPECT_EQ(bar.rfind("ESC - " + dumpValue(d, "escLabel") + ", F1 - " + dumpValue(d, "helpLabel"), 0), 0u) << bar;
+  EXPECT_NE(bar.find(dumpValue(d, "pageLabel") + " 1 " + dumpValue(d, "pageOfLabel") + " "), std::string::npos) << bar;
+  queueKeys({kSnapshotKey, KEY_ESC});
+  clearSnapshot();
+  pressKeys({KEY_F1});
+  ASSERT_TRUE(haveSnapshot());
+  const int top = helpTopRow(25);
+  for (int row = top + 1; row < top + 18; row++) {
+    EXPECT_EQ(shotChar(2, row), 0xBA) << "row " << row;
+    EXPECT_EQ(shotChar(79, row), 0xBA) << "row " << row;
+  }
+  for (int row = top + 4; row < top + 16; row++) {  // the key rows
+    EXPECT_EQ(shotChar(40, row), ' ') << "the left column's text ends before column 40, row " << row;
+    EXPECT_EQ(shotChar(78, row), ' ') << "row " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLanguage, testing::Values("de", "es", "fr", "ja", "ru", "zh"));
 
 }  // namespace

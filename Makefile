@@ -116,9 +116,11 @@ fuzz-smoke: fuzz
 # stored line checked against the viewer's limits. These packages ship real Markdown
 # documentation, so that a fresh machine has files to try.
 CORPUS_PACKAGES := pandoc-data python3-pip bats iso-codes libxmlsec1-dev
+# Markdown in other scripts: Chinese (OpenCC's README and news), Korean (Noto's FAQ), CJK font notes.
+CORPUS_PACKAGES += libopencc-data fonts-noto-mono fonts-noto-cjk
 corpus: build
 	$(call install_missing,$(CORPUS_PACKAGES))
-	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS)
+	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS) $(BUILD)/tests/corpus/doc_walk
 
 # build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the links
 # in /usr/bin, the manual pages. build/varkelon_VERSION_win64.zip: the Windows package,

@@ -69,6 +69,21 @@ def main():
         out.write("const UnicodeRange kZeroWidthRanges[] = {\n")
         for lo, hi in ranges_of(zero):
             out.write("    {0x%X, 0x%X},\n" % (lo, hi))
+        out.write("};\n// The widths of the BMP, four characters a byte (two bits each, lowest first), so\n")
+        out.write("// that a page of text needs no search.\n")
+        out.write("const uint8_t kBmpWidths[16384] = {\n")
+        packed = []
+        for base in range(0, 0x10000, 4):
+            byte = 0
+            for k in range(4):
+                cp = base + k
+                w = 0 if cp in zero else (2 if cp in wide else 1)
+                if cp == 0xAD:
+                    w = 0
+                byte |= w << (2 * k)
+            packed.append(byte)
+        for i in range(0, len(packed), 32):
+            out.write("    " + ", ".join(str(b) for b in packed[i:i + 32]) + ",\n")
         out.write("};\n// Simple case folding (statuses C and S).\n")
         out.write("const UnicodeFold kCaseFolds[] = {\n")
         for a, b in folds:

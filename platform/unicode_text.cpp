@@ -28,9 +28,7 @@ bool inRanges(const UnicodeRange (&r)[N], uint32_t cp) {
 }  // namespace
 
 int unicodeCellWidth(uint32_t cp) {
-  // Latin, Greek and Cyrillic letters are the common case: below the first mark
-  // (U+0300) nothing but the soft hyphen is narrower or wider than one cell.
-  if (cp < 0x300) return cp == 0xAD ? 0 : 1;
+  if (cp < 0x10000) return (kBmpWidths[cp >> 2] >> ((cp & 3) * 2)) & 3;
   if (inRanges(kZeroWidthRanges, cp)) return 0;
   return inRanges(kWideRanges, cp) ? 2 : 1;
 }

@@ -4,8 +4,14 @@
 // movements giving the same positions as for the same text in code page 437.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "format/byte_scan.h"
+#include "platform/cp437.h"
+#include "platform/unicode_text.h"
 
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -273,5 +279,76 @@ TEST_P(ShippedLanguage, FitsTheBarsAndTheHelp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLanguage, testing::Values("de", "es", "fr", "ja", "ru", "zh"));
+
+}  // namespace
+
+namespace {
+
+TEST(Utf8SearchFilter, MaskedPairAgreesWithThePortableForm) {
+  std::mt19937 rng(5);
+  const uint8_t alphabet[] = {0xD0, 0xD1, 0xB0, 0x90, 0x80, 0xA0, 'a', 'A', ' ', 0xE3};
+  std::vector<uint8_t> data(3000 + 64);
+  for (int round = 0; round < 2000; round++) {
+    for (auto& b : data) b = alphabet[rng() % 10];
+    uint8_t first = alphabet[rng() % 10], last = alphabet[rng() % 10];
+    uint8_t fm = uint8_t(rng() % 2 ? 0x20 : 0x01), lm = uint8_t(rng() % 3 ? 0x20 : 0);
+    int32_t gap = int32_t(rng() % 50), from = int32_t(rng() % 100), n = int32_t(rng() % 2900);
+    ASSERT_EQ(findMaskedPair(data.data() + from, n, uint8_t(first | fm), fm, uint8_t(last | lm), lm, gap),
+              findMaskedPairPortable(data.data() + from, n, uint8_t(first | fm), fm, uint8_t(last | lm), lm, gap))
+        << round;
+  }
+}
+
+// The plain search: at every character, the characters folded one by one.
+int32_t findUtf8Reference(const std::string& text, const std::string& word) {
+  std::vector<uint32_t> want;
+  for (size_t i = 0; i < word.size();) {
+    uint32_t c = 0;
+    int n = decodeUtf8(reinterpret_cast<const uint8_t*>(word.data()) + i, word.size() - i, &c);
+    want.push_back(unicodeFold(c));
+    i += size_t(n);
+  }
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t p = 0; p < text.size(); p++) {
+    if ((t[p] & 0xC0) == 0x80) continue;
+    size_t i = p;
+    size_t k = 0;
+    for (; k < want.size() && i < text.size(); k++) {
+      uint32_t c = 0;
+      int n = decodeUtf8(t + i, text.size() - i, &c);
+      if (n <= 0 || unicodeFold(c) != want[k]) break;
+      i += size_t(n);
+    }
+    if (k == want.size()) return int32_t(p);
+  }
+  return -1;
+}
+
+TEST(Utf8SearchFilter, FindTextAgreesWithThePlainSearch) {
+  std::mt19937 rng(9);
+  const char* const letters[] = {"а", "А", "р", "Р", "ё", "Ё", "σ", "Σ", "ς", "ά", "Ά", "ő", "Ő", "ß",
+                                 "日", "本", "a", "A", " ", "\r\n", "ж", "Ж", "ĳ", "Ĳ"};
+  const int kinds = int(sizeof letters / sizeof letters[0]);
+  for (int round = 0; round < 12; round++) {
+    std::string text;
+    while (text.size() < 300000) text += letters[rng() % kinds];
+    std::string doc = buildDocument("fold" + std::to_string(round), text, {"--raw", "--encoding", "utf-8"});
+    ASSERT_EQ(openDocument(doc, 25), 0);
+    for (int w = 0; w < 20; w++) {
+      std::string word;
+      for (int k = 0, n = 1 + int(rng() % 4); k < n; k++) {
+        const char* l = letters[rng() % kinds];
+        if (strcmp(l, "\r\n") != 0) word += l;
+      }
+      if (word.empty()) continue;
+      int32_t from = int32_t(rng() % 1000);
+      while (from > 0 && (uint8_t(text[size_t(from)]) & 0xC0) == 0x80) from--;
+      int32_t got = findTextUtf8(gViewer.textStart + from, gViewer.textStart + int32_t(text.size()), word.c_str());
+      int32_t want = findUtf8Reference(text.substr(size_t(from)), word);
+      ASSERT_EQ(got < 0 ? -1 : got - gViewer.textStart - from, want) << "round " << round << " word " << word;
+    }
+    closeDocument();
+  }
+}
 
 }  // namespace

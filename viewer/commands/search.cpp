@@ -103,71 +103,123 @@ int32_t findText(int32_t from, int32_t end, const char* text) {
 
 namespace {
 
-// The characters of a UTF-8 text folded (simple case folding), at most `cap`.
-int foldedCharacters(const char* text, uint32_t* out, int cap) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
-  size_t n = strlen(text);
-  int count = 0;
-  for (size_t i = 0; i < n && count < cap;) {
-    uint32_t ch = 0xFFFD;
-    int used = decodeUtf8(p + i, n - i, &ch);
-    if (used <= 0) used = 1, ch = 0xFFFD;
-    out[count++] = unicodeFold(ch);
-    i += size_t(used);
-  }
-  return count;
+// Simple case folding where it keeps a character's UTF-8 length, which is every
+// letter's but a few signs' (the Kelvin and Angstrom signs, the long s, the capital
+// sharp s, the Ohm sign): a folded text then has the offsets of the text, and these
+// signs match only themselves.
+uint32_t sameLengthFold(uint32_t ch) {
+  uint32_t f = unicodeFold(ch);
+  char a[4], b[4];
+  return encodeUtf8(f, a) == encodeUtf8(ch, b) ? f : ch;
 }
 
-// Does the folded text match at data[0..]? (data is zero-padded behind what it holds.)
-bool matchesUtf8At(const uint8_t* data, int32_t have, const uint32_t* want, int count) {
-  int32_t i = 0;
-  for (int k = 0; k < count; k++) {
-    if (i >= have) return false;
-    uint32_t ch = 0xFFFD;
-    int used = decodeUtf8(data + i, size_t(have - i), &ch);
-    if (used <= 0) return false;
-    if (unicodeFold(ch) != want[k]) return false;
+// data[0..n) folded into out, byte for byte in length. ASCII by a table; of the
+// longer sequences only those of the blocks that have cases are looked up (CJK and
+// most other scripts are copied as they stand).
+void foldBytes(const uint8_t* data, int32_t n, uint8_t* out) {
+  static uint16_t twoByte[0x800];  // U+0080..U+07FF folded, filled once
+  static bool ready = false;
+  if (!ready) {
+    for (uint32_t c = 0x80; c < 0x800; c++) twoByte[c] = uint16_t(sameLengthFold(c));
+    ready = true;
+  }
+  for (int32_t i = 0; i < n;) {
+    uint8_t b = data[i];
+    if (b < 0x80) {
+      out[i++] = (b >= 'A' && b <= 'Z') ? uint8_t(b + 32) : b;
+      continue;
+    }
+    if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (data[i + 1] & 0xC0) == 0x80) {
+      uint32_t f = twoByte[((b & 0x1F) << 6) | (data[i + 1] & 0x3F)];
+      out[i] = uint8_t(0xC0 | (f >> 6));
+      out[i + 1] = uint8_t(0x80 | (f & 0x3F));
+      i += 2;
+      continue;
+    }
+    bool cased = b == 0xE1 || b == 0xE2 || b == 0xEA || b == 0xEF || b == 0xF0;
+    uint32_t ch = 0;
+    int used = cased ? decodeUtf8(data + i, size_t(n - i), &ch) : 0;
+    if (used > 1) {
+      char u[4];
+      encodeUtf8(sameLengthFold(ch), u);
+      memcpy(out + i, u, size_t(used));
+      i += used;
+      continue;
+    }
+    out[i++] = b;  // a byte of another script, or of no sequence: as it stands
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One byte of the folded text as the filter looks for it: the bits in which the case
+// variants of its character differ (at its place in their UTF-8) are masked.
+struct FilterByte {
+  uint8_t value, mask;
+};
+
+// The filter bytes of the folded text want[0..len): at each place, every character
+// that folds to the one there and has its length.
+void filterBytes(const uint8_t* want, int32_t len, FilterByte* out) {
+  for (int32_t i = 0; i < len;) {
+    uint32_t ch = 0;
+    int used = decodeUtf8(want + i, size_t(len - i), &ch);
+    if (used <= 0) used = 1, ch = want[i];
+    uint8_t masks[4] = {};
+    uint32_t variants[8];
+    for (int k = 0, n = unicodeFoldVariants(ch, variants, 8); k < n; k++) {
+      char u[4];
+      if (encodeUtf8(variants[k], u) != used) continue;
+      for (int b = 0; b < used; b++) masks[b] |= uint8_t(uint8_t(u[b]) ^ want[i + b]);
+    }
+    for (int b = 0; b < used; b++) out[i + b] = {uint8_t(want[i + b] | masks[b]), masks[b]};
     i += used;
   }
-  return true;
 }
 
 }  // namespace
 
 int32_t findTextUtf8(int32_t from, int32_t end, const char* text) {
-  uint32_t want[kMaxSearchText];
-  const int count = foldedCharacters(text, want, kMaxSearchText);
+  const int32_t len = int32_t(strnlen(text, kMaxSearchText + 1));
+  uint8_t want[kMaxSearchText + 1];
+  if (len < 1 || len > kMaxSearchText) return -1;
+  foldBytes(reinterpret_cast<const uint8_t*>(text), len, want);
   if (from < 0) from = 0;
-  if (count < 1 || int64_t(end) - from < 1) return -1;
-  // A match of `count` characters takes at most 4 bytes each: that much of a block's
-  // end waits for the next block.
-  const int32_t tail = 4 * count;
+  if (int64_t(end) - from < len) return -1;
+  // The filter: the first byte and the text's last byte (a continuation byte of its
+  // last character where it has one, which is rarer than a lead byte).
+  FilterByte filter[kMaxSearchText];
+  filterBytes(want, len, filter);
+  const FilterByte first = filter[0], last = filter[len - 1];
+  uint8_t folded[kMaxSearchText + 4];
   BlockScan s = {{}, from, 0, from, end};
   if (textReaderOpen(&s.r, from) != 0) return -1;
   int64_t next = from;
   int32_t found = -1;
-  // Only the first bytes of the characters that fold to the first one can start a
-  // match: every other byte is stepped over at once.
-  bool starts[256] = {};
-  uint32_t variants[8];
-  for (int k = 0, n = unicodeFoldVariants(want[0], variants, 8); k < n; k++) {
-    char u[4];
-    encodeUtf8(variants[k], u);
-    starts[uint8_t(u[0])] = true;
-  }
   for (;;) {
-    bool last = refillBlock(&s, next);
-    int32_t limit = last ? s.have : s.have - tail;
+    bool lastBlock = refillBlock(&s, next);
+    // Room for the whole text behind a start: a character cut by the block's end is
+    // seen whole with the next block.
+    int32_t limit = lastBlock ? s.have - len + 1 : s.have - (len + 3);
     int32_t i = int32_t(next - s.base);
-    for (; i < limit; i++) {
-      if (!starts[gBlock[i]]) continue;
-      if (matchesUtf8At(gBlock + i, s.have - i, want, count)) {
+    while (i < limit) {
+      int32_t j = findMaskedPair(gBlock + i, limit - i, first.value, first.mask, last.value, last.mask, len - 1);
+      if (j < 0) {
+        i = limit;
+        break;
+      }
+      i += j;
+      foldBytes(gBlock + i, len, folded);
+      if (memcmp(folded, want, size_t(len)) == 0) {
         found = int32_t(s.base + i);
         break;
       }
+      i++;
     }
-    next = s.base + i;
-    if (found >= 0 || last) break;
+    if (found >= 0 || lastBlock) break;
+    next = s.base + (i > 0 ? i : 0);
   }
   textReaderClose(&s.r);
   return found;

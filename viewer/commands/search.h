@@ -21,5 +21,7 @@ int32_t findText(int32_t from, int32_t end, const char* text);
 // The same for a UTF-8 document: the first offset in [from, end) where the UTF-8 text
 // starts, every character compared by its simple case folding (so "ПРИВЕТ" finds
 // "привет", "ΣΟΦΊΑ" "σοφία"; "STRASSE" does not find "Straße", which only full
-// folding would make "strasse"), or -1. No window ends a match.
+// folding would make "strasse"), or -1. The few signs whose folding is longer or
+// shorter in UTF-8 (the Kelvin, Angstrom and Ohm signs, the long s, the capital sharp
+// s) match only themselves. No window ends a match.
 int32_t findTextUtf8(int32_t from, int32_t end, const char* text);

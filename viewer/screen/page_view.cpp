@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/byte_scan.h"
 #include "platform/screen.h"
 #include "platform/unicode_text.h"
 #include "viewer/screen/viewer_state.h"
@@ -122,9 +123,27 @@ int32_t loadPageWindow(void) {
   if (int64_t(v.topOffset) + window > int64_t(end)) count = int32_t(int64_t(end) - v.topOffset);
   if (count <= 0) return 0;
   if (count > window) count = window;
-  int32_t got = readTextAt(v.topOffset, count, v.pageWindow);
-  if (got < 0) got = 0;
-  if (got > count) got = count;
+  if (window == kPageWindow) {
+    int32_t got = readTextAt(v.topOffset, count, v.pageWindow);
+    if (got < 0) got = 0;
+    return got > count ? count : got;
+  }
+  // The large window of a UTF-8 document is read only as far as a page and the line
+  // below it reach (every CR the keys look for): short lines need one small read. A
+  // window without that many CRs is read whole, so every scan of it stays right.
+  const int32_t crsWanted = v.screenRows - 1;
+  TextReader r;
+  if (textReaderOpen(&r, v.topOffset) != 0) return 0;
+  int32_t got = 0, crs = 0;
+  while (got < count && crs < crsWanted) {
+    int32_t n = count - got < kPageWindow ? count - got : kPageWindow;
+    int32_t read = textReaderRead(&r, v.pageWindow + got, n);
+    if (read <= 0) break;
+    crs += countByte(v.pageWindow + got, read, kCR);
+    got += read;
+    if (read < n) break;
+  }
+  textReaderClose(&r);
   return got;
 }
 

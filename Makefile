@@ -116,8 +116,9 @@ fuzz-smoke: fuzz
 # stored line checked against the viewer's limits. These packages ship real Markdown
 # documentation, so that a fresh machine has files to try.
 CORPUS_PACKAGES := pandoc-data python3-pip bats iso-codes libxmlsec1-dev
-# Markdown in other scripts: Chinese (OpenCC's README and news), Korean (Noto's FAQ), CJK font notes.
-CORPUS_PACKAGES += libopencc-data fonts-noto-mono fonts-noto-cjk
+# Markdown in other scripts: Chinese (OpenCC's README and news), Korean (Noto's FAQ), CJK font notes,
+# Arabic (Amiri's news).
+CORPUS_PACKAGES += libopencc-data fonts-noto-mono fonts-noto-cjk fonts-hosny-amiri
 corpus: build
 	$(call install_missing,$(CORPUS_PACKAGES))
 	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS) $(BUILD)/tests/corpus/doc_walk

@@ -132,8 +132,8 @@ int32_t findMaskedPairPortable(const uint8_t* data, int32_t n, uint8_t first, ui
 
 #if defined(__x86_64__)
 namespace {
-int32_t maskedPairAvx2(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last,
-                       uint8_t lastMask, int32_t gap) {
+int32_t maskedPairAvx2(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last, uint8_t lastMask,
+                       int32_t gap) {
   int32_t done = 0;
   int32_t at = pairScanAvx2<false>(data, n, first, firstMask, last, lastMask, gap, &done);
   if (at >= 0) return at;
@@ -143,8 +143,8 @@ int32_t maskedPairAvx2(const uint8_t* data, int32_t n, uint8_t first, uint8_t fi
 }  // namespace
 #endif
 
-int32_t findMaskedPair(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last,
-                       uint8_t lastMask, int32_t gap) {
+int32_t findMaskedPair(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last, uint8_t lastMask,
+                       int32_t gap) {
   if (n <= 0) return -1;
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");

@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while ((n = textReaderRead(&r, gScratch.scanBuffer, 4000)) > 0) countByte(gScratch.scanBuffer, n, 13);
     textReaderClose(&r);
   }
-  if (gViewer.pageWindow[4000] != 0 || gScratch.lineBytes[kLineLimitMax] != 0) abort();
+  if (gViewer.pageWindow[documentGeometry().window] != 0 || gScratch.lineBytes[kLineLimitMax] != 0) abort();
   return 0;
 }

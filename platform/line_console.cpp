@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/unicode_text.h"
 #include "platform/dos_colours.h"
 #include "platform/terminal.h"
+#include "platform/unicode_text.h"
 
 namespace {
 

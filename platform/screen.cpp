@@ -166,9 +166,7 @@ void screenPutText(const char* text) {
   }
 }
 
-int screenTextCells(const char* text) {
-  return gScr.textUtf8 ? utf8Cells(text, strlen(text)) : int(strlen(text));
-}
+int screenTextCells(const char* text) { return gScr.textUtf8 ? utf8Cells(text, strlen(text)) : int(strlen(text)); }
 
 uint8_t cellCp437(const ScreenCell& c) {
   if (c.ch == 0) return 0;

@@ -30,7 +30,9 @@ struct ScreenCell {
 static_assert(sizeof(ScreenCell) == 16);
 
 // A cell of one code page 437 glyph.
-inline ScreenCell cp437Cell(uint8_t byte, uint8_t attr) { return ScreenCell{kCp437ToUnicode[byte], {0, 0}, attr, 0, {0, 0}}; }
+inline ScreenCell cp437Cell(uint8_t byte, uint8_t attr) {
+  return ScreenCell{kCp437ToUnicode[byte], {0, 0}, attr, 0, {0, 0}};
+}
 // A cell of one Unicode character of one cell.
 inline ScreenCell unicodeCell(uint32_t ch, uint8_t attr) { return ScreenCell{ch, {0, 0}, attr, 0, {0, 0}}; }
 // The code page 437 byte a cell shows ('?' for a character the code page lacks, 0 for

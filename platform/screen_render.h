@@ -16,11 +16,11 @@ enum GlyphEncoding {
 
 struct TermRender {
   ScreenCell shown[kScreenMaxRows * kScreenCols];  // what the terminal holds
-  bool shownValid;                                  // false: the terminal's contents are unknown
-  int termCols, termRows;                           // the terminal's size; cells outside it are not sent
-  int posX, posY;                                   // terminal cursor, 1-based; 0 when unknown
-  int sgrAttr;                                      // attribute the terminal draws with; -1 when unknown
-  int cursorState;                                  // 1 shown, 0 hidden, -1 unknown
+  bool shownValid;                                 // false: the terminal's contents are unknown
+  int termCols, termRows;                          // the terminal's size; cells outside it are not sent
+  int posX, posY;                                  // terminal cursor, 1-based; 0 when unknown
+  int sgrAttr;                                     // attribute the terminal draws with; -1 when unknown
+  int cursorState;                                 // 1 shown, 0 hidden, -1 unknown
   GlyphEncoding encoding;
   bool classicColors;  // bright as bold and blink, for the Linux console
 };

@@ -36,8 +36,8 @@ int unicodeCellWidth(uint32_t cp) {
 bool unicodeIsMark(uint32_t cp) {
   if (cp < 0x300 || !inRanges(kZeroWidthRanges, cp)) return false;
   // Format characters and the byte order mark draw nothing.
-  return !(cp >= 0x2000 && cp <= 0x206F) && cp != 0xFEFF && !(cp >= 0xFFF0 && cp <= 0xFFFB) &&
-         cp != 0x180E && !(cp >= 0xE0000 && cp <= 0xE007F);
+  return !(cp >= 0x2000 && cp <= 0x206F) && cp != 0xFEFF && !(cp >= 0xFFF0 && cp <= 0xFFFB) && cp != 0x180E &&
+         !(cp >= 0xE0000 && cp <= 0xE007F);
 }
 
 uint32_t unicodeFold(uint32_t cp) {

@@ -41,8 +41,9 @@ uint32_t glyphOf(uint8_t b) { return (b >= 0x20 && b < 0x80) || b == 9 ? b : kCp
 // Characters no line starts with (closing punctuation, small kana, the prolonged sound
 // mark) and none ends with (opening brackets), in Japanese and Chinese line breaking.
 bool startsNoLine(uint32_t c) {
-  static const char32_t kNoStart[] = U"、。，．・：；？！ー」』）】〕〉》｝〟’”…‥ゝゞヽヾぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
-                                     U"！），．：；？］｝～｣､･)]}.,;:!?%";
+  static const char32_t kNoStart[] =
+      U"、。，．・：；？！ー」』）】〕〉》｝〟’”…‥ゝゞヽヾぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+      U"！），．：；？］｝～｣､･)]}.,;:!?%";
   for (char32_t k : kNoStart)
     if (k && k == c) return true;
   return false;

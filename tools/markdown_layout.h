@@ -11,9 +11,9 @@
 #include "tools/pkg_text_forms.h"
 
 constexpr int kMaxCells = kLineCellLimit;  // the viewer lays out no more cells
-constexpr int kMaxDepth = 64;       // containers inside containers
-constexpr int kTextColor = -1;      // the reader's own text colour ("@")
-constexpr int kMinContent = 10;     // cells left for text however deep the nesting
+constexpr int kMaxDepth = 64;              // containers inside containers
+constexpr int kTextColor = -1;             // the reader's own text colour ("@")
+constexpr int kMinContent = 10;            // cells left for text however deep the nesting
 
 enum AtomKind : uint8_t { ATOM_CHAR, ATOM_SPACE, ATOM_BREAK };
 

@@ -494,7 +494,8 @@ int readSource(const DocOptions& o, DocBlock* b) {
 bool needsUtf8Field(const char* text) {
   std::string cp, what;
   int col = 0;
-  return text && utf8LineToCp437(text, strlen(text), &cp, &col, &what) != 0 && what.find("no code page 437") != std::string::npos;
+  return text && utf8LineToCp437(text, strlen(text), &cp, &col, &what) != 0 &&
+         what.find("no code page 437") != std::string::npos;
 }
 
 // True when a language file's texts hold a character code page 437 lacks (ru, ja, zh).
@@ -516,7 +517,8 @@ bool needsUtf8Language(const char* path) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     size_t eq = line.find('=');
-    if (!line.empty() && line[0] != '#' && eq != std::string::npos && needsUtf8Field(line.c_str() + eq + 1)) return true;
+    if (!line.empty() && line[0] != '#' && eq != std::string::npos && needsUtf8Field(line.c_str() + eq + 1))
+      return true;
     start = end + 1;
   }
   return false;

@@ -116,8 +116,8 @@ int loadFontFile(const char* path, uint8_t* font4096);
 
 // The index of a raw document: lines OFFSET<TAB>TITLE. Offsets are checked against
 // the text (textFd at textBase holds textLength bytes): -1, or a line start.
-int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength,
-                  std::vector<PkgIndexEntry>* index, bool utf8 = false);
+int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength, std::vector<PkgIndexEntry>* index,
+                  bool utf8 = false);
 
 // Document password (printable ASCII, 1 to 50 characters) into a zero-filled 51-byte
 // buffer: the first line of a file, or asked twice on the terminal with masked entry.

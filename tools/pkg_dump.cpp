@@ -73,12 +73,8 @@ std::string flagNames(uint8_t f) {
   const struct {
     uint8_t bit;
     const char* name;
-  } names[] = {{DOC_PRINT, "DOC_PRINT"},
-               {DOC_FONT, "DOC_FONT"},
-               {DOC_NOTICE, "DOC_NOTICE"},
-               {DOC_PASSWORD, "DOC_PASSWORD"},
-               {DOC_UTF8, "DOC_UTF8"},
-               {DOC_EXIT_NOTE, "DOC_EXIT_NOTE"}};
+  } names[] = {{DOC_PRINT, "DOC_PRINT"},       {DOC_FONT, "DOC_FONT"}, {DOC_NOTICE, "DOC_NOTICE"},
+               {DOC_PASSWORD, "DOC_PASSWORD"}, {DOC_UTF8, "DOC_UTF8"}, {DOC_EXIT_NOTE, "DOC_EXIT_NOTE"}};
   for (auto& n : names)
     if (f & n.bit) s += std::string(" ") + n.name;
   return s;

@@ -45,8 +45,8 @@ bool textLinesNext(TextFileLines* t, std::string* text) {
   return true;
 }
 
-int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength,
-                  std::vector<PkgIndexEntry>* index, bool utf8) {
+int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength, std::vector<PkgIndexEntry>* index,
+                  bool utf8) {
   std::vector<uint8_t> data;
   if (readWholeFile(path, &data) != 0) return -1;
   TextFileLines lines;
@@ -93,7 +93,8 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
       return -1;
     }
     if (title.size() > size_t(kIndexTitleSize)) {
-      pkgError("%s: line %d: title is %zu %s long; at most 50 fit", path, line, title.size(), utf8 ? "bytes" : "characters");
+      pkgError("%s: line %d: title is %zu %s long; at most 50 fit", path, line, title.size(),
+               utf8 ? "bytes" : "characters");
       return -1;
     }
     index->push_back(PkgIndexEntry{title, int32_t(offset)});

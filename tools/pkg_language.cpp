@@ -1,9 +1,9 @@
 // The viewer's interface texts for a document: built-in English, or NAME=TEXT files.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "tools/pkg.h"
 #include "tools/pkg_doc.h"

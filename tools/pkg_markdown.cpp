@@ -596,7 +596,8 @@ int convertMarkdown(const char* path, const uint8_t* src, size_t n, const Markdo
   int top = 6;
   for (const Heading& h : m.headings) top = h.level < top ? h.level : top;
   for (const Heading& h : m.headings)
-    index->push_back(PkgIndexEntry{cutTitle(std::string(size_t(2 * (h.level - top)), ' ') + h.title, style.utf8), h.offset});
+    index->push_back(
+        PkgIndexEntry{cutTitle(std::string(size_t(2 * (h.level - top)), ' ') + h.title, style.utf8), h.offset});
   for (const Heading& h : m.headings)
     if (h.level == 1) {
       *title = cutTitle(h.title, style.utf8);

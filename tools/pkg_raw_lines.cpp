@@ -99,8 +99,8 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
   while (i < n) {
     // A whole line of at most 137 bytes and no TAB is neither too wide (a byte is one
     // cell at most) nor too long: it is only counted, at memchr's speed.
-    bool atLineStart =
-        !s->afterCr && s->need == 0 && s->bytes == 0 && s->cells == 0 && s->widest == 0 && s->held == 0 && s->letters == 0;
+    bool atLineStart = !s->afterCr && s->need == 0 && s->bytes == 0 && s->cells == 0 && s->widest == 0 &&
+                       s->held == 0 && s->letters == 0;
     if (atLineStart) {
       const void* cr = memchr(data + i, kCR, n - i);
       if (cr) {
@@ -124,8 +124,8 @@ int rawScanEnd(RawLineScan* s, const char* source, bool strict) {
     std::string what;
     if (o.cells > kViewerLineCells) what = std::to_string(o.cells) + " cells wide (the viewer shows 137)";
     if (o.bytes > lineBytes(s))
-      what += (what.empty() ? "" : ", ") + std::to_string(o.bytes) + " bytes long with its CR LF (Up moves back across at most " +
-              std::to_string(lineBytes(s)) + ")";
+      what += (what.empty() ? "" : ", ") + std::to_string(o.bytes) +
+              " bytes long with its CR LF (Up moves back across at most " + std::to_string(lineBytes(s)) + ")";
     pkgError("%s:%lld: %s: the line is %s", source, static_cast<long long>(o.line), kind, what.c_str());
   }
   if (s->over.empty()) return 0;

@@ -18,7 +18,9 @@ struct Frame {
     renderInit(&r, e, cols, rows);
     for (ScreenCell& c : mem) c = cp437Cell(' ', 0x07);
   }
-  void set(int x, int y, uint8_t ch, uint8_t attr) { mem[size_t((y - 1) * kScreenCols + (x - 1))] = cp437Cell(ch, attr); }
+  void set(int x, int y, uint8_t ch, uint8_t attr) {
+    mem[size_t((y - 1) * kScreenCols + (x - 1))] = cp437Cell(ch, attr);
+  }
   ScreenCell& cell(int x, int y) { return mem[size_t((y - 1) * kScreenCols + (x - 1))]; }
   std::string draw(int rows = 25, int cx = 1, int cy = 1, bool cursor = false, bool full = false) {
     size_t n = renderFrame(&r, mem.data(), rows, cx, cy, cursor, full, out.data());
@@ -465,8 +467,7 @@ TEST(Render, ReplayedFramesAlwaysShowTheMemory) {
         const ScreenCell& m = f.cell(x, y);
         uint8_t attr = m.attr;
         const MiniTerminal::Cell& c = term.at(x, y);
-        ASSERT_EQ(c.ch, m.ch ? m.ch : uint32_t(' '))
-            << "frame " << frame << " at " << x << "," << y;
+        ASSERT_EQ(c.ch, m.ch ? m.ch : uint32_t(' ')) << "frame " << frame << " at " << x << "," << y;
         ASSERT_EQ(c.fg, (attr & 8) + kAnsi[attr & 7]) << "frame " << frame << " at " << x << "," << y;
         ASSERT_EQ(c.bg, ((attr >> 4) & 8) + kAnsi[(attr >> 4) & 7]) << "frame " << frame << " at " << x << "," << y;
       }

@@ -35,11 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{"Katakana", 0x30AB, 2, false}, WidthCase{"ProlongedSoundMark", 0x30FC, 2, false},
                     WidthCase{"Hangul", 0xD55C, 2, false}, WidthCase{"FullwidthA", 0xFF21, 2, false},
                     WidthCase{"IdeographicFullStop", 0x3002, 2, false}, WidthCase{"EmojiFace", 0x1F600, 2, false},
-                    WidthCase{"HalfwidthKatakana", 0xFF76, 1, false},
-                    WidthCase{"CombiningAcute", 0x0301, 0, true}, WidthCase{"ThaiMaiEk", 0x0E48, 0, true},
-                    WidthCase{"ArabicFatha", 0x064E, 0, true}, WidthCase{"DevanagariVirama", 0x094D, 0, true},
-                    WidthCase{"ZeroWidthSpace", 0x200B, 0, false}, WidthCase{"ZeroWidthJoiner", 0x200D, 0, false},
-                    WidthCase{"LeftToRightMark", 0x200E, 0, false}, WidthCase{"RightToLeftOverride", 0x202E, 0, false},
+                    WidthCase{"HalfwidthKatakana", 0xFF76, 1, false}, WidthCase{"CombiningAcute", 0x0301, 0, true},
+                    WidthCase{"ThaiMaiEk", 0x0E48, 0, true}, WidthCase{"ArabicFatha", 0x064E, 0, true},
+                    WidthCase{"DevanagariVirama", 0x094D, 0, true}, WidthCase{"ZeroWidthSpace", 0x200B, 0, false},
+                    WidthCase{"ZeroWidthJoiner", 0x200D, 0, false}, WidthCase{"LeftToRightMark", 0x200E, 0, false},
+                    WidthCase{"RightToLeftOverride", 0x202E, 0, false},
                     WidthCase{"FirstStrongIsolate", 0x2068, 0, false}, WidthCase{"ByteOrderMark", 0xFEFF, 0, false},
                     WidthCase{"SoftHyphen", 0x00AD, 0, false}, WidthCase{"HangulMedialVowel", 0x1161, 0, true},
                     WidthCase{"BoxDrawing", 0x2550, 1, false}),
@@ -86,7 +86,11 @@ TEST(Utf8, CellsOfATextCountWidths) {
   EXPECT_EQ(utf8Cells("abc", 3), 3);
   EXPECT_EQ(utf8Cells("日本語", 9), 6);
   EXPECT_EQ(utf8Cells("e\xCC\x81", 3), 1) << "a combining mark joins its base";
-  EXPECT_EQ(utf8Cells("a\xFF" "b", 3), 3) << "an invalid byte is one cell";
+  EXPECT_EQ(utf8Cells("a\xFF"
+                      "b",
+                      3),
+            3)
+      << "an invalid byte is one cell";
   EXPECT_EQ(utf8Cells("日本語", 4), 3) << "a cut sequence counts once";
 }
 

@@ -78,7 +78,8 @@ class ConstructScreen : public DocumentTestWithParam<Construct> {};
 
 TEST_P(ConstructScreen, Shown) {
   const Construct& c = GetParam();
-  std::string doc = buildDocument(c.name, c.markdown, {"--markdown", "--encoding", "cp437", "--text-colors", "7,1", "--dim-color", "8"});
+  std::string doc = buildDocument(c.name, c.markdown,
+                                  {"--markdown", "--encoding", "cp437", "--text-colors", "7,1", "--dim-color", "8"});
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();

@@ -30,9 +30,9 @@ Stored convertUtf8(const std::string& md, int wrap = 78) {
   std::vector<uint8_t> text;
   Stored s;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(convertMarkdown("in.md", reinterpret_cast<const uint8_t*>(md.data()), md.size(), st, &text, &s.index,
-                            &s.title),
-            0);
+  EXPECT_EQ(
+      convertMarkdown("in.md", reinterpret_cast<const uint8_t*>(md.data()), md.size(), st, &text, &s.index, &s.title),
+      0);
   testing::internal::GetCapturedStderr();
   for (size_t i = 0; i < text.size(); i++) {
     if (text[i] == '#' && i + 3 < text.size() && text[i + 1] == 0xFF) i += 3;
@@ -45,7 +45,8 @@ Stored convertUtf8(const std::string& md, int wrap = 78) {
 std::vector<std::string> linesOf(const std::string& t) {
   std::vector<std::string> out;
   size_t start = 0;
-  for (size_t nl; (nl = t.find('\n', start)) != std::string::npos; start = nl + 1) out.push_back(t.substr(start, nl - start));
+  for (size_t nl; (nl = t.find('\n', start)) != std::string::npos; start = nl + 1)
+    out.push_back(t.substr(start, nl - start));
   return out;
 }
 
@@ -65,12 +66,12 @@ TEST_P(AutoEncoding, TakesUtf8OnlyWhenCodePage437WouldLoseSomething) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, AutoEncoding,
-    testing::Values(AutoCase{"Ascii", "# Title\n\nplain words\n", false},
-                    AutoCase{"GermanUmlauts", "Größe und Übermaß\n", false},
-                    AutoCase{"TypographicPunctuation", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash \xE2\x80\xA6\n", false},
-                    AutoCase{"SymbolLookAlike", "\xE2\x9C\x93 done\n", false},
-                    AutoCase{"Russian", "Привет, мир\n", true}, AutoCase{"Japanese", "こんにちは\n", true},
-                    AutoCase{"PolishLetter", "zażółć\n", true}, AutoCase{"UnknownSymbolInCode", "`\xE2\x9D\xAF run`\n", true}),
+    testing::Values(
+        AutoCase{"Ascii", "# Title\n\nplain words\n", false}, AutoCase{"GermanUmlauts", "Größe und Übermaß\n", false},
+        AutoCase{"TypographicPunctuation", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash \xE2\x80\xA6\n", false},
+        AutoCase{"SymbolLookAlike", "\xE2\x9C\x93 done\n", false}, AutoCase{"Russian", "Привет, мир\n", true},
+        AutoCase{"Japanese", "こんにちは\n", true}, AutoCase{"PolishLetter", "zażółć\n", true},
+        AutoCase{"UnknownSymbolInCode", "`\xE2\x9D\xAF run`\n", true}),
     CaseName());
 
 TEST(Utf8Text, KeepsEveryCharacterInNfc) {
@@ -163,8 +164,8 @@ TEST(PkgEncoding, RawAndMarkupSourcesInUtf8) {
   TempDir dir;
   writeFile(dir / "raw.txt", "Строка один\r\nСтрока два\r\n");
   writeFile(dir / "raw.idx", "0\tНачало\n");
-  RunResult r = runPkg({"doc", "--raw", "--encoding", "utf-8", "--index", dir / "raw.idx", "--out", dir / "raw.exe",
-                        dir / "raw.txt"});
+  RunResult r = runPkg(
+      {"doc", "--raw", "--encoding", "utf-8", "--index", dir / "raw.idx", "--out", dir / "raw.exe", dir / "raw.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto d = parseDump(runPkg({"dump", dir / "raw.exe"}).out);
   EXPECT_EQ(dumpValue(d, "encoding"), "utf-8");

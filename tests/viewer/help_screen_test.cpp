@@ -10,8 +10,8 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "screen_snapshot.h"
-#include "tests/support/screen_bytes.h"
 #include "tests/support/case_name.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
@@ -92,8 +92,8 @@ TEST_P(HelpScreen, ShowsEveryRowAndPutsThePageBack) {
   EXPECT_EQ(shotChar(79, r + 18), 0xBC);
   EXPECT_EQ(shotAttr(2, r), uint8_t(box << 4 | 15));
   const uint8_t pageAttr = screenAttrAt(80, r + 1);
-  EXPECT_EQ(shotAttr(80, r + 1), pageAttr);  // no shadow
-  EXPECT_EQ(shotRow(r + 2, 36, 45), "Help title");                      // centred: from column (80 - 10) / 2 + 1
+  EXPECT_EQ(shotAttr(80, r + 1), pageAttr);         // no shadow
+  EXPECT_EQ(shotRow(r + 2, 36, 45), "Help title");  // centred: from column (80 - 10) / 2 + 1
   EXPECT_EQ(shotAttr(36, r + 2), uint8_t(box << 4 | 7));
   EXPECT_EQ(shotRow(r + 16, 35, 45), "Help footer");
   for (int k = 0; k < 11; k++) {

@@ -16,8 +16,8 @@
 
 #include "platform/keys.h"
 #include "platform/screen.h"
-#include "tests/support/screen_bytes.h"
 #include "tests/support/case_name.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/viewer_state.h"
@@ -331,7 +331,8 @@ TEST_F(Printing, CommandTargetGetsUtf8WithLineEndsAsStored) {
 
 // A UTF-8 document prints its UTF-8 to a file and to a command alike, markup left out.
 TEST_F(Printing, Utf8DocumentPrintsItsCharactersAsTheyAre) {
-  std::string doc = buildDocument("UTF8DOC", "{#E1}Заголовок{#} 日本語\n\tcafé ❯\n", {"--print", "--encoding", "utf-8"});
+  std::string doc =
+      buildDocument("UTF8DOC", "{#E1}Заголовок{#} 日本語\n\tcafé ❯\n", {"--print", "--encoding", "utf-8"});
   for (bool command : {false, true}) {
     std::string out = target(command ? "utf8doc_cmd" : "utf8doc_file");
     setenv("LPT1", (command ? "|cat > " + shellQuote(out) : out).c_str(), 1);

@@ -783,7 +783,8 @@ TEST_P(ScriptTerminal, ReadsSearchesAndMovesInItsScript) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptTerminal,
     ::testing::Values(ScriptDocument{"JAPANESE", "日本語の説明書",
-                                     "# 日本語の説明書\n\n" + scriptLines("行の文章です。", "ここに検索語があります。", 60),
+                                     "# 日本語の説明書\n\n" +
+                                         scriptLines("行の文章です。", "ここに検索語があります。", 60),
                                      "検索語", "  • 40 ここに", "検索語"},
                       ScriptDocument{"RUSSIAN", "Руководство",
                                      "# Руководство\n\n" + scriptLines("обычная строка", "особенное слово", 60),

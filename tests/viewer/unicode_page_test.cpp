@@ -11,10 +11,9 @@
 
 #include "format/byte_scan.h"
 #include "platform/cp437.h"
-#include "platform/unicode_text.h"
-
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/unicode_text.h"
 #include "screen_snapshot.h"
 #include "tests/support/case_name.h"
 #include "tests/support/pkg_fixture.h"
@@ -43,7 +42,9 @@ class Utf8Page : public DocumentTest {
 };
 
 TEST_F(Utf8Page, EveryCharacterTakesItsCells) {
-  open("日本語のテキスト\nПривет, мир\ne\xCC\x81t\xC3\xA9 a\xE2\x80\x8B" "b\nabc\n");
+  open(
+      "日本語のテキスト\nПривет, мир\ne\xCC\x81t\xC3\xA9 a\xE2\x80\x8B"
+      "b\nabc\n");
   EXPECT_EQ(screenText(1, 35, 46), "日本語の文書") << "the title centred by its cells";
   EXPECT_EQ(screenCellAt(35, 1)->part, CELL_LEAD);
   EXPECT_EQ(screenText(2, 1, 16), "日本語のテキスト");
@@ -63,8 +64,8 @@ struct EdgeCase {
   const char* name;
   std::string line;
   int shift;
-  int column;        // a column to look at
-  uint32_t ch;       // the character there (0xBB the right marker, 0xAB the left one)
+  int column;   // a column to look at
+  uint32_t ch;  // the character there (0xBB the right marker, 0xAB the left one)
   CellPart part;
 };
 
@@ -80,30 +81,29 @@ TEST_P(Utf8Edges, AWideCharacterCutByAnEdgeIsABlank) {
   EXPECT_EQ(screenCellAt(c.column, 2)->part, c.part);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Utf8Edges,
-    testing::Values(
-        // 40 wide characters fill the 80 columns exactly: no marker, the last one whole.
-        EdgeCase{"FortyWideFitExactly", repeat("語", 40), 0, 79, 0x8A9E, CELL_LEAD},
-        EdgeCase{"FortyWideLastTrail", repeat("語", 40), 0, 80, 0, CELL_TRAIL},
-        // One more: the marker takes column 80, so the character in 79-80 loses its
-        // right half and shows as a blank.
-        EdgeCase{"FortyOneWideMarker", repeat("語", 41), 0, 80, 0xBB, CELL_SINGLE},
-        EdgeCase{"FortyOneWideCutToBlank", repeat("語", 41), 0, 79, ' ', CELL_SINGLE},
-        // Narrow then wide straddling 80/81: the marker covers it.
-        EdgeCase{"StraddleAtTheRightEdge", repeat("a", 79) + "語語", 0, 80, 0xBB, CELL_SINGLE},
-        // Shifted by one: the marker in column 1 covers the first character's right
-        // half; the second character starts whole in column 2.
-        EdgeCase{"ShiftOneMarker", repeat("語", 50), 1, 1, 0xAB, CELL_SINGLE},
-        EdgeCase{"ShiftOneNextWhole", repeat("語", 50), 1, 2, 0x8A9E, CELL_LEAD},
-        // Shifted by two: the marker covers a left half, whose right half in column 2
-        // is a blank.
-        EdgeCase{"ShiftTwoHalfBlank", repeat("語", 50), 2, 2, ' ', CELL_SINGLE},
-        EdgeCase{"ShiftTwoNextWhole", repeat("語", 50), 2, 3, 0x8A9E, CELL_LEAD},
-        // Cells beyond the 137th are dropped: a wide character in 137-138 is a blank.
-        EdgeCase{"LastCellOfTheLine", repeat("a", 136) + "語", 56, 80, 0xBB, CELL_SINGLE},
-        EdgeCase{"CutAtTheLineLimit", repeat("a", 136) + "語", 56, 79, 'a', CELL_SINGLE}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, Utf8Edges,
+                         testing::Values(
+                             // 40 wide characters fill the 80 columns exactly: no marker, the last one whole.
+                             EdgeCase{"FortyWideFitExactly", repeat("語", 40), 0, 79, 0x8A9E, CELL_LEAD},
+                             EdgeCase{"FortyWideLastTrail", repeat("語", 40), 0, 80, 0, CELL_TRAIL},
+                             // One more: the marker takes column 80, so the character in 79-80 loses its
+                             // right half and shows as a blank.
+                             EdgeCase{"FortyOneWideMarker", repeat("語", 41), 0, 80, 0xBB, CELL_SINGLE},
+                             EdgeCase{"FortyOneWideCutToBlank", repeat("語", 41), 0, 79, ' ', CELL_SINGLE},
+                             // Narrow then wide straddling 80/81: the marker covers it.
+                             EdgeCase{"StraddleAtTheRightEdge", repeat("a", 79) + "語語", 0, 80, 0xBB, CELL_SINGLE},
+                             // Shifted by one: the marker in column 1 covers the first character's right
+                             // half; the second character starts whole in column 2.
+                             EdgeCase{"ShiftOneMarker", repeat("語", 50), 1, 1, 0xAB, CELL_SINGLE},
+                             EdgeCase{"ShiftOneNextWhole", repeat("語", 50), 1, 2, 0x8A9E, CELL_LEAD},
+                             // Shifted by two: the marker covers a left half, whose right half in column 2
+                             // is a blank.
+                             EdgeCase{"ShiftTwoHalfBlank", repeat("語", 50), 2, 2, ' ', CELL_SINGLE},
+                             EdgeCase{"ShiftTwoNextWhole", repeat("語", 50), 2, 3, 0x8A9E, CELL_LEAD},
+                             // Cells beyond the 137th are dropped: a wide character in 137-138 is a blank.
+                             EdgeCase{"LastCellOfTheLine", repeat("a", 136) + "語", 56, 80, 0xBB, CELL_SINGLE},
+                             EdgeCase{"CutAtTheLineLimit", repeat("a", 136) + "語", 56, 79, 'a', CELL_SINGLE}),
+                         CaseName());
 
 TEST_F(Utf8Page, TheWindowHoldsAWholeTallPageOfLongLines) {
   // 150 lines of 130 Cyrillic letters: 262 bytes each, far more than 4000 bytes a page.
@@ -176,18 +176,17 @@ TEST_P(Utf8Search, FindsByCaseFoldingAndHighlightsTheCells) {
     EXPECT_EQ(screenAttrAt(x, row) == bar, x >= c.column && x < c.column + c.cells) << "column " << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Utf8Search,
-    testing::Values(FoldCase{"CyrillicUpperFindsLower", "ПРИВЕТ", 2, 17, 6},
-                    FoldCase{"CyrillicMixed", "ЗдЕсЬ", 2, 1, 5},
-                    FoldCase{"GreekWithTonos", "ΣΟΦΊΑ", 3, 3, 5},
-                    FoldCase{"SharpSIsNotDoubleS", "STRASSE", 0, 0, 0},
-                    FoldCase{"SharpSItself", "STRAßE", 4, 7, 6},
-                    FoldCase{"JapaneseAfterWideCharacters", "日本語", 5, 7, 6},
-                    FoldCase{"JapaneseSecondOnLineNotFirst", "検索", 5, 17, 4},
-                    FoldCase{"LatinExtended", "łódź AND ğ AND ő", 6, 1, 16},
-                    FoldCase{"AsciiStillFolds", "TAIL", 7, 1, 4}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, Utf8Search,
+                         testing::Values(FoldCase{"CyrillicUpperFindsLower", "ПРИВЕТ", 2, 17, 6},
+                                         FoldCase{"CyrillicMixed", "ЗдЕсЬ", 2, 1, 5},
+                                         FoldCase{"GreekWithTonos", "ΣΟΦΊΑ", 3, 3, 5},
+                                         FoldCase{"SharpSIsNotDoubleS", "STRASSE", 0, 0, 0},
+                                         FoldCase{"SharpSItself", "STRAßE", 4, 7, 6},
+                                         FoldCase{"JapaneseAfterWideCharacters", "日本語", 5, 7, 6},
+                                         FoldCase{"JapaneseSecondOnLineNotFirst", "検索", 5, 17, 4},
+                                         FoldCase{"LatinExtended", "łódź AND ğ AND ő", 6, 1, 16},
+                                         FoldCase{"AsciiStillFolds", "TAIL", 7, 1, 4}),
+                         CaseName());
 
 TEST(Utf8Search, FindTextMatchesTheReferenceAcrossBlockEnds) {
   // A match cut by every possible block end: the text is long enough to span blocks.
@@ -213,7 +212,7 @@ TEST(Utf8Search, FindTextMatchesTheReferenceAcrossBlockEnds) {
 TEST(BothEncodings, MovementsGiveTheSamePositions) {
   std::string text;
   for (int i = 1; i <= 200; i++) text += "line " + std::to_string(i) + " " + repeat("w", i % 120) + "\n";
-  const std::vector<uint16_t> keys = {KEY_DOWN, KEY_PGDN, KEY_PGDN, KEY_UP, KEY_END,  KEY_PGUP,
+  const std::vector<uint16_t> keys = {KEY_DOWN, KEY_PGDN, KEY_PGDN, KEY_UP,    KEY_END,  KEY_PGUP,
                                       KEY_UP,   KEY_HOME, KEY_DOWN, KEY_RIGHT, KEY_PGDN, KEY_UP};
   std::vector<std::vector<int32_t>> seen[2];
   std::vector<std::string> rows[2];
@@ -326,8 +325,8 @@ int32_t findUtf8Reference(const std::string& text, const std::string& word) {
 
 TEST(Utf8SearchFilter, FindTextAgreesWithThePlainSearch) {
   std::mt19937 rng(9);
-  const char* const letters[] = {"а", "А", "р", "Р", "ё", "Ё", "σ", "Σ", "ς", "ά", "Ά", "ő", "Ő", "ß",
-                                 "日", "本", "a", "A", " ", "\r\n", "ж", "Ж", "ĳ", "Ĳ"};
+  const char* const letters[] = {"а", "А", "р",  "Р",  "ё", "Ё", "σ", "Σ",    "ς", "ά", "Ά", "ő",
+                                 "Ő", "ß", "日", "本", "a", "A", " ", "\r\n", "ж", "Ж", "ĳ", "Ĳ"};
   const int kinds = int(sizeof letters / sizeof letters[0]);
   for (int round = 0; round < 12; round++) {
     std::string text;

@@ -38,8 +38,8 @@ int characterBytesAt(const char* text, int at) {
 // take their two cells).
 int editUtf8Field(int column, int row, int maxLength, char* text, int foreground, int background, bool selected) {
   int length = int(strlen(text));
-  int cursor = length;     // a byte offset on a character boundary
-  int shownCells = 0;      // cells the field showed last, so that a shorter text is blanked
+  int cursor = length;  // a byte offset on a character boundary
+  int shownCells = 0;   // cells the field showed last, so that a shorter text is blanked
   auto cellsTo = [&](int bytes) { return utf8Cells(text, size_t(bytes)); };
   auto redraw = [&](bool inverse) {
     screenSetColors(inverse ? background : foreground, inverse ? foreground : background);
@@ -140,7 +140,8 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
   char one[2] = {0, 0};
   bool selected = mode == kFieldOfferSelected && length > 0;
   if (mode == kFieldOfferSelected) mode = 0;
-  if (mode == 0 && screenTextUtf8()) return editUtf8Field(column, row, maxLength, text, foreground, background, selected);
+  if (mode == 0 && screenTextUtf8())
+    return editUtf8Field(column, row, maxLength, text, foreground, background, selected);
   screenSetColors(selected ? background : foreground, selected ? foreground : background);
   screenGotoXY(column, row);
   screenPutText(text);

@@ -44,7 +44,8 @@ void fillFirstWindow(void) {
 void checkViewerState(void) {
   const ViewerState& v = gViewer;
   const ViewerScratch& s = gScratch;
-  assert(v.pageWindow[documentGeometry().window] == 0 && s.lineBytes[kLineLimitMax] == 0 && "buffers read as strings stay terminated");
+  assert(v.pageWindow[documentGeometry().window] == 0 && s.lineBytes[kLineLimitMax] == 0 &&
+         "buffers read as strings stay terminated");
   assert(v.searchText[sizeof v.searchText - 1] == 0 && s.indexTitle[sizeof s.indexTitle - 1] == 0);
   assert(v.screenRows >= kScreenMinRows && v.screenRows <= kScreenMaxRows);
   assert((v.tallMode == 0 || v.tallMode == 1) && v.columnShift >= 0);

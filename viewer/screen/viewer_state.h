@@ -87,13 +87,13 @@ inline constexpr int kScanBufferSize = 4096;
 // movements and the primitives run within one key, so one set serves them all, fixed
 // as the rest of the viewer's memory: nothing is allocated while it runs.
 struct ViewerScratch {
-  ScreenCell lineCells[kLineCells];      // one laid-out line (drawPage)
-  uint8_t lineBytes[kLineLimitMax + 1];  // the read buffer of the line look-back and the start-up
-                                         // measurement; zero-terminated
+  ScreenCell lineCells[kLineCells];        // one laid-out line (drawPage)
+  uint8_t lineBytes[kLineLimitMax + 1];    // the read buffer of the line look-back and the start-up
+                                           // measurement; zero-terminated
   ScreenCell screenSave[kScreenSaveSize];  // screen cells under a prompt, a menu, the help or a box
-  char lineText[kScreenCols + 1];        // one formatted line: bars, page counter, a typed number, a list row
-  uint8_t scanBuffer[kScanBufferSize];   // index records in view, a print step
-  char indexTitle[kIndexTitleSize + 1];  // one decoded index title
+  char lineText[kScreenCols + 1];          // one formatted line: bars, page counter, a typed number, a list row
+  uint8_t scanBuffer[kScanBufferSize];     // index records in view, a print step
+  char indexTitle[kIndexTitleSize + 1];    // one decoded index title
 };
 
 extern ViewerScratch gScratch;

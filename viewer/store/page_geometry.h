@@ -32,7 +32,8 @@ struct PageGeometry {
   int32_t pageUpBack;  // Page Up steps back one window and the CR LF before the top
 };
 inline constexpr PageGeometry kCp437Geometry = {kPageWindow, kLineLimit, kLineLimit + 3, kPageWindow + 3};
-inline constexpr PageGeometry kUtf8Geometry = {kPageWindowUtf8, kLineLimitUtf8, kLineLimitUtf8 + 3, kPageWindowUtf8 + 3};
+inline constexpr PageGeometry kUtf8Geometry = {kPageWindowUtf8, kLineLimitUtf8, kLineLimitUtf8 + 3,
+                                               kPageWindowUtf8 + 3};
 inline const PageGeometry& pageGeometry(bool utf8) { return utf8 ? kUtf8Geometry : kCp437Geometry; }
 // The code page 437 names the rest of the viewer had.
 inline constexpr int kPageUpBack = kCp437Geometry.pageUpBack;

@@ -351,3 +351,42 @@ TEST(Utf8SearchFilter, FindTextAgreesWithThePlainSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The index, the jump and the continued search (C and n) on a UTF-8 document, with the
+// line counter following them, as on a code page 437 one.
+TEST_F(Utf8Page, IndexJumpAndContinueFollowTheirLines) {
+  std::string md;
+  for (int k = 1; k <= 5; k++) {
+    md += "## Глава " + std::to_string(k) + "\n\n";
+    for (int i = 1; i <= 20; i++) md += "Строка " + std::to_string(i) + " главы " + std::to_string(k) + ", слово.\n\n";
+  }
+  openSource("chapters", md, {"--markdown"});
+  // The index lists the titles in their script; Down Down Enter opens the third.
+  static const uint16_t kThird[] = {KEY_DOWN, KEY_DOWN, KEY_ENTER};
+  keysUseQueue(kThird, 3);
+  pressKeys({keyOf('i')});
+  EXPECT_EQ(screenText(2, 1, 7), "Глава 3") << screenText(2);
+  const int32_t third = gViewer.topLine;
+  // J to page 1 and back to the line counter's page.
+  static const uint16_t kPageOne[] = {keyOf('1'), KEY_ENTER};
+  keysUseQueue(kPageOne, 2);
+  pressKeys({keyOf('j')});
+  EXPECT_EQ(gViewer.topLine, 1);
+  // S finds the first "ГЛАВЫ 3", C and n the next ones, each a line further.
+  snprintf(gViewer.searchText, sizeof gViewer.searchText, "%s", "ГЛАВЫ 3,");
+  static const uint16_t kAccept[] = {KEY_ENTER};
+  keysUseQueue(kAccept, 1);
+  pressKeys({keyOf('s')});
+  ASSERT_EQ(gViewer.searchHit, SEARCH_SHOWN);
+  const int32_t hit = gViewer.topLine;
+  EXPECT_GT(hit, third - 2);
+  pressKeys({keyOf('c')});
+  EXPECT_EQ(gViewer.topLine, hit + 2) << "two lines on: the blank line between paragraphs";
+  pressKeys({keyOf('n')});
+  EXPECT_EQ(gViewer.topLine, hit + 4);
+  EXPECT_NE(screenText(3).find("главы 3,"), std::string::npos) << screenText(3);
+}
+
+}  // namespace

@@ -30,10 +30,13 @@ enum : uint16_t {
   KEY_F11 = 0x8500,
   KEY_F12 = 0x8600,
   KEY_ALT_P = 0x1900,
+  // A typed character that code page 437 lacks: no BIOS code, but a field may say so;
+  // keysTypedCharacter gives it (the field of a UTF-8 document takes it).
+  KEY_NOT_IN_CP437 = 0xEF00,
+  // decodeKey only: a sequence too long to wait for, of which the bytes taken are the
+  // beginning; the reader drops the rest of it as it arrives. Never a key read.
+  KEY_SEQUENCE_CUT = 0xEF01,
   KEY_CTRL_P = 0x1910,
-  // A typed character that code page 437 lacks (Cyrillic, CJK, ...): no BIOS code holds
-  // it, keysTypedCharacter gives it.
-  KEY_TEXT_CHAR = 0xEF00,
   // Mouse reports, above every BIOS code: the wheel, one code per notch, and a left
   // click, which carries its cell (mouseClickKey). Only readKeyOrMouse returns them.
   KEY_WHEEL_UP = 0xFFF0,
@@ -98,7 +101,7 @@ constexpr uint16_t keyOf(uint8_t ascii) {
 // Esc). `altPrefix` lets ESC + character mean Alt + that key (terminals only).
 int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t* code);
 // The Unicode character of the last key decoded as a typed character beyond ASCII (its
-// code page 437 byte or KEY_TEXT_CHAR); 0 before any.
+// code page 437 byte or KEY_NOT_IN_CP437); 0 before any.
 uint32_t keysTypedCharacter(void);
 
 // Chooses the source once: the terminal in raw mode when stdin is one, else stdin
@@ -122,6 +125,11 @@ uint16_t readKeyOrMouse(void);
 // the program laid its screen out anew and what waited over the old one must end.
 // Outside a read it does nothing.
 void keysEndWait(void);
+
+// Whether Esc has been pressed meanwhile, without waiting: what has arrived is looked
+// at, and an Esc among it is taken with the keys before it; else nothing is taken. For
+// a command that runs long and may be stopped.
+bool keysTakeEsc(void);
 
 // Console character input without echo: the character code, or 0 followed (at the
 // next call) by the scan code for an extended key.

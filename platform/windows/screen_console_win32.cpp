@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/screen_backend.h"
+#include "platform/screen_render.h"
 #include "platform/terminal.h"
 #include "platform/windows/console_keys.h"
 
@@ -23,6 +24,7 @@ struct Backend {
   ScreenCell shown[kScreenMaxRows * kScreenCols];
   bool shownValid;
   CONSOLE_CURSOR_INFO userCursor;
+  bool noColor;  // NO_COLOR: plain and reverse video only
   char message[160];
 };
 Backend gBe = {};
@@ -50,12 +52,7 @@ int checkSize(int* cols, int* rows) {
     snprintf(gBe.message, sizeof gBe.message, "The viewer needs a console window: standard output is not one.");
     return -1;
   }
-  if (*cols < kScreenMinCols || *rows < kScreenMinRows) {
-    snprintf(gBe.message, sizeof gBe.message,
-             "The console window is too small: %d columns and %d rows, the viewer needs at least %d x %d.", *cols,
-             *rows, kScreenMinCols, kScreenMinRows);
-    return -1;
-  }
+  // A window too small is no refusal: the program asks for a larger one.
   return 0;
 }
 
@@ -106,6 +103,7 @@ int terminalBackendOpen(int* rows) {
   consoleReportMouse(!(mouse && strcmp(mouse, "off") == 0));
   fitBufferToWindow();
   gBe.shownValid = false;
+  gBe.noColor = noColorWanted();
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;
   return 0;
 }
@@ -146,7 +144,7 @@ void terminalBackendFlush(const ScreenCell* memory, int rows, int cursorX, int c
     if (gBe.shownValid && memcmp(row, was, kScreenCols * sizeof(ScreenCell)) == 0) continue;
     for (int x = 0; x < kScreenCols; x++) {
       line[x].Char.UnicodeChar = consoleChar(row, x);
-      line[x].Attributes = row[x].attr;
+      line[x].Attributes = gBe.noColor ? noColorAttr(row[x].attr) : row[x].attr;
       if (row[x].part == CELL_LEAD && line[x].Char.UnicodeChar != L' ') line[x].Attributes |= COMMON_LVB_LEADING_BYTE;
       if (row[x].part == CELL_TRAIL && line[x].Char.UnicodeChar != L' ') line[x].Attributes |= COMMON_LVB_TRAILING_BYTE;
     }

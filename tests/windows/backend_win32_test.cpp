@@ -79,7 +79,7 @@ TEST(ConsoleKeys, CharactersOfOtherScriptsAsUtf8) {
   char bytes[16];
   int n = consoleKeyBytes(keyEvent(0, 0, 0x0416, 0), bytes);  // Ж
   EXPECT_EQ(std::string(bytes, size_t(n)), "\xD0\x96");
-  EXPECT_EQ(biosCodeOf(keyEvent(0, 0, 0x65E5, 0)), KEY_TEXT_CHAR);  // 日
+  EXPECT_EQ(biosCodeOf(keyEvent(0, 0, 0x65E5, 0)), KEY_NOT_IN_CP437);  // 日
   EXPECT_EQ(keysTypedCharacter(), 0x65E5u);
   EXPECT_EQ(consoleKeyBytes(keyEvent(0, 0, 0xD83D, 0), bytes), 0) << "the first half waits";
   n = consoleKeyBytes(keyEvent(0, 0, 0xDE00, 0), bytes);

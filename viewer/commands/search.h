@@ -17,11 +17,25 @@ void continueSearch(void);
 // next one, so that an occurrence across a window boundary is found, and a zero byte
 // ends the searched part of its window. Returns the offset of the first occurrence of
 // the first window that holds one, or -1.
-int32_t findText(int32_t from, int32_t end, const char* text);
+// Esc stops a scan that has run longer than patienceMs (-1: never); it then returns
+// kSearchStopped.
+int32_t findText(int32_t from, int32_t end, const char* text, int32_t patienceMs = -1);
+inline constexpr int32_t kSearchStopped = -2;
+// How long the keys' scans run before Esc may stop them (the screen then as before).
+inline constexpr int32_t kSearchPatienceMs = 500;
+void setSearchPatience(int32_t ms);
+
+// N: the last search text backwards, from the match shown (else from the top of the
+// page); a hit is shown as a forward one is, "not found" leaves all as it was.
+void searchBackward(void);
+// The scan behind it: the start of the last occurrence in [start, end) that starts
+// before `before` (a zero byte only breaks a match), or -1, or kSearchStopped.
+int32_t findTextBack(int32_t before, int32_t start, int32_t end, const char* text, int32_t patienceMs = -1);
 // The same for a UTF-8 document: the first offset in [from, end) where the UTF-8 text
 // starts, every character compared by its simple case folding (so "ПРИВЕТ" finds
 // "привет", "ΣΟΦΊΑ" "σοφία"; "STRASSE" does not find "Straße", which only full
 // folding would make "strasse"), or -1. The few signs whose folding is longer or
 // shorter in UTF-8 (the Kelvin, Angstrom and Ohm signs, the long s, the capital sharp
-// s) match only themselves. No window ends a match.
-int32_t findTextUtf8(int32_t from, int32_t end, const char* text);
+// s) match only themselves. No window ends a match. Esc stops it as findText; with
+// `before` (>= 0) it gives the last match that starts before it instead (N).
+int32_t findTextUtf8(int32_t from, int32_t end, const char* text, int32_t patienceMs = -1, int32_t before = -1);

@@ -387,6 +387,10 @@ TEST_F(Utf8Page, IndexJumpAndContinueFollowTheirLines) {
   pressKeys({keyOf('n')});
   EXPECT_EQ(gViewer.topLine, hit + 4);
   EXPECT_NE(screenText(3).find("главы 3,"), std::string::npos) << screenText(3);
+  // N goes back to the match before the one shown.
+  pressKeys({keyOf('N')});
+  EXPECT_EQ(gViewer.topLine, hit + 2);
+  EXPECT_NE(screenText(3).find("Строка 2 главы 3,"), std::string::npos) << screenText(3);
 }
 
 }  // namespace

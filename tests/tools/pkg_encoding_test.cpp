@@ -3,9 +3,11 @@
 // and the header texts and dump that go with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "format/plain_text.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
 #include "tests/support/case_name.h"
@@ -178,6 +180,49 @@ TEST(PkgEncoding, RawAndMarkupSourcesInUtf8) {
   // Without it the markup source is code page 437, as before.
   r = runPkg({"doc", "--out", dir / "m2.exe", dir / "doc.txt"});
   EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The raw line scan and the plain form fed a UTF-8 text in pieces of every size: a
+// character cut at any piece's end counts as it does whole.
+TEST(Utf8Pieces, EveryCutGivesTheWholeTextsResult) {
+  std::string wide;
+  for (int i = 0; i < 69; i++) wide += "語";  // 138 cells: over the limit by one
+  std::string text = "Строка\r\n" + std::string("#\xFF") + "E@日本語" + "\xFF#" + "\r\n" + wide + "\r\n" +
+                     std::string(130, 'a') + "é" + "\r\ntail";
+  auto scan = [&](size_t piece) {
+    RawLineScan s;
+    rawScanBegin(&s, true);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size(); i += piece) rawScanFeed(&s, p + i, std::min(piece, text.size() - i));
+    rawScanLines(&s);
+    std::string r;
+    for (const RawLineOver& o : s.over) r += std::to_string(o.line) + ":" + std::to_string(o.cells) + " ";
+    return r;
+  };
+  auto plain = [&](size_t piece) {
+    PlainTextState s;
+    plainTextBegin(&s, true);
+    std::string out;
+    std::vector<char> buf(plainTextRoom(text.size()));
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size(); i += piece) {
+      size_t n = std::min(piece, text.size() - i);
+      out.append(buf.data(), plainTextFeed(&s, p + i, n, buf.data()));
+    }
+    out.append(buf.data(), plainTextEnd(&s, buf.data()));
+    return out;
+  };
+  const std::string whole = scan(text.size()), wholePlain = plain(text.size());
+  EXPECT_EQ(whole, "3:138 ") << "only the line of 69 wide characters is over the limit";
+  EXPECT_EQ(wholePlain, "Строка\n日本語\n" + wide + "\n" + std::string(130, 'a') + "é\ntail");
+  for (size_t piece = 1; piece <= 8; piece++) {
+    EXPECT_EQ(scan(piece), whole) << piece;
+    EXPECT_EQ(plain(piece), wholePlain) << piece;
+  }
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ enum CellPart : uint8_t {
   CELL_LEAD = 1,    // the left half of a wide character
   CELL_TRAIL = 2,   // its right half: shows nothing of its own
 };
-inline constexpr int kCellMarks = 2;
+// Enough for the marks that real text stacks on one letter (a nukta, a vowel sign and
+// a nasal sign in Devanagari; two vowel and tone marks in Thai; Arabic's shadda and
+// vowels); any further ones are not shown.
+inline constexpr int kCellMarks = 4;
 
 // One screen cell. A code page 437 byte lands here as its Unicode character, so one
 // drawing path serves both kinds of document. Every byte of the record is defined (the
@@ -27,14 +30,14 @@ struct ScreenCell {
   uint8_t part;  // CellPart
   uint8_t spare[2];
 };
-static_assert(sizeof(ScreenCell) == 16);
+static_assert(sizeof(ScreenCell) == 24);
 
 // A cell of one code page 437 glyph.
 inline ScreenCell cp437Cell(uint8_t byte, uint8_t attr) {
-  return ScreenCell{kCp437ToUnicode[byte], {0, 0}, attr, 0, {0, 0}};
+  return ScreenCell{kCp437ToUnicode[byte], {}, attr, 0, {0, 0}};
 }
 // A cell of one Unicode character of one cell.
-inline ScreenCell unicodeCell(uint32_t ch, uint8_t attr) { return ScreenCell{ch, {0, 0}, attr, 0, {0, 0}}; }
+inline ScreenCell unicodeCell(uint32_t ch, uint8_t attr) { return ScreenCell{ch, {}, attr, 0, {0, 0}}; }
 // The code page 437 byte a cell shows ('?' for a character the code page lacks, 0 for
 // nothing), for the tests and whatever compares glyphs.
 uint8_t cellCp437(const ScreenCell& c);

@@ -263,7 +263,7 @@ int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]) {
   return cp437ToUtf8(byte, out);
 }
 
-int renderCellText(const ScreenCell& cell, int cells, GlyphEncoding encoding, char out[12]) {
+int renderCellText(const ScreenCell& cell, int cells, GlyphEncoding encoding, char out[kCellTextMax]) {
   bool half = cell.part != CELL_SINGLE && cells == 1;  // a wide character cut in half
   if (encoding == GLYPHS_ASCII) {
     int b = half || cell.ch == 0 ? ' ' : unicodeToCp437(cell.ch);

@@ -26,9 +26,11 @@ struct TermRender {
   bool noColor;        // NO_COLOR: plain or reverse video only (noColorAttr)
 };
 
-// A frame never needs more than this: a move, a new colour and a 4-byte character with
-// two 4-byte marks for every cell stays below it.
-inline constexpr size_t kRenderBufferSize = size_t(kScreenMaxRows) * kScreenCols * 48 + 256;
+// The most bytes one cell's text takes: a 4-byte character and its 4-byte marks.
+inline constexpr int kCellTextMax = 4 * (1 + kCellMarks);
+// A frame never needs more than this: a move (8 bytes), a new colour (at most 14) and
+// the cell's text for every cell stays below it.
+inline constexpr size_t kRenderBufferSize = size_t(kScreenMaxRows) * kScreenCols * (32 + kCellTextMax) + 256;
 
 void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRows);
 // Forgets what the terminal shows, so the next frame repaints everything.
@@ -59,9 +61,9 @@ void renderUseNoColor(TermRender* r, bool noColor);
 
 // The bytes that show one code page 437 glyph; returns their length (1 to 3).
 int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]);
-// The bytes that show one cell's character and marks (at most 12); in the ASCII
-// encoding one byte a cell the character takes.
-int renderCellText(const ScreenCell& cell, int cells, GlyphEncoding encoding, char out[12]);
+// The bytes that show one cell's character and marks (at most kCellTextMax); in the
+// ASCII encoding one byte a cell the character takes.
+int renderCellText(const ScreenCell& cell, int cells, GlyphEncoding encoding, char out[kCellTextMax]);
 // The encoding the locale calls for.
 GlyphEncoding renderEncodingForLocale(void);
 

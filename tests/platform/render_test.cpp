@@ -497,6 +497,13 @@ TEST(Render, AWideCharacterIsSentOnceAndTheNextCellPlacedAfresh) {
   f.cell(20, 3).marks[0] = 0x301;
   s = f.draw();
   EXPECT_NE(s.find("e\xCC\x81"), std::string::npos) << s;
+  // Every mark a cell holds, in its order.
+  f.cell(30, 3) = unicodeCell(0x92B, 0x07);  // फ with nukta, vowel sign e, anusvara, candrabindu
+  const uint32_t marks[] = {0x93C, 0x947, 0x902, 0x901};
+  static_assert(kCellMarks >= 4);
+  for (int i = 0; i < 4; i++) f.cell(30, 3).marks[i] = marks[i];
+  s = f.draw();
+  EXPECT_NE(s.find("\xE0\xA4\xAB\xE0\xA4\xBC\xE0\xA5\x87\xE0\xA4\x82\xE0\xA4\x81"), std::string::npos) << s;
 }
 
 TEST(Render, HalfAWideCharacterShowsAsABlank) {

@@ -60,6 +60,21 @@ TEST_F(Utf8Page, EveryCharacterTakesItsCells) {
   EXPECT_EQ(screenText(5, 1, 3), "abc");
 }
 
+// Devanagari stacks a nukta, a vowel sign and a nasal sign on one letter; Thai a vowel
+// and a tone mark. Every mark stays on its letter, on the page and in the title.
+TEST_F(Utf8Page, EveryMarkOfALetterIsShown) {
+  const std::string hindi = "\xE0\xA4\xAB\xE0\xA4\xBC\xE0\xA5\x87\xE0\xA4\x82";  // फ़ें: फ + ़ + े + ं
+  const std::string thai = "\xE0\xB8\x9B\xE0\xB8\xB9\xE0\xB9\x88";                // ปู่: ป + ู + ่
+  openSource("marks", hindi + "x " + thai + "\n", {"--encoding", "utf-8", "--title", hindi + thai});
+  EXPECT_EQ(screenText(2, 1, 4), hindi + "x " + thai);
+  EXPECT_EQ(screenCodeAt(2, 2), uint32_t('x')) << "the marks take no cell";
+  const ScreenCell* c = screenCellAt(1, 2);
+  EXPECT_EQ(c->marks[0], 0x93Cu);
+  EXPECT_EQ(c->marks[1], 0x947u);
+  EXPECT_EQ(c->marks[2], 0x902u);
+  EXPECT_EQ(screenText(1, 40, 41), hindi + thai) << "the title centred by its two cells";
+}
+
 struct EdgeCase {
   const char* name;
   std::string line;

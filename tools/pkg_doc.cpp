@@ -260,8 +260,7 @@ int derivedTitle(const char* source, const std::string& text, char* field51, boo
     bool valid = utf8LineToText(text.data(), text.size(), true, &t, &col, &what) == 0;
     size_t n = valid ? t.size() : 0, cut = n;
     if (n > size_t(kDocTextFieldSize)) {
-      cut = size_t(kDocTextFieldSize) - 3;
-      while (cut > 0 && (uint8_t(t[cut]) & 0xC0) == 0x80) cut--;
+      cut = utf8CutBefore(t, size_t(kDocTextFieldSize) - 3);
     }
     memset(field51, 0, kDocTextFieldSize + 1);
     if (!valid) field51[0] = '?';

@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "tools/markdown_layout.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_text_forms.h"
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
@@ -841,12 +842,11 @@ int renderInPieces(Md* m, const std::string& clean) {
 }
 
 // At most 50 bytes, cut on a character (one byte in code page 437, a whole UTF-8
-// sequence) with "...".
+// character with its marks) with "...".
 std::string cutTitle(std::string t, bool utf8) {
   if (t.size() <= size_t(kIndexTitleSize)) return t;
   size_t cut = size_t(kIndexTitleSize) - 3;
-  if (utf8)
-    while (cut > 0 && (uint8_t(t[cut]) & 0xC0) == 0x80) cut--;
+  if (utf8) cut = utf8CutBefore(t, cut);
   t.resize(cut);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t + "...";

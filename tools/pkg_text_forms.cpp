@@ -342,3 +342,23 @@ std::string utf8ToCp437Forms(const char* s, size_t n, int* firstColumn, uint32_t
   flush();
   return out;
 }
+
+size_t utf8CutBefore(const std::string& s, size_t cut) {
+  if (cut >= s.size()) return s.size();
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
+  auto at = [&](size_t i) {
+    uint32_t cp = 0;
+    return decodeUtf8(p + i, s.size() - i, &cp) > 0 ? UChar32(cp) : UChar32(0xFFFD);
+  };
+  auto start = [&](size_t i) {
+    while (i > 0 && (p[i] & 0xC0) == 0x80) i--;
+    return i;
+  };
+  for (cut = start(cut); cut > 0; cut = start(cut - 1)) {
+    // A mark belongs to the letter before it; a virama joins its letter to the next one.
+    if (U_GET_GC_MASK(at(cut)) & U_GC_M_MASK) continue;
+    if (u_getCombiningClass(at(start(cut - 1))) == 9) continue;
+    break;
+  }
+  return cut;
+}

@@ -41,3 +41,8 @@ std::string composeUtf8(const std::string& s);
 // closest form. *firstColumn is the 1-based position of the first such character (0 when
 // there was none) and *firstCp that character.
 std::string utf8ToCp437Forms(const char* s, size_t n, int* firstColumn, uint32_t* firstCp);
+
+// Where a UTF-8 text may be cut at or before byte `cut`: before a letter, so that no
+// letter loses its marks (a Thai vowel, a Devanagari vowel sign) and no conjunct is
+// split after its virama.
+size_t utf8CutBefore(const std::string& s, size_t cut);

@@ -86,6 +86,24 @@ TEST(Utf8Text, KeepsEveryCharacterInNfc) {
   EXPECT_NE(s.text.find("Заголовок\n═════════\n"), std::string::npos) << s.text;
 }
 
+// A title over 50 bytes is cut before a letter: never between a letter and its marks,
+// nor inside a conjunct. Letters of three bytes, so that the cut falls on the second
+// byte of ป's vowel (Thai), न's vowel sign (Devanagari) or right after क's virama.
+TEST(Utf8Text, ALongTitleIsCutBeforeALetterWithItsMarks) {
+  struct Cut {
+    int before;  // letters before the cut one
+    std::string letter;
+  };
+  for (const Cut& c : {Cut{14, "ปู่"}, Cut{14, "नि"}, Cut{13, "क्ष"}}) {
+    std::string head;
+    for (int i = 0; i < c.before; i++) head += "ก";
+    Stored s = convertUtf8("# " + head + c.letter + "ทางเลือกอื่น\n\ntext\n");
+    EXPECT_EQ(s.title, head + "...") << c.letter;
+    ASSERT_EQ(s.index.size(), 1u);
+    EXPECT_EQ(s.index[0].title, head + "...") << c.letter;
+  }
+}
+
 TEST(Utf8Text, WrapsByCellsAndBreaksCjkBetweenCharacters) {
   std::string para;
   for (int i = 0; i < 30; i++) para += "日本語";

@@ -137,9 +137,16 @@ CORPUS_PACKAGES := pandoc-data python3-pip bats iso-codes libxmlsec1-dev
 # Markdown in other scripts: Chinese (OpenCC's README and news), Korean (Noto's FAQ), CJK font notes,
 # Arabic (Amiri's news).
 CORPUS_PACKAGES += libopencc-data fonts-noto-mono fonts-noto-cjk fonts-hosny-amiri
+# Japanese (PHP Mode's README), Russian (MySQLTuner's README); plain text built as Markdown
+# (CORPUS_TEXTS): Greek (the installation guide), Hindi (a festival sample), Thai, Japanese
+# and Russian (the Debian 9 dedication, its heading in the script).
+CORPUS_PACKAGES += elpa-php-mode mysqltuner installation-guide-amd64 festival-hi debian-history
+CORPUS_TEXTS := /usr/share/doc/installation-guide-amd64/el/install.el.txt.gz \
+  /usr/share/doc/festival-hi/examples/sample.txt \
+  $(foreach l,th ja ru,/usr/share/doc/debian-history/dedication/dedication-9.0.$(l).txt)
 corpus: build
 	$(call install_missing,$(CORPUS_PACKAGES))
-	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS) $(BUILD)/tests/corpus/doc_walk
+	CORPUS_TEXTS="$(CORPUS_TEXTS)" bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS) $(BUILD)/tests/corpus/doc_walk
 
 # build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the bare
 # viewers and checkers of the ARM and Windows targets in /usr/lib/varkelon/NAME/, the links

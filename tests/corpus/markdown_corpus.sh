@@ -5,7 +5,8 @@
 # CR LF and colour codes, 1096 in UTF-8) and the line count right. A document stored in
 # UTF-8 is also walked with WALKER (build/tests/corpus/doc_walk): Down over every line
 # to the last page and Up back to the first screen. Fails on any error; prints the
-# failing files.
+# failing files. CORPUS_TEXTS may name plain-text documents (*.txt, *.txt.gz) to build
+# the same way; each must exist.
 # Usage: tests/corpus/markdown_corpus.sh DIST-DIR [FOLDER] [JOBS] [WALKER]
 set -uo pipefail
 dist=${1:?the folder of vrn-pkg and vrn_doc.bare}
@@ -17,6 +18,10 @@ pkg="$dist/vrn-pkg"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 find "$folder" \( -name '*.md' -o -name '*.md.gz' \) -type f -print0 | sort -z >"$work/files"
+for t in ${CORPUS_TEXTS:-}; do
+  [ -f "$t" ] || { echo "markdown-corpus: no $t" >&2; exit 1; }
+  printf '%s\0' "$t" >>"$work/files"
+done
 count=$(tr -cd '\0' <"$work/files" | wc -c)
 [ "$count" -gt 0 ] || { echo "markdown-corpus: no Markdown files under $folder" >&2; exit 1; }
 

@@ -45,6 +45,15 @@ def main():
             # spaces and joiners, the bidi controls, the byte order mark) take no cell.
             if cat in ("Mn", "Me", "Cf"):
                 zero.update(span)
+    # The prepended concatenation marks (the Arabic number sign, the end of ayah) are
+    # format characters that show: one cell each, as terminals give them.
+    with open(os.path.join(src, "PropList.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if not line or line.split(";")[1].strip() != "Prepended_Concatenation_Mark":
+                continue
+            lo, _, hi = line.split(";")[0].strip().partition("..")
+            zero.difference_update(range(int(lo, 16), int(hi or lo, 16) + 1))
     # Hangul vowels and finals that follow a leading consonant share its cells.
     zero.update(range(0x1160, 0x1200))
     zero.update(range(0xD7B0, 0xD800))

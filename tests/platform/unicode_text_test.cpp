@@ -42,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{"RightToLeftOverride", 0x202E, 0, false},
                     WidthCase{"FirstStrongIsolate", 0x2068, 0, false}, WidthCase{"ByteOrderMark", 0xFEFF, 0, false},
                     WidthCase{"SoftHyphen", 0x00AD, 0, false}, WidthCase{"HangulMedialVowel", 0x1161, 0, true},
-                    WidthCase{"BoxDrawing", 0x2550, 1, false}),
+                    WidthCase{"BoxDrawing", 0x2550, 1, false},
+                    // Visible signs that span the digits after them take their own cell, as
+                    // in the terminal.
+                    WidthCase{"ArabicNumberSign", 0x0600, 1, false},
+                    WidthCase{"ArabicEndOfAyah", 0x06DD, 1, false},
+                    WidthCase{"KaithiNumberSign", 0x110BD, 1, false}),
     CaseName());
 
 struct FoldCase {

@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{"BoxDrawing", 0x2550, 1, false},
                     // Visible signs that span the digits after them take their own cell, as
                     // in the terminal.
-                    WidthCase{"ArabicNumberSign", 0x0600, 1, false},
-                    WidthCase{"ArabicEndOfAyah", 0x06DD, 1, false},
+                    WidthCase{"ArabicNumberSign", 0x0600, 1, false}, WidthCase{"ArabicEndOfAyah", 0x06DD, 1, false},
                     WidthCase{"KaithiNumberSign", 0x110BD, 1, false}),
     CaseName());
 

@@ -64,7 +64,7 @@ TEST_F(Utf8Page, EveryCharacterTakesItsCells) {
 // and a tone mark. Every mark stays on its letter, on the page and in the title.
 TEST_F(Utf8Page, EveryMarkOfALetterIsShown) {
   const std::string hindi = "\xE0\xA4\xAB\xE0\xA4\xBC\xE0\xA5\x87\xE0\xA4\x82";  // फ़ें: फ + ़ + े + ं
-  const std::string thai = "\xE0\xB8\x9B\xE0\xB8\xB9\xE0\xB9\x88";                // ปู่: ป + ู + ่
+  const std::string thai = "\xE0\xB8\x9B\xE0\xB8\xB9\xE0\xB9\x88";               // ปู่: ป + ู + ่
   openSource("marks", hindi + "x " + thai + "\n", {"--encoding", "utf-8", "--title", hindi + thai});
   EXPECT_EQ(screenText(2, 1, 4), hindi + "x " + thai);
   EXPECT_EQ(screenCodeAt(2, 2), uint32_t('x')) << "the marks take no cell";

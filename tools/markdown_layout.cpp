@@ -1,11 +1,15 @@
 #include "tools/markdown_layout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/cp437.h"
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace {
 
@@ -13,6 +17,10 @@ constexpr uint8_t kQuoteBar = 0xB3;    // │
 constexpr uint8_t kRuleThin = 0xC4;    // ─
 constexpr uint8_t kRuleDouble = 0xCD;  // ═
 constexpr uint8_t kArrow = 0x1A;       // →, the mark of a folded line's continuation
+constexpr uint8_t kHeadingMark = 0xFE; // ■ before a heading of level 3 to 6
+// A table whose columns would be narrower than this at the wrap width is laid out up to
+// the viewer's width instead, to be read with the sideways keys.
+constexpr int kNarrowColumn = 8;
 constexpr int kColorCodeBytes = 4;
 // The containers' prefixes never take more than this, so that text always has room.
 constexpr int kMaxPrefixCells = kMaxCells - kMinContent - 4;
@@ -107,6 +115,24 @@ Atoms currentPrefix(const Md* m, bool blank, bool* cut) {
   return p;
 }
 
+// A folded piece ends at its last blank, or after one of , ; ( ) | \, within its last
+// kFoldLookBack cells; inside a word only where there is none. Cuts *piece there and
+// returns how many atoms went back to the next piece.
+constexpr int kFoldLookBack = 20;
+size_t foldBack(Atoms* piece, size_t floor) {
+  int cells = 0;
+  for (size_t k = piece->size(); k > floor + 1 && cells < kFoldLookBack; k--) {
+    uint8_t c = (*piece)[k - 1].ch;
+    if (c == ' ' || (c != 0 && strchr(",;()|\\", c))) {
+      size_t back = piece->size() - k;
+      piece->resize(k);
+      return back;
+    }
+    cells += atomCells((*piece)[k - 1]);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int atomCells(const Atom& a) { return a.ch == 9 ? 8 : 1; }
@@ -129,16 +155,27 @@ void noteChange(Md* m, ChangeKind kind, int line, int column, const std::string&
 void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int line, Atoms* out) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
   int8_t col = int8_t(color);
+  const Atom blank{' ', col, keepBlanks ? ATOM_CHAR : ATOM_SPACE};
   size_t i = 0;
   std::vector<uint32_t> run;
+  // A spaced run (Han, kana) that ended the last piece of text owes a blank to this one.
+  bool owed = m->blankOwed;
+  m->blankOwed = false;
+  auto payOwed = [&](uint32_t next) {
+    if (owed && !out->empty() && out->back().ch != ' ' && takesRunBlank(next)) out->push_back(blank);
+    owed = false;
+  };
   while (i < n) {
     uint8_t c = p[i];
     if (c > 0x20 && c < 0x7F) {
+      if (owed) payOwed(c);
+      if (isalpha(c)) m->letters++;
       out->push_back(Atom{c, col, ATOM_CHAR});
       i++;
       continue;
     }
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      owed = false;
       if (keepBlanks && c != '\n' && c != '\r') out->push_back(Atom{c, col, ATOM_CHAR});
       else out->push_back(Atom{' ', col, ATOM_SPACE});
       i++;
@@ -151,11 +188,14 @@ void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int 
       used = 1;
     }
     if (cp == 0xA0) {  // a blank where no line breaks
+      owed = false;
       out->push_back(Atom{' ', col, ATOM_CHAR});
       i += size_t(used);
       continue;
     }
     if (hasCp437Form(cp) && !joinsItsWord(cp)) {
+      if (owed) payOwed(cp);
+      if (u_isalpha(UChar32(cp))) m->letters++;
       out->push_back(Atom{uint8_t(unicodeToCp437(cp)), col, ATOM_CHAR});
       i += size_t(used);
       continue;
@@ -177,16 +217,33 @@ void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int 
       run.push_back(r);
       i += size_t(u);
     }
+    for (uint32_t r : run)
+      if (u_isalpha(UChar32(r))) {
+        m->letters++;
+        if (hasCp437Form(r)) continue;
+        m->transliterated++;
+        UErrorCode err = U_ZERO_ERROR;
+        m->scripts[int(uscript_getScript(UChar32(r), &err))]++;
+      }
     if (!needsForm) {
+      owed = false;
       for (uint32_t r : run) out->push_back(Atom{uint8_t(unicodeToCp437(r)), col, ATOM_CHAR});
       continue;
     }
     for (uint32_t r : run)
       if (!hasCp437Form(r)) noteCharacter(m, r, line);
     std::string form;
-    cp437FormOfRun(run.data(), run.size(), &form);
-    for (char f : form) out->push_back(f == ' ' ? Atom{' ', col, ATOM_SPACE} : Atom{uint8_t(f), col, ATOM_CHAR});
+    RunEdges edges;
+    cp437FormOfRun(run.data(), run.size(), &form, &edges);
+    if (form.empty()) continue;
+    bool before = edges.spaceBefore || owed;
+    if (before && !out->empty() && out->back().kind == ATOM_CHAR && form[0] != ' ' &&
+        (out->back().ch >= 0x80 || takesRunBlank(out->back().ch)))
+      out->push_back(blank);
+    for (char f : form) out->push_back(f == ' ' ? blank : Atom{uint8_t(f), col, ATOM_CHAR});
+    owed = edges.spaceAfter;
   }
+  m->blankOwed = owed;
 }
 
 void appendAscii(const char* s, int color, Atoms* out) {
@@ -236,6 +293,7 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
                Atom{kArrow, int8_t(m->style->dimColor), ATOM_CHAR}, Atom{' ', int8_t(m->style->dimColor), ATOM_CHAR}});
   size_t i = first.size() <= all.size() ? first.size() : all.size();
   Atoms piece = first;
+  size_t floor = i;  // where the piece's content begins
   while (true) {
     int cells = cellsOf(piece), bytes = bytesOf(piece);
     int color = piece.empty() ? kTextColor : piece.back().color;
@@ -251,10 +309,13 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
       took = true;
       i++;
     }
+    if (i < all.size() && all[i].ch != ' ') i -= foldBack(&piece, floor);
     while (!piece.empty() && piece.back().ch == ' ') piece.pop_back();
     writeLine(m, piece, false);
+    while (i < all.size() && all[i].ch == ' ') i++;  // the blank the line folded at
     if (i >= all.size()) break;
     piece = rest;
+    floor = rest.size();
   }
 }
 
@@ -342,7 +403,18 @@ void emitHeading(Md* m, const Atoms& atoms, int level, int line) {
   blankLine(m);
   size_t start = 0;
   int widest = 0;
+  // Levels 3 to 6 stand apart from strong text by a marker, in print as well.
+  bool marked = level >= 3;
+  if (marked) {
+    Level l;
+    l.firstPending = true;
+    l.first = {Atom{kHeadingMark, int8_t(m->style->headingColor), ATOM_CHAR},
+               Atom{' ', int8_t(m->style->headingColor), ATOM_CHAR}};
+    l.rest.assign(2, Atom{' ', kTextColor, ATOM_CHAR});
+    m->levels.push_back(l);
+  }
   emitWrapped(m, atoms, line, &start, &widest);
+  if (marked) m->levels.pop_back();
   if (start <= size_t(INT32_MAX)) m->headings.push_back(Heading{title, int32_t(start), level});
   if (level <= 2) {
     Atoms rule(size_t(widest), Atom{level == 1 ? kRuleDouble : kRuleThin, int8_t(m->style->headingColor), ATOM_CHAR});
@@ -427,8 +499,9 @@ void emitTableRow(Md* m, const TableRow& row, const std::vector<int>& width, con
   }
 }
 
-// The addresses of the cells' links, each whole on its line where it fits.
-void emitTableLinks(Md* m, const std::vector<std::string>& links, int line) {
+}  // namespace
+
+void emitNotes(Md* m, const std::vector<std::string>& links, int line) {
   for (size_t i = 0; i < links.size(); i++) {
     Atoms a;
     appendAscii(("[" + std::to_string(i + 1) + "]").c_str(), m->style->dimColor, &a);
@@ -442,28 +515,80 @@ void emitTableLinks(Md* m, const std::vector<std::string>& links, int line) {
   }
 }
 
-}  // namespace
-
 void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& align, int line,
                const std::vector<std::string>& links) {
   size_t columns = 0;
   for (const TableRow& r : rows) columns = r.cells.size() > columns ? r.cells.size() : columns;
   if (columns == 0) return;
   int fold = contentWidth(m);
-  std::vector<int> width = fittedWidths(naturalWidths(rows, columns), fold - (3 * int(columns) + 1));
+  const int borders = 3 * int(columns) + 1;
+  std::vector<int> natural = naturalWidths(rows, columns);
+  std::vector<int> width = fittedWidths(natural, fold - borders);
+  int widest = *std::max_element(width.begin(), width.end());
+  bool squeezed = widest < kNarrowColumn && *std::max_element(natural.begin(), natural.end()) > widest;
+  int sideways = kMaxCells - prefixCells(m);
+  if (squeezed && sideways > fold) {
+    fold = sideways;
+    width = fittedWidths(natural, fold - borders);
+  }
   emitTableBorder(m, width, 0xDA, 0xC2, 0xBF, line, fold);  // ┌┬┐
   for (size_t ri = 0; ri < rows.size(); ri++) {
     emitTableRow(m, rows[ri], width, align, line, fold);
     if (rows[ri].header && ri + 1 < rows.size()) emitTableBorder(m, width, 0xC3, 0xC5, 0xB4, line, fold);  // ├┼┤
   }
   emitTableBorder(m, width, 0xC0, 0xC1, 0xD9, line, fold);  // └┴┘
-  emitTableLinks(m, links, line);
+  emitNotes(m, links, line);
 }
 
-void appendImage(Md* m, const std::string& alt, int line, Atoms* out) {
+void appendImage(Md* m, const std::string& altText, int line, Atoms* out) {
+  // GitHub's own alt text for a pasted image says nothing.
+  std::string alt = strcasecmp(altText.c_str(), "image") == 0 ? std::string() : altText;
+  bool opens = std::none_of(out->begin(), out->end(), [](const Atom& a) { return a.kind == ATOM_CHAR; });
+  size_t from = out->size();
   appendAscii(alt.empty() ? "[image" : "[image: ", m->style->dimColor, out);
+  size_t altFrom = out->size();
   appendUtf8(m, alt.data(), alt.size(), m->style->dimColor, false, line, out);
+  size_t altTo = out->size();
   out->push_back(Atom{']', int8_t(m->style->dimColor), ATOM_CHAR});
+  m->lastImage = ImageSpan{out, from, out->size()};
+  // A logo opens the document: the first thing shown, alone among images in its block
+  // (a row of badges is no logo).
+  if (!m->text->empty() || m->logo < 0) return;
+  if (m->logo == 0 && opens && altTo > altFrom) {
+    m->logo = 1;
+    m->logoTitle.clear();
+    for (size_t k = altFrom; k < altTo; k++) m->logoTitle += char((*out)[k].ch);
+  } else {
+    m->logo = -1;
+  }
+}
+
+bool imageAlone(const Md* m, const Atoms* out, size_t textFrom) {
+  size_t from = textFrom, to = out->size();
+  while (from < to && (*out)[from].kind != ATOM_CHAR) from++;
+  while (to > from && (*out)[to - 1].kind != ATOM_CHAR) to--;
+  return m->lastImage.out == out && m->lastImage.from == from && m->lastImage.to == to && to > from;
+}
+
+void superscriptAtoms(Atoms* out, size_t from) {
+  size_t shown = 0;
+  bool word = true;
+  for (size_t k = from; k < out->size(); k++) {
+    const Atom& a = (*out)[k];
+    if (a.kind != ATOM_CHAR) {
+      word = false;
+      continue;
+    }
+    shown++;
+    word = word && (isalnum(a.ch) || a.ch == '+' || a.ch == '-');
+  }
+  if (shown == 0) return;
+  Atom& first = (*out)[from];
+  if (shown == 1 && out->size() == from + 1 && (first.ch == '2' || first.ch == 'n')) {
+    first.ch = first.ch == '2' ? 0xFD : 0xFC;  // ², ⁿ
+    return;
+  }
+  if (word) out->insert(out->begin() + ptrdiff_t(from), Atom{'^', first.color, ATOM_CHAR});
 }
 
 namespace {
@@ -487,7 +612,14 @@ void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std
   if (links) {
     size_t n = size_t(std::find(links->begin(), links->end(), url) - links->begin());
     if (n == links->size()) links->push_back(url);
+    // The number right after the text; a blank the link ended with goes after it.
+    bool blank = false;
+    while (out->size() > textFrom && out->back().kind == ATOM_SPACE) {
+      out->pop_back();
+      blank = true;
+    }
     appendAscii(("[" + std::to_string(n + 1) + "]").c_str(), st.dimColor, out);
+    if (blank) out->push_back(Atom{' ', int8_t(color), ATOM_SPACE});
     return;
   }
   out->push_back(Atom{' ', int8_t(color), ATOM_SPACE});

@@ -58,7 +58,13 @@ struct Change {
 struct Heading {
   std::string title;  // code page 437, not yet indented or cut
   int32_t offset;
-  int level;
+  int level;  // 1-6; 0 for the notes at the end, an entry at the top level
+};
+
+// Where the last image's atoms stand, to tell a badge (a link around an image alone).
+struct ImageSpan {
+  const Atoms* out = nullptr;
+  size_t from = 0, to = 0;
 };
 
 struct Md {
@@ -71,11 +77,22 @@ struct Md {
   int bulletDepth = 0;
   int footnotes = 0;  // footnote definitions shown so far
   Change changes[CHANGE_KINDS];
+  // Letters of the text, those written in Latin letters, and these by their script.
+  int64_t letters = 0, transliterated = 0;
+  std::unordered_map<int, int64_t> scripts;
+  bool blankOwed = false;  // the last text ended in a run that stands apart
+  ImageSpan lastImage;
+  // An image that opens the document (a logo): 1 found, -1 none can be, 0 not yet known.
+  int logo = 0;
+  std::string logoTitle, matterTitle;  // code page 437
   // Where each character without its own code page 437 byte first stands in the source.
   std::unordered_map<uint32_t, std::pair<int, int>> firstAt;
 };
 
 int atomCells(const Atom& a);
+// The warnings of every kind of change, one line each, their count, and a line when
+// most letters had to be transliterated; errors under --strict. 0, or -1 when refused.
+int reportChanges(Md* m);
 int cellsOf(const Atoms& line);
 void noteChange(Md* m, ChangeKind kind, int line, int column, const std::string& what);
 
@@ -98,6 +115,13 @@ void emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineSta
 // Greedy word wrap to `width` cells and `bytes` bytes; *broke set when a word had to be
 // cut.
 void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke);
+// Addresses moved out of the text (badges'), listed after their block as [n] ADDRESS.
+void emitNotes(Md* m, const std::vector<std::string>& links, int line);
+// True when the atoms of *out from textFrom on are an image alone: a link around it is
+// a badge.
+bool imageAlone(const Md* m, const Atoms* out, size_t textFrom);
+// The text of <sup> from `from` on: the code page's ² and ⁿ, else marked with '^'.
+void superscriptAtoms(Atoms* out, size_t from);
 // Byte budget of one line's content after the current prefixes.
 int contentBytes(const Md* m);
 

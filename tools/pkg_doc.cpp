@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "format/byte_scan.h"
 #include "format/file_sum.h"
@@ -40,6 +41,8 @@ struct DocOptions {
   bool print = false, notice = false, askPassword = false, raw = false;
   // Markdown sources: the layout options as given (checked when used).
   bool markdown = false, replace = false, strict = false;
+  bool plain = false;           // SOURCE is plain UTF-8 text
+  bool markdownByName = false;  // read as Markdown for its name alone
   const char* wrap = nullptr;
   const char* mdColors[5] = {};  // heading, emphasis, strong, code, dim
 };
@@ -64,9 +67,11 @@ const char kDocUsage[] =
     "  --raw                  SOURCE is code page 437 text, stored byte for byte\n"
     "  --index FILE           with --raw: index lines OFFSET<TAB>TITLE\n"
     "  --markdown             SOURCE is Markdown (GitHub's, HTML included); headings make the index\n"
-    "  --wrap N               with --markdown: wrap text at N cells, 20 to 137 (default 78)\n"
-    "  --strict               refuse what would have to change to fit the viewer (Markdown:\n"
-    "                         characters, folded lines; raw: lines over the limits)\n"
+    "                         (the default for a SOURCE named *.md or *.markdown)\n"
+    "  --plain                SOURCE is plain UTF-8 text, braces and all; long lines wrapped\n"
+    "  --wrap N               with --markdown or --plain: wrap text at N cells, 20 to 137 (default 78)\n"
+    "  --strict               refuse what would have to change to fit the viewer (Markdown and\n"
+    "                         plain: characters, folded lines; raw: lines over the limits)\n"
     "  --replace              with --markdown: accepted; characters take their closest form anyway\n"
     "  --heading-color N      with --markdown: colour 0-15 of headings (default 14)\n"
     "  --emphasis-color N     with --markdown: colour of *emphasis* (default 11)\n"
@@ -86,12 +91,41 @@ int checkOptionRules(const DocOptions& o) {
   if (!o.source) return usageError("missing SOURCE", nullptr);
   if (o.passwordFile && o.askPassword) return usageError("--password and --password-file exclude each other", nullptr);
   if (o.index && !o.raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
-  if (o.raw && o.markdown) return usageError("--raw and --markdown exclude each other", nullptr);
-  bool mdOption = o.wrap || o.replace;
+  if (int(o.raw) + int(o.markdown && !o.markdownByName) + int(o.plain) > 1)
+    return usageError("--raw, --markdown and --plain exclude each other", nullptr);
+  bool mdOption = o.replace;
   for (const char* c : o.mdColors) mdOption = mdOption || c;
   if (mdOption && !o.markdown)
-    return usageError("--wrap, --replace and the --...-color options are for --markdown sources", nullptr);
+    return usageError("--replace and the --...-color options are for --markdown sources", nullptr);
+  if (o.wrap && !o.markdown && !o.plain) return usageError("--wrap is for --markdown and --plain sources", nullptr);
   return 0;
+}
+
+// A name ending in .md or .markdown, in any case.
+bool markdownName(const char* path) {
+  size_t n = strlen(path);
+  for (const char* ext : {".md", ".markdown"}) {
+    size_t e = strlen(ext);
+    if (n > e && strcasecmp(path + n - e, ext) == 0 && path[n - e - 1] != '/') return true;
+  }
+  return false;
+}
+
+// Brace markup that failed may be Markdown given without --markdown: a heading line, a
+// code fence or a link written the Markdown way.
+bool looksLikeMarkdown(const std::vector<uint8_t>& src) {
+  std::string s(src.begin(), src.end());
+  size_t at = 0;
+  while (at < s.size()) {
+    size_t end = s.find('\n', at);
+    if (end == std::string::npos) end = s.size();
+    std::string line = s.substr(at, end - at);
+    size_t hashes = line.find_first_not_of('#');
+    if (hashes >= 1 && hashes <= 6 && hashes < line.size() && line[hashes] == ' ') return true;
+    if (line.compare(0, 3, "```") == 0) return true;
+    at = end + 1;
+  }
+  return s.find("](http") != std::string::npos;
 }
 
 // --help: the usage is printed and the command ends successfully.
@@ -123,7 +157,7 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
     bool* target;
   } flags[] = {{"--print", &o->print},  {"--notice", &o->notice},     {"--password", &o->askPassword},
                {"--raw", &o->raw},      {"--markdown", &o->markdown}, {"--replace", &o->replace},
-               {"--strict", &o->strict}};
+               {"--strict", &o->strict}, {"--plain", &o->plain}};
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -165,6 +199,11 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
                           nullptr);
       return usageError("unknown option", a);
     }
+  }
+  // A source named for Markdown is read as Markdown unless another reading is asked for.
+  if (o->source && !o->markdown && !o->raw && !o->plain && markdownName(o->source)) {
+    o->markdown = true;
+    o->markdownByName = true;
   }
   return checkOptionRules(*o);
 }
@@ -404,7 +443,8 @@ int headerFromOptions(const DocOptions& o, DocBlock* b) {
   }
   if (parseColors("--text-colors", o.textColors, &h->textColors) != 0) return -1;
   if (parseColors("--bar-colors", o.barColors, &h->barColors) != 0) return -1;
-  if (o.markdown && markdownStyle(o, h->textColors, &b->style) != 0) return -1;
+  if ((o.markdown || o.plain) && markdownStyle(o, h->textColors, &b->style) != 0) return -1;
+  b->style.titleGiven = o.title != nullptr;
   if (o.print) h->flags |= DOC_PRINT;
   if (o.notice) h->flags |= DOC_NOTICE;
   return 0;
@@ -457,8 +497,14 @@ int convertSource(const DocOptions& o, DocBlock* b) {
   }
   std::vector<uint8_t> src;
   if (readWholeFile(o.source, &src) != 0) return -1;
-  if (!o.markdown) {
-    if (convertMarkup(o.source, src.data(), src.size(), &b->text, &b->index) != 0) return -1;
+  if (o.plain) {
+    if (convertPlainSource(o.source, src.data(), src.size(), b->style, &b->text) != 0) return -1;
+    if (!o.title && derivedTitle(o.source, fileTitle(o.source), b->h.title, o.strict) != 0) return -1;
+  } else if (!o.markdown) {
+    if (convertMarkup(o.source, src.data(), src.size(), &b->text, &b->index) != 0) {
+      if (looksLikeMarkdown(src)) pkgError("%s: this looks like Markdown: give --markdown to read it so", o.source);
+      return -1;
+    }
   } else {
     std::string firstHeading;
     if (convertMarkdown(o.source, src.data(), src.size(), b->style, &b->text, &b->index, &firstHeading) != 0) return -1;
@@ -628,6 +674,7 @@ int writeBlock(const DocOptions& o, DocBlock* b, KeyDraw* draw, char* password51
 
 int buildDocument(const DocOptions& o) {
   if (refuseOutputOverInput(o) != 0) return 1;
+  if (o.markdownByName) pkgError("%s: read as Markdown for its name (--markdown says so, --plain reads it as text)", o.source);
   KeyDraw draw;
   if (keyDrawBegin(&draw) != 0) return 1;
   DocBlock b;

@@ -81,6 +81,7 @@ struct MarkdownStyle {
   int background = 1;      // the text background, which no colour of a part may equal
   bool strict = false;     // what had to change is an error, not a warning
   bool report = true;      // the warnings written to standard error
+  bool titleGiven = false; // --title: no warning about a title taken from the text
 };
 // Converts a Markdown source (CommonMark with GitHub's tables, strikethrough, task lists,
 // autolinks and footnotes, HTML read as a browser shows it) into document text
@@ -91,6 +92,12 @@ struct MarkdownStyle {
 // style.strict when something had to change (the warnings then say "error").
 int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                     std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title);
+
+// Converts a plain UTF-8 text (doc --plain): braces literal, characters in their closest
+// code page 437 form as in Markdown, tabs expanded to stops of 8, lines wider than
+// style.wrap wrapped at a blank. 0, or -1 under style.strict when something had to change.
+int convertPlainSource(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
+                       std::vector<uint8_t>* text);
 
 // Language texts: the built-in English ones, and a NAME=TEXT file over them.
 void defaultLanguage(LanguageTable* t);

@@ -3,6 +3,7 @@
 // the same intermediate the brace markup produces. Nothing in a source is refused:
 // what cannot be stored as it stands takes its closest form and is reported.
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +50,35 @@ size_t frontMatterEnd(const uint8_t* p, size_t n) {
   return 0;
 }
 
+// The front matter's title (its "title:", else its "metaTitle:"), quotes taken off, and
+// the line it stands on; "" when it has none.
+std::string frontMatterTitle(const uint8_t* p, size_t n, int* line) {
+  std::string found[2];
+  int at[2] = {0, 0};
+  int l = 1;
+  for (size_t start = 0; start < n; l++) {
+    size_t e = start;
+    while (e < n && p[e] != '\n') e++;
+    std::string text(reinterpret_cast<const char*>(p + start), e - start);
+    start = e + 1;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    for (int k = 0; k < 2; k++) {
+      const char* key = k == 0 ? "title:" : "metaTitle:";
+      if (text.compare(0, strlen(key), key) != 0 || !found[k].empty()) continue;
+      std::string v = text.substr(strlen(key));
+      v.erase(0, v.find_first_not_of(" \t"));
+      while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
+      if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+      if (v == ">" || v == "|") v.clear();  // a folded block: not a one-line title
+      found[k] = v;
+      at[k] = l;
+    }
+  }
+  int k = found[0].empty() ? 1 : 0;
+  *line = at[k];
+  return found[k];
+}
+
 // The source as cmark reads it: invalid UTF-8 and zero bytes as U+FFFD, letters and
 // their combining accents composed; where each character that needs a form first
 // stands is kept for the warnings.
@@ -63,6 +93,13 @@ std::string cleanSource(Md* m, const uint8_t* src, size_t n) {
   // A YAML front matter block (site generators' metadata) is no text of the document:
   // its lines stay as empty lines, so that line numbers hold.
   size_t matter = frontMatterEnd(src + i, n - i);
+  int titleLine = 0;
+  std::string matterTitle = frontMatterTitle(src + i, matter, &titleLine);
+  if (!matterTitle.empty()) {
+    Atoms atoms;
+    appendUtf8(m, matterTitle.data(), matterTitle.size(), kTextColor, false, titleLine, &atoms);
+    for (const Atom& a : atoms) m->matterTitle += char(a.ch);
+  }
   for (size_t k = 0; k < matter; k++)
     if (src[i + k] == '\n') {
       clean.push_back('\n');
@@ -152,13 +189,22 @@ struct InlineWalk {
   Md* m;
   Atoms* out;
   std::vector<std::string>* links;
+  std::vector<std::string>* notes;  // badges' addresses, listed after the block
   bool addresses;
   std::vector<int> colors;
   std::vector<size_t> marks;                              // colours' size at each cmark span
   std::vector<std::pair<std::string, size_t>> htmlSpans;  // open HTML spans: tag, colours' size
   std::vector<std::pair<std::string, size_t>> htmlLinks;  // open <a>: address, text start
   std::vector<size_t> linkStarts;
+  std::vector<size_t> superscripts;  // where each open <sup> began
 };
+
+// Where a link's address goes: a table's numbered list, the block's notes for a badge,
+// else (nullptr) after its text.
+std::vector<std::string>* addressList(InlineWalk* w, size_t textFrom) {
+  if (w->links) return w->links;
+  return imageAlone(w->m, w->out, textFrom) ? w->notes : nullptr;
+}
 
 // Emphasis, strong emphasis or strikethrough opens or closes its colour; HTML spans
 // opened inside it close with it.
@@ -189,9 +235,17 @@ void inlineHtml(InlineWalk* w, cmark_node* cur, int color, int line) {
     if (!tag.closing) {
       w->htmlLinks.push_back({tag.href, w->out->size()});
     } else if (!w->htmlLinks.empty()) {
+      size_t from = w->htmlLinks.back().second;
       if (w->addresses)
-        appendAddress(w->m, w->out, w->links, w->htmlLinks.back().first, w->htmlLinks.back().second, color, line);
+        appendAddress(w->m, w->out, addressList(w, from), w->htmlLinks.back().first, from, color, line);
       w->htmlLinks.pop_back();
+    }
+  } else if (tag.name == "sup") {
+    if (!tag.closing) {
+      w->superscripts.push_back(w->out->size());
+    } else if (!w->superscripts.empty()) {
+      superscriptAtoms(w->out, w->superscripts.back());
+      w->superscripts.pop_back();
     }
   } else if (int c = tagColor(*w->m->style, tag.name); c != -2) {
     if (!tag.closing) {
@@ -234,7 +288,8 @@ void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
         w->linkStarts.push_back(w->out->size());
       } else if (!w->linkStarts.empty()) {
         const char* url = cmark_node_get_url(cur);
-        if (w->addresses) appendAddress(w->m, w->out, w->links, url ? url : "", w->linkStarts.back(), color, line);
+        size_t from = w->linkStarts.back();
+        if (w->addresses) appendAddress(w->m, w->out, addressList(w, from), url ? url : "", from, color, line);
         w->linkStarts.pop_back();
       }
       break;
@@ -258,8 +313,8 @@ void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
 // emphasis and code in their own. Walked with cmark's iterator, so that deeply nested
 // emphasis cannot exhaust the stack.
 void flattenInlines(Md* m, cmark_node* block, int base, Atoms* out, std::vector<std::string>* links = nullptr,
-                    bool addresses = true) {
-  InlineWalk w{m, out, links, addresses, {base}, {}, {}, {}, {}};
+                    bool addresses = true, std::vector<std::string>* notes = nullptr) {
+  InlineWalk w{m, out, links, notes, addresses, {base}, {}, {}, {}, {}, {}};
   cmark_iter* it = cmark_iter_new(block);
   cmark_event_type ev;
   while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
@@ -388,6 +443,7 @@ void renderQuote(Md* m, cmark_node* node, int depth) {
 void renderFootnote(Md* m, cmark_node* node, int depth) {
   if (m->footnotes++ == 0) {
     blankLine(m);
+    if (m->text->size() <= size_t(INT32_MAX)) m->headings.push_back(Heading{"Notes", int32_t(m->text->size()), 0});
     Atoms rule(size_t(contentWidth(m) < 20 ? contentWidth(m) : 20),
                Atom{kRuleThin, int8_t(m->style->dimColor), ATOM_CHAR});
     emitLine(m, rule, lineOf(node));
@@ -442,10 +498,12 @@ void renderBlock(Md* m, cmark_node* node, int depth) {
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH: {
       Atoms atoms;
-      flattenInlines(m, node, kTextColor, &atoms);
+      std::vector<std::string> notes;
+      flattenInlines(m, node, kTextColor, &atoms, nullptr, true, &notes);
       bool shows = false;
       for (const Atom& a : atoms) shows = shows || a.kind == ATOM_CHAR;
       if (shows) emitWrapped(m, atoms, line);
+      emitNotes(m, notes, line);
       return;
     }
     case CMARK_NODE_HEADING: return renderHeading(m, node);
@@ -484,6 +542,23 @@ std::string cutTitle(std::string t) {
   return t + "...";
 }
 
+// The title bar's text: the front matter's title, the first level-1 heading, a logo's
+// alt text, the first heading (with a warning, for a title from below level 1), else
+// "" (the caller takes the file name).
+std::string documentTitle(Md* m) {
+  if (!m->matterTitle.empty()) return cutTitle(m->matterTitle);
+  for (const Heading& h : m->headings)
+    if (h.level == 1) return cutTitle(h.title);
+  if (m->logo > 0) return cutTitle(m->logoTitle);
+  for (const Heading& h : m->headings) {
+    if (h.level == 0) continue;
+    if (m->style->report && !m->style->titleGiven)
+      pkgError("%s: warning: title taken from a level-%d heading; give --title", m->path, h.level);
+    return cutTitle(h.title);
+  }
+  return "";
+}
+
 const char* const kChangeWords[CHANGE_KINDS] = {
     "typographic punctuation in its plain form",
     "a symbol as its code page 437 look-alike",
@@ -498,9 +573,43 @@ const char* const kChangeWords[CHANGE_KINDS] = {
     "lists and quotes nested too deep for the line: indentation cut",
 };
 
+// The language a reader would have needed: the script of most transliterated letters,
+// Han with kana read as Japanese.
+int reportKinds(Md* m);
+
+std::string scriptLanguage(const Md* m) {
+  int top = USCRIPT_INVALID_CODE;
+  int64_t most = 0, kana = 0;
+  for (const auto& [script, count] : m->scripts) {
+    if (script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA) kana += count;
+    if (count > most) {
+      most = count;
+      top = script;
+    }
+  }
+  if (kana > 0 && (top == USCRIPT_HAN || top == USCRIPT_HIRAGANA || top == USCRIPT_KATAKANA)) return "Japanese";
+  if (top == USCRIPT_HAN) return "Chinese";
+  if (top == USCRIPT_HANGUL) return "Korean";
+  const char* name = top == USCRIPT_INVALID_CODE ? nullptr : uscript_getName(UScriptCode(top));
+  return name ? name : "the original";
+}
+
+}  // namespace
+
 // One line per kind of change, in the order they first occur, then their count.
-// Under --strict they are errors. 0, or -1 when refused.
+// Under --strict they are errors. When most letters had to be transliterated, a line
+// says that the text will not read as written. 0, or -1 when refused.
 int reportChanges(Md* m) {
+  int r = reportKinds(m);
+  if (m->style->report && m->transliterated * 2 > m->letters)
+    pkgError("%s: %lld of %lld letters transliterated; the text will not read as %s", m->path,
+             static_cast<long long>(m->transliterated), static_cast<long long>(m->letters), scriptLanguage(m).c_str());
+  return r;
+}
+
+namespace {
+
+int reportKinds(Md* m) {
   std::vector<int> kinds;
   int64_t total = 0;
   for (int k = 0; k < CHANGE_KINDS; k++)
@@ -565,14 +674,11 @@ int convertMarkdown(const char* path, const uint8_t* src, size_t n, const Markdo
 
   // Every heading in the index, indented by its level below the document's highest.
   int top = 6;
-  for (const Heading& h : m.headings) top = h.level < top ? h.level : top;
-  for (const Heading& h : m.headings)
-    index->push_back(PkgIndexEntry{cutTitle(std::string(size_t(2 * (h.level - top)), ' ') + h.title), h.offset});
-  for (const Heading& h : m.headings)
-    if (h.level == 1) {
-      *title = cutTitle(h.title);
-      break;
-    }
-  if (title->empty() && !m.headings.empty()) *title = cutTitle(m.headings[0].title);
+  for (const Heading& h : m.headings) top = h.level > 0 && h.level < top ? h.level : top;
+  for (const Heading& h : m.headings) {
+    int indent = h.level > 0 ? 2 * (h.level - top) : 0;
+    index->push_back(PkgIndexEntry{cutTitle(std::string(size_t(indent), ' ') + h.title), h.offset});
+  }
+  *title = documentTitle(&m);
   return reportChanges(&m);
 }

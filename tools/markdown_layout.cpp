@@ -293,7 +293,9 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
                Atom{kArrow, int8_t(m->style->dimColor), ATOM_CHAR}, Atom{' ', int8_t(m->style->dimColor), ATOM_CHAR}});
   size_t i = first.size() <= all.size() ? first.size() : all.size();
   Atoms piece = first;
-  size_t floor = i;  // where the piece's content begins
+  // Where the piece's content begins: a fold never leaves the indentation alone.
+  size_t floor = i;
+  while (floor < all.size() && all[floor].ch == ' ') floor++;
   while (true) {
     int cells = cellsOf(piece), bytes = bytesOf(piece);
     int color = piece.empty() ? kTextColor : piece.back().color;
@@ -530,6 +532,14 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
   if (squeezed && sideways > fold) {
     fold = sideways;
     width = fittedWidths(natural, fold - borders);
+    // A header whose colour codes (two a cell) would pass the line's bytes is plain.
+    int cells = borders;
+    for (int w : width) cells += w;
+    if (cells + 2 * kColorCodeBytes * int(columns) > contentBytes(m))
+      for (TableRow& r : rows)
+        if (r.header)
+          for (Atoms& cell : r.cells)
+            for (Atom& a : cell) a.color = kTextColor;
   }
   emitTableBorder(m, width, 0xDA, 0xC2, 0xBF, line, fold);  // ┌┬┐
   for (size_t ri = 0; ri < rows.size(); ri++) {

@@ -46,7 +46,7 @@ std::string dense(void) {
 std::vector<Construct> constructs(void) {
   std::string x200(200, 'x');
   return {
-      {"HtmlHeadingBlock", "<h3>Question?</h3>\n<p>Answer.</p>\n", {"Question?", "", "Answer."}, {{1, 2, kHeading}}},
+      {"HtmlHeadingBlock", "<h3>Question?</h3>\n<p>Answer.</p>\n", {"■ Question?", "", "Answer."}, {{1, 2, kHeading}}},
       {"ImageLine", "<p align=\"center\"><img src=\"l.png\" alt=\"Logo\"></p>\n", {"[image: Logo]"}, {{2, 2, kDim}}},
       {"CodeLineOf200Cells",
        "```\n" + x200 + "\n```\n",

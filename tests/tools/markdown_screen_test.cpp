@@ -139,7 +139,8 @@ TEST(MarkdownReadme, BuildsWithoutMessagesAndIndexesItsHeadings) {
 
 TEST(MarkdownPkg, OptionsAndErrors) {
   std::string dir = testTempDir();
-  std::string src = dir + "/opt.md", out = dir + "/opt.EXE";
+  // Not named .md: read as brace markup unless an option says otherwise.
+  std::string src = dir + "/opt.txt", out = dir + "/opt.EXE";
   std::ofstream(src) << "# Heading\n\ntext\n";
   std::string base = pkg() + " doc --viewer " + shellQuote(std::string(VRN_DIST_DIR) + "/vrn_doc.bare") + " --out " +
                      shellQuote(out) + " ";
@@ -148,9 +149,12 @@ TEST(MarkdownPkg, OptionsAndErrors) {
     int status;
     std::string message;
   } cases[] = {
-      {"--wrap 40", 2, "vrn-pkg doc: --wrap, --replace and the --...-color options are for --markdown sources"},
-      {"--replace", 2, "vrn-pkg doc: --wrap, --replace and the --...-color options are for --markdown sources"},
-      {"--markdown --raw", 2, "vrn-pkg doc: --raw and --markdown exclude each other"},
+      {"--wrap 40", 2, "vrn-pkg doc: --wrap is for --markdown and --plain sources"},
+      {"--replace", 2, "vrn-pkg doc: --replace and the --...-color options are for --markdown sources"},
+      {"--plain --code-color 2", 2, "vrn-pkg doc: --replace and the --...-color options are for --markdown sources"},
+      {"--markdown --raw", 2, "vrn-pkg doc: --raw, --markdown and --plain exclude each other"},
+      {"--plain --raw", 2, "vrn-pkg doc: --raw, --markdown and --plain exclude each other"},
+      {"--plain --wrap 19", 1, "vrn-pkg: --wrap 19: expected a width of 20 to 137 cells"},
       {"--markdown --wrap 19", 1, "vrn-pkg: --wrap 19: expected a width of 20 to 137 cells"},
       {"--markdown --wrap 138", 1, "vrn-pkg: --wrap 138: expected a width of 20 to 137 cells"},
       {"--markdown --code-color 16", 1, "vrn-pkg: --code-color 16: expected a console colour number 0 to 15"},

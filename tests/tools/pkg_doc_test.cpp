@@ -828,7 +828,10 @@ TEST(PkgDoc, RandomSourcesAreBuiltOrRefusedCleanly) {
     ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " for " << src;
     if (r.status == 1) {
       refused++;
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      // One message, and a hint where the source has a Markdown heading.
+      const std::string hint = "this looks like Markdown: give --markdown to read it so\n";
+      size_t lines = size_t(std::count(r.err.begin(), r.err.end(), '\n'));
+      EXPECT_EQ(lines, r.err.find(hint) == std::string::npos ? 1u : 2u) << r.err;
       EXPECT_FALSE(fileExists(dir / "R.EXE"));
     } else {
       built++;

@@ -18,7 +18,7 @@ namespace {
 
 using vrn_test::PrintTo;
 
-constexpr uint8_t kText = 0x17, kHeading = 0x1E, kCode = 0x1A, kDim = 0x18, kNote = 0x19;
+constexpr uint8_t kText = 0x17, kHeading = 0x1E, kCode = 0x1A, kDim = 0x18, kNote = 0x19, kStrong = 0x1D;
 
 std::string trimmed(const std::string& row) {
   size_t end = row.find_last_not_of(' ');
@@ -71,6 +71,26 @@ std::vector<Construct> constructs(void) {
        "Text[^a].\n\n[^a]: The note.\n",
        {"Text[1].", "", "────────────────────", "[1] The note."},
        {{5, 2, kDim}}},
+      // What real documents trip a reader on.
+      {"BadgeRowThenTheFirstSentence",
+       "[![Build](b.svg)](https://ci.org/x) [![Cov](c.svg)](https://cov.io/y)\nFirst sentence.\n",
+       {"[image: Build][1] [image: Cov][2] First sentence.", "[1] https://ci.org/x", "[2] https://cov.io/y"},
+       {{1, 2, kDim}, {35, 2, kText}, {1, 3, kDim}}},
+      {"HtmlHeadingWithALink", "<h2><a href=\"https://s.com/x\">Supercharge</a></h2>\n", {"Supercharge", "───────────"},
+       {{1, 2, kHeading}}},
+      {"SuperscriptAndDefaultAlt", "x<sup>2</sup> and y<sup>n</sup> ![image](i.png)\n", {"x² and yⁿ [image]"},
+       {{2, 2, kText}, {11, 2, kDim}}},
+      {"SummaryMarked", "<details><summary>More</summary>\n\nInside.\n\n</details>\n", {"► More", "", "Inside."},
+       {{1, 2, kStrong}, {3, 2, kText}}},
+      {"HeadingLevelFourApartFromBold", "#### Four\n\n**Bold**\n", {"■ Four", "", "Bold"},
+       {{1, 2, kHeading}, {3, 2, kHeading}, {1, 4, kStrong}}},
+      {"BreakRunsInHtml", "<div>one<br><br><br>two</div>\n", {"one", "", "two"}, {}},
+      {"ShellLineFoldsAtABlank",
+       "```\nsudo dnf install gcc clang libxcb-devel libxkbcommon-devel wayland-devel mesa-libGL-devel\n```\n",
+       {"    sudo dnf install gcc clang libxcb-devel libxkbcommon-devel wayland-devel", "  → mesa-libGL-devel"},
+       {{5, 2, kCode}, {3, 3, kDim}}},
+      {"HanKanaAndCyrillicInLatinLetters", "在Sciter中使用。Я люблю чай\n",
+       {"zai Sciter zhong shi yong. Ya lyublyu chaj"}, {}},
   };
 }
 

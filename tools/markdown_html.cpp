@@ -324,7 +324,7 @@ void walkElement(Walk* w, const GumboNode* n, int depth) {
   switch (roleOf(e.tag)) {
     case HTML_HIDDEN: return;
     case HTML_BREAK: lineBreak(w, color); return;
-    case HTML_IMAGE: appendImage(m, attribute(e, "alt"), w->line, w->cur); return;
+    case HTML_IMAGE: appendImage(m, attribute(e, "alt"), attribute(e, "src"), w->line, w->cur); return;
     case HTML_LINK: {
       size_t from = w->cur->size();
       walkChildren(w, n, depth);
@@ -337,7 +337,8 @@ void walkElement(Walk* w, const GumboNode* n, int depth) {
         if ((empty && left > 0) || w->shown->count(href)) return;  // shown with its text, once
         w->shown->insert(href);
       }
-      std::vector<std::string>* list = w->links ? w->links : imageAlone(m, w->cur, from) ? &w->notes : nullptr;
+      bool badge = imageAlone(m, w->cur, from);
+      std::vector<std::string>* list = w->links ? w->links : badge ? &w->notes : nullptr;
       appendAddress(m, w->cur, list, href, from, color, w->line);
       return;
     }
@@ -430,6 +431,7 @@ void readInlineTag(const char* html, HtmlTag* tag) {
     if (n != out->root && tagName(n) == tag->name) {
       tag->href = attribute(n->v.element, "href");
       tag->alt = attribute(n->v.element, "alt");
+      tag->src = attribute(n->v.element, "src");
       break;
     }
     const GumboVector& c = n->v.element.children;

@@ -133,6 +133,18 @@ size_t foldBack(Atoms* piece, size_t floor) {
   return 0;
 }
 
+// A heading's title names an image (a logo as the heading) by its alt text alone.
+std::string imagesAsAltText(std::string title) {
+  for (size_t at; (at = title.find("[image")) != std::string::npos;) {
+    size_t end = title.find(']', at);
+    if (end == std::string::npos) break;
+    size_t alt = title.compare(at, 8, "[image: ") == 0 ? at + 8 : end;
+    title.replace(at, end + 1 - at, title.substr(alt, end - alt));
+  }
+  size_t lead = title.find_first_not_of(' ');
+  return lead == std::string::npos ? std::string() : title.substr(lead);
+}
+
 }  // namespace
 
 int atomCells(const Atom& a) { return a.ch == 9 ? 8 : 1; }
@@ -400,6 +412,7 @@ void emitHeading(Md* m, const Atoms& atoms, int level, int line) {
     if (a.kind == ATOM_CHAR && a.ch != ' ' && a.ch != 9) title += char(a.ch);
     else if (!title.empty() && title.back() != ' ') title += ' ';
   }
+  title = imagesAsAltText(title);
   while (!title.empty() && title.back() == ' ') title.pop_back();
   if (title.empty()) return;  // an empty heading shows nothing and leads nowhere
   blankLine(m);
@@ -550,7 +563,15 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
   emitNotes(m, links, line);
 }
 
-void appendImage(Md* m, const std::string& altText, int line, Atoms* out) {
+// Sources of the status pictures projects put in a row at the top.
+bool badgeSource(std::string src) {
+  for (char& c : src) c = char(tolower(uint8_t(c)));
+  for (const char* s : {"badge", "shields.io", "status", "travis-ci.", "appveyor", "codecov", "coveralls", "/workflows/"})
+    if (src.find(s) != std::string::npos) return true;
+  return false;
+}
+
+void appendImage(Md* m, const std::string& altText, const std::string& src, int line, Atoms* out) {
   // GitHub's own alt text for a pasted image says nothing.
   std::string alt = strcasecmp(altText.c_str(), "image") == 0 ? std::string() : altText;
   bool opens = std::none_of(out->begin(), out->end(), [](const Atom& a) { return a.kind == ATOM_CHAR; });
@@ -561,6 +582,7 @@ void appendImage(Md* m, const std::string& altText, int line, Atoms* out) {
   size_t altTo = out->size();
   out->push_back(Atom{']', int8_t(m->style->dimColor), ATOM_CHAR});
   m->lastImage = ImageSpan{out, from, out->size()};
+  m->lastImageBadge = badgeSource(src);
   // A logo opens the document: the first thing shown, alone among images in its block
   // (a row of badges is no logo).
   if (!m->text->empty() || m->logo < 0) return;
@@ -573,11 +595,14 @@ void appendImage(Md* m, const std::string& altText, int line, Atoms* out) {
   }
 }
 
-bool imageAlone(const Md* m, const Atoms* out, size_t textFrom) {
+bool imageAlone(Md* m, const Atoms* out, size_t textFrom) {
   size_t from = textFrom, to = out->size();
   while (from < to && (*out)[from].kind != ATOM_CHAR) from++;
   while (to > from && (*out)[to - 1].kind != ATOM_CHAR) to--;
-  return m->lastImage.out == out && m->lastImage.from == from && m->lastImage.to == to && to > from;
+  bool alone = m->lastImage.out == out && m->lastImage.from == from && m->lastImage.to == to && to > from;
+  // A badge ("Build Status") is no logo, even alone; a logo may link to its site.
+  if (alone && m->lastImageBadge && m->logo > 0 && m->text->empty()) m->logo = 0;
+  return alone;
 }
 
 void superscriptAtoms(Atoms* out, size_t from) {

@@ -82,6 +82,7 @@ struct Md {
   std::unordered_map<int, int64_t> scripts;
   bool blankOwed = false;  // the last text ended in a run that stands apart
   ImageSpan lastImage;
+  bool lastImageBadge = false;  // its source is a badge service's
   // An image that opens the document (a logo): 1 found, -1 none can be, 0 not yet known.
   int logo = 0;
   std::string logoTitle, matterTitle;  // code page 437
@@ -118,8 +119,8 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
 // Addresses moved out of the text (badges'), listed after their block as [n] ADDRESS.
 void emitNotes(Md* m, const std::vector<std::string>& links, int line);
 // True when the atoms of *out from textFrom on are an image alone: a link around it is
-// a badge.
-bool imageAlone(const Md* m, const Atoms* out, size_t textFrom);
+// a badge (and so no logo).
+bool imageAlone(Md* m, const Atoms* out, size_t textFrom);
 // The text of <sup> from `from` on: the code page's ² and ⁿ, else marked with '^'.
 void superscriptAtoms(Atoms* out, size_t from);
 // Byte budget of one line's content after the current prefixes.
@@ -142,7 +143,7 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
 // address after its text (textFrom: where the text began in *out), or its number when
 // `links` collects a table's addresses; the colour an inline element gives its text
 // (-2: none).
-void appendImage(Md* m, const std::string& alt, int line, Atoms* out);
+void appendImage(Md* m, const std::string& alt, const std::string& src, int line, Atoms* out);
 void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std::string& url, size_t textFrom,
                    int color, int line);
 int tagColor(const MarkdownStyle& st, const std::string& name);
@@ -156,6 +157,6 @@ void renderHtmlBlock(Md* m, const char* html, size_t n, int line);
 struct HtmlTag {
   std::string name;  // lower case; empty for a comment or anything that is no tag
   bool closing = false;
-  std::string href, alt;
+  std::string href, alt, src;
 };
 void readInlineTag(const char* html, HtmlTag* tag);

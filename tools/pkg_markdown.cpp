@@ -202,8 +202,9 @@ struct InlineWalk {
 // Where a link's address goes: a table's numbered list, the block's notes for a badge,
 // else (nullptr) after its text.
 std::vector<std::string>* addressList(InlineWalk* w, size_t textFrom) {
+  bool badge = imageAlone(w->m, w->out, textFrom);
   if (w->links) return w->links;
-  return imageAlone(w->m, w->out, textFrom) ? w->notes : nullptr;
+  return badge ? w->notes : nullptr;
 }
 
 // Emphasis, strong emphasis or strikethrough opens or closes its colour; HTML spans
@@ -230,7 +231,7 @@ void inlineHtml(InlineWalk* w, cmark_node* cur, int color, int line) {
   if (tag.name == "br") {
     w->out->push_back(Atom{0, int8_t(color), ATOM_BREAK});
   } else if (tag.name == "img") {
-    if (!tag.closing) appendImage(w->m, tag.alt, line, w->out);
+    if (!tag.closing) appendImage(w->m, tag.alt, tag.src, line, w->out);
   } else if (tag.name == "a") {
     if (!tag.closing) {
       w->htmlLinks.push_back({tag.href, w->out->size()});
@@ -295,7 +296,8 @@ void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
       break;
     case CMARK_NODE_IMAGE:
       if (enter) {
-        appendImage(w->m, plainText(cur), line, w->out);
+        const char* src = cmark_node_get_url(cur);
+        appendImage(w->m, plainText(cur), src ? src : "", line, w->out);
         cmark_iter_reset(it, cur, CMARK_EVENT_EXIT);
       }
       break;

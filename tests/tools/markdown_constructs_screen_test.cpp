@@ -110,6 +110,36 @@ TEST_P(ConstructScreen, Shown) {
 
 INSTANTIATE_TEST_SUITE_P(Markdown, ConstructScreen, ::testing::ValuesIn(constructs()), CaseName());
 
+// A README's head as projects write it: a linked logo, a row of badges, runs of <br>, a
+// bar of links and an HTML heading with a link. Its title is the logo's, its heading
+// shows no address, and its first sentence stands on the first screen.
+TEST(ConstructDocument, BadgeHeavyHeadLeavesTheFirstSentenceOnTheFirstScreen) {
+  std::string md =
+      "<p align=\"center\">\n"
+      "  <a href=\"https://zephyr.example.org\"><img src=\"logo.svg\" alt=\"Zephyr - the small wind tool\"></a>\n"
+      "</p>\n<p align=\"center\">\n";
+  for (const char* b : {"CI", "Coverage", "Crates.io", "Docs", "License", "Discord", "Downloads", "Matrix"})
+    md += std::string("  <a href=\"https://example.org/") + b + "/very/long/path/to/the/project/page\"><img src=\"" +
+          "https://img.shields.io/badge/" + b + ".svg?style=flat-square&logo=github\" alt=\"" + b + "\"></a>\n";
+  md += "  <br>\n  <br>\n  <br>\n  <br>\n  <br>\n  <br>\n  <a href=\"https://zephyr.example.org/docs\"><b>Documentation</b></a> &middot;\n"
+        "  <a href=\"https://zephyr.example.org/chat\"><b>Chat</b></a>\n</p>\n\n"
+        "<h2 align=\"center\"><a href=\"https://zephyr.example.org/why\">Supercharge your builds</a></h2>\n\n"
+        "Zephyr turns wind into light builds: the first sentence.\n";
+  std::string doc = buildDocument("heavy", md, {"--markdown", "--text-colors", "7,1"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  EXPECT_NE(screenRow(1).find("Zephyr - the small wind tool"), std::string::npos) << screenRow(1);
+  int sentence = 0, heading = 0;
+  for (int y = 2; y <= 24; y++) {
+    if (trimmed(screenRow(y)).find("the first sentence.") != std::string::npos) sentence = y;
+    if (trimmed(screenRow(y)) == "Supercharge your builds") heading = y;
+  }
+  EXPECT_GT(heading, 0) << "the heading, without its address";
+  EXPECT_GT(sentence, heading) << "the first sentence on the first screen";
+  closeDocument();
+}
+
 std::vector<std::string> screenText(void) {
   std::vector<std::string> rows;
   for (int y = 1; y <= 25; y++) rows.push_back(screenRow(y));

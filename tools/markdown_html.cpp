@@ -4,12 +4,12 @@
 // Comments, scripts and styles show nothing.
 #include <gumbo.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -179,9 +179,8 @@ void gatherRows(Walk* w, const GumboNode* n, bool headerGroup, std::vector<Table
         if (ct != GUMBO_TAG_TD && ct != GUMBO_TAG_TH) continue;
         if (ct == GUMBO_TAG_TH) row.header = true;
         Atoms atoms;
-        Walk cw{w->m,  w->line, &atoms, {ct == GUMBO_TAG_TH ? w->m->style->strongColor : kTextColor},
-                links, 0,        1,      true,
-                {},    nullptr, nullptr};
+        Walk cw{w->m, w->line, &atoms, {ct == GUMBO_TAG_TH ? w->m->style->strongColor : kTextColor}, links, 0, 1, true,
+                {},   nullptr, nullptr};
         walkChildren(&cw, cell, depth + 1);
         row.cells.push_back(atoms);
       }

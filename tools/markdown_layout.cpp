@@ -1,23 +1,24 @@
 #include "tools/markdown_layout.h"
 
+#include <strings.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/cp437.h"
-#include <unicode/uchar.h>
-#include <unicode/uscript.h>
 
 namespace {
 
-constexpr uint8_t kQuoteBar = 0xB3;    // │
-constexpr uint8_t kRuleThin = 0xC4;    // ─
-constexpr uint8_t kRuleDouble = 0xCD;  // ═
-constexpr uint8_t kArrow = 0x1A;       // →, the mark of a folded line's continuation
-constexpr uint8_t kHeadingMark = 0xFE; // ■ before a heading of level 3 to 6
+constexpr uint8_t kQuoteBar = 0xB3;     // │
+constexpr uint8_t kRuleThin = 0xC4;     // ─
+constexpr uint8_t kRuleDouble = 0xCD;   // ═
+constexpr uint8_t kArrow = 0x1A;        // →, the mark of a folded line's continuation
+constexpr uint8_t kHeadingMark = 0xFE;  // ■ before a heading of level 3 to 6
 // A table whose columns would be narrower than this at the wrap width is laid out up to
 // the viewer's width instead, to be read with the sideways keys.
 constexpr int kNarrowColumn = 8;
@@ -540,7 +541,7 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
   std::vector<int> natural = naturalWidths(rows, columns);
   std::vector<int> width = fittedWidths(natural, fold - borders);
   int widest = *std::max_element(width.begin(), width.end());
-  bool squeezed = widest < kNarrowColumn && *std::max_element(natural.begin(), natural.end()) > widest;
+  bool squeezed = widest<kNarrowColumn&& * std::max_element(natural.begin(), natural.end())> widest;
   int sideways = kMaxCells - prefixCells(m);
   if (squeezed && sideways > fold) {
     fold = sideways;
@@ -566,7 +567,8 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
 // Sources of the status pictures projects put in a row at the top.
 bool badgeSource(std::string src) {
   for (char& c : src) c = char(tolower(uint8_t(c)));
-  for (const char* s : {"badge", "shields.io", "status", "travis-ci.", "appveyor", "codecov", "coveralls", "/workflows/"})
+  for (const char* s :
+       {"badge", "shields.io", "status", "travis-ci.", "appveyor", "codecov", "coveralls", "/workflows/"})
     if (src.find(s) != std::string::npos) return true;
   return false;
 }

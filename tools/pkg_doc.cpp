@@ -2,6 +2,7 @@
 #include "tools/pkg_doc.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "format/byte_scan.h"
 #include "format/file_sum.h"
@@ -155,8 +155,8 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
   struct FlagOption {
     const char* name;
     bool* target;
-  } flags[] = {{"--print", &o->print},  {"--notice", &o->notice},     {"--password", &o->askPassword},
-               {"--raw", &o->raw},      {"--markdown", &o->markdown}, {"--replace", &o->replace},
+  } flags[] = {{"--print", &o->print},   {"--notice", &o->notice},     {"--password", &o->askPassword},
+               {"--raw", &o->raw},       {"--markdown", &o->markdown}, {"--replace", &o->replace},
                {"--strict", &o->strict}, {"--plain", &o->plain}};
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
@@ -674,7 +674,8 @@ int writeBlock(const DocOptions& o, DocBlock* b, KeyDraw* draw, char* password51
 
 int buildDocument(const DocOptions& o) {
   if (refuseOutputOverInput(o) != 0) return 1;
-  if (o.markdownByName) pkgError("%s: read as Markdown for its name (--markdown says so, --plain reads it as text)", o.source);
+  if (o.markdownByName)
+    pkgError("%s: read as Markdown for its name (--markdown says so, --plain reads it as text)", o.source);
   KeyDraw draw;
   if (keyDrawBegin(&draw) != 0) return 1;
   DocBlock b;

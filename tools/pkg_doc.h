@@ -73,15 +73,15 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
 // numbers 0-15, on the reader's background) of its parts.
 struct MarkdownStyle {
   int wrap = 78;
-  int headingColor = 14;   // yellow
-  int emphasisColor = 11;  // light cyan
-  int strongColor = 13;    // light magenta
-  int codeColor = 10;      // light green
-  int dimColor = 7;        // light grey: link addresses, images, quote bars, rules
-  int background = 1;      // the text background, which no colour of a part may equal
-  bool strict = false;     // what had to change is an error, not a warning
-  bool report = true;      // the warnings written to standard error
-  bool titleGiven = false; // --title: no warning about a title taken from the text
+  int headingColor = 14;    // yellow
+  int emphasisColor = 11;   // light cyan
+  int strongColor = 13;     // light magenta
+  int codeColor = 10;       // light green
+  int dimColor = 7;         // light grey: link addresses, images, quote bars, rules
+  int background = 1;       // the text background, which no colour of a part may equal
+  bool strict = false;      // what had to change is an error, not a warning
+  bool report = true;       // the warnings written to standard error
+  bool titleGiven = false;  // --title: no warning about a title taken from the text
 };
 // Converts a Markdown source (CommonMark with GitHub's tables, strikethrough, task lists,
 // autolinks and footnotes, HTML read as a browser shows it) into document text

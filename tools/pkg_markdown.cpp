@@ -237,8 +237,7 @@ void inlineHtml(InlineWalk* w, cmark_node* cur, int color, int line) {
       w->htmlLinks.push_back({tag.href, w->out->size()});
     } else if (!w->htmlLinks.empty()) {
       size_t from = w->htmlLinks.back().second;
-      if (w->addresses)
-        appendAddress(w->m, w->out, addressList(w, from), w->htmlLinks.back().first, from, color, line);
+      if (w->addresses) appendAddress(w->m, w->out, addressList(w, from), w->htmlLinks.back().first, from, color, line);
       w->htmlLinks.pop_back();
     }
   } else if (tag.name == "sup") {

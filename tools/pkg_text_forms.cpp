@@ -130,7 +130,7 @@ struct Latin {
 // lose it in Latin-ASCII; the digraphs keep them apart. A capital before or after a
 // capital is a word in capitals.
 const char kCyrillicDigraphs[][3][6] = {
-    {"я", "Я", "ya"}, {"ю", "Ю", "yu"}, {"ч", "Ч", "ch"}, {"ш", "Ш", "sh"},
+    {"я", "Я", "ya"},   {"ю", "Ю", "yu"}, {"ч", "Ч", "ch"}, {"ш", "Ш", "sh"},
     {"щ", "Щ", "shch"}, {"ж", "Ж", "zh"}, {"ц", "Ц", "ts"}, {"х", "Х", "kh"},
 };
 
@@ -281,20 +281,14 @@ int spacedScript(uint32_t cp) {
 }
 
 // Full-width punctuation: a blank after a stop or a closing bracket, before an opening one.
+constexpr uint32_t kOpensFullWidth[] = {0x3008, 0x300A, 0x300C, 0x300E, 0x3010, 0x3014, 0xFF08, 0xFF3B, 0xFF5B};
+constexpr uint32_t kClosesFullWidth[] = {0x3001, 0x3002, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3015, 0xFF01,
+                                         0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D};
 bool opensFullWidth(uint32_t cp) {
-  switch (cp) {
-    case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010: case 0x3014:
-    case 0xFF08: case 0xFF3B: case 0xFF5B: return true;
-    default: return false;
-  }
+  return std::find(std::begin(kOpensFullWidth), std::end(kOpensFullWidth), cp) != std::end(kOpensFullWidth);
 }
 bool closesFullWidth(uint32_t cp) {
-  switch (cp) {
-    case 0x3001: case 0x3002: case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011: case 0x3015:
-    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F: case 0xFF3D:
-    case 0xFF5D: return true;
-    default: return false;
-  }
+  return std::find(std::begin(kClosesFullWidth), std::end(kClosesFullWidth), cp) != std::end(kClosesFullWidth);
 }
 
 }  // namespace

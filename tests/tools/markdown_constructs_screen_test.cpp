@@ -76,21 +76,31 @@ std::vector<Construct> constructs(void) {
        "[![Build](b.svg)](https://ci.org/x) [![Cov](c.svg)](https://cov.io/y)\nFirst sentence.\n",
        {"[image: Build][1] [image: Cov][2] First sentence.", "[1] https://ci.org/x", "[2] https://cov.io/y"},
        {{1, 2, kDim}, {35, 2, kText}, {1, 3, kDim}}},
-      {"HtmlHeadingWithALink", "<h2><a href=\"https://s.com/x\">Supercharge</a></h2>\n", {"Supercharge", "───────────"},
+      {"HtmlHeadingWithALink",
+       "<h2><a href=\"https://s.com/x\">Supercharge</a></h2>\n",
+       {"Supercharge", "───────────"},
        {{1, 2, kHeading}}},
-      {"SuperscriptAndDefaultAlt", "x<sup>2</sup> and y<sup>n</sup> ![image](i.png)\n", {"x² and yⁿ [image]"},
+      {"SuperscriptAndDefaultAlt",
+       "x<sup>2</sup> and y<sup>n</sup> ![image](i.png)\n",
+       {"x² and yⁿ [image]"},
        {{2, 2, kText}, {11, 2, kDim}}},
-      {"SummaryMarked", "<details><summary>More</summary>\n\nInside.\n\n</details>\n", {"► More", "", "Inside."},
+      {"SummaryMarked",
+       "<details><summary>More</summary>\n\nInside.\n\n</details>\n",
+       {"► More", "", "Inside."},
        {{1, 2, kStrong}, {3, 2, kText}}},
-      {"HeadingLevelFourApartFromBold", "#### Four\n\n**Bold**\n", {"■ Four", "", "Bold"},
+      {"HeadingLevelFourApartFromBold",
+       "#### Four\n\n**Bold**\n",
+       {"■ Four", "", "Bold"},
        {{1, 2, kHeading}, {3, 2, kHeading}, {1, 4, kStrong}}},
       {"BreakRunsInHtml", "<div>one<br><br><br>two</div>\n", {"one", "", "two"}, {}},
       {"ShellLineFoldsAtABlank",
        "```\nsudo dnf install gcc clang libxcb-devel libxkbcommon-devel wayland-devel mesa-libGL-devel\n```\n",
        {"    sudo dnf install gcc clang libxcb-devel libxkbcommon-devel wayland-devel", "  → mesa-libGL-devel"},
        {{5, 2, kCode}, {3, 3, kDim}}},
-      {"HanKanaAndCyrillicInLatinLetters", "在Sciter中使用。Я люблю чай\n",
-       {"zai Sciter zhong shi yong. Ya lyublyu chaj"}, {}},
+      {"HanKanaAndCyrillicInLatinLetters",
+       "在Sciter中使用。Я люблю чай\n",
+       {"zai Sciter zhong shi yong. Ya lyublyu chaj"},
+       {}},
   };
 }
 
@@ -121,10 +131,12 @@ TEST(ConstructDocument, BadgeHeavyHeadLeavesTheFirstSentenceOnTheFirstScreen) {
   for (const char* b : {"CI", "Coverage", "Crates.io", "Docs", "License", "Discord", "Downloads", "Matrix"})
     md += std::string("  <a href=\"https://example.org/") + b + "/very/long/path/to/the/project/page\"><img src=\"" +
           "https://img.shields.io/badge/" + b + ".svg?style=flat-square&logo=github\" alt=\"" + b + "\"></a>\n";
-  md += "  <br>\n  <br>\n  <br>\n  <br>\n  <br>\n  <br>\n  <a href=\"https://zephyr.example.org/docs\"><b>Documentation</b></a> &middot;\n"
-        "  <a href=\"https://zephyr.example.org/chat\"><b>Chat</b></a>\n</p>\n\n"
-        "<h2 align=\"center\"><a href=\"https://zephyr.example.org/why\">Supercharge your builds</a></h2>\n\n"
-        "Zephyr turns wind into light builds: the first sentence.\n";
+  md +=
+      "  <br>\n  <br>\n  <br>\n  <br>\n  <br>\n  <br>\n"
+      "  <a href=\"https://zephyr.example.org/docs\"><b>Documentation</b></a> &middot;\n"
+      "  <a href=\"https://zephyr.example.org/chat\"><b>Chat</b></a>\n</p>\n\n"
+      "<h2 align=\"center\"><a href=\"https://zephyr.example.org/why\">Supercharge your builds</a></h2>\n\n"
+      "Zephyr turns wind into light builds: the first sentence.\n";
   std::string doc = buildDocument("heavy", md, {"--markdown", "--text-colors", "7,1"});
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);

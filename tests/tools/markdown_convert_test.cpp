@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HtmlHeadingShowsItsLinkText", "<h2><a href=\"https://s.com/supercharge\">Supercharge</a></h2>\n",
              "{E}Supercharge\n{E}───────────\n"},
         Case{"BadgeAddressesGoToNumberedNotes",
-             "[![Build](b.svg)](https://ci.org/x) [![Cov](c.svg)](https://cov.io/y) [![Again](b.svg)](https://ci.org/x)\n"
+             "[![Build](b.svg)](https://ci.org/x) [![Cov](c.svg)](https://cov.io/y) "
+             "[![Again](b.svg)](https://ci.org/x)\n"
              "First sentence, see [docs](http://d.org).\n",
              "{7}[image: Build][1] [image: Cov][2] [image: Again][1] {@}First sentence, see docs\n"
              "{7}[http://d.org]{@}.\n{7}[1] https://ci.org/x\n{7}[2] https://cov.io/y\n"},
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
              "    {A}fn call(\n  {7}→ {A}FnOnce<Output>,\n  {7}→ {A}a: u32)|x\n"
              "    {A}abcdefghijklmnop\n  {7}→ {A}qrstuvwxyz0123\n",
              wrapAt(20)},
-        Case{"Superscripts", "x<sup>2</sup>, y<sup>n</sup>, 10<sup>-3</sup>, a<sup>[1]</sup>\n\n<p>mc<sup>2</sup></p>\n",
+        Case{"Superscripts",
+             "x<sup>2</sup>, y<sup>n</sup>, 10<sup>-3</sup>, a<sup>[1]</sup>\n\n<p>mc<sup>2</sup></p>\n",
              "x², yⁿ, 10^-3, a[1]\n\nmc²\n"},
         Case{"DefaultAltTextSaysNothing", "![image](x.png) and <img src=\"z\" alt=\"Image\">\n",
              "{7}[image] {@}and {7}[image]\n"},
@@ -193,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HeadingLevelSixMarkedLikeThree", "###### Six\n\n**Bold**\n", "{E}■ Six\n\n{D}Bold\n"},
         Case{"CyrillicDigraphs", "Я люблю чай, щука жизнь цех хлеб ЮЛЯ\n",
              "Ya lyublyu chaj, shchuka zhizn' tsekh khleb YULYA\n"},
-        Case{"HanAndKanaStandApart", "在Sciter中使用。然后「引用」\n", "zai Sciter zhong shi yong. ran hou \"yin yong\"\n"},
+        Case{"HanAndKanaStandApart", "在Sciter中使用。然后「引用」\n",
+             "zai Sciter zhong shi yong. ran hou \"yin yong\"\n"},
         Case{"KanaMeetsHanAndLatin", "日本語のテキストです。これはSciterのドキュメント\n",
              "ri ben yu no tekisuto desu. koreha Sciter no dokyumento\n"}));
 
@@ -201,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
 // rather than squeezed to the wrap width; every line whole, none folded.
 TEST(Markdown, NarrowColumnsAreLaidOutForSidewaysReading) {
   std::string head = "|", delim = "|", row = "|";
-  const char* words[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota",
-                         "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi", "rho", "sigma"};
+  const char* words[] = {"alpha", "beta",   "gamma", "delta", "epsilon", "zeta",    "eta", "theta", "iota",
+                         "kappa", "lambda", "mu",    "nu",    "xi",      "omicron", "pi",  "rho",   "sigma"};
   for (const char* w : words) {
     head += std::string(" ") + w[0] + " |";
     delim += "---|";
@@ -237,7 +240,8 @@ TEST(Markdown, TitleComesFromTheBestPlace) {
       {"Logo", "<p align=\"center\"><img alt=\"Zephyr - the small wind tool\" src=\"l.png\"></p>\n\n## Install\n",
        "Zephyr - the small wind tool", ""},
       {"LogoInMarkdown", "![Zephyr](logo.png)\n\n## Install\n", "Zephyr", ""},
-      {"ImageAsTheHeading", "[![CI](ci.svg)](http://ci)\n\n![libsodium](logo.png)\n============\n\ntext\n", "libsodium", ""},
+      {"ImageAsTheHeading", "[![CI](ci.svg)](http://ci)\n\n![libsodium](logo.png)\n============\n\ntext\n", "libsodium",
+       ""},
       {"BadgeRowIsNoLogo", "[![A](a.svg)](http://a) [![B](b.svg)](http://b)\n\n## Use\n", "Use", warn2},
       {"OneBadgeIsNoLogo",
        "<a href=\"http://ci\"><img alt=\"Build Status\" src=\"https://travis-ci.org/z.svg\"></a>\n\n## Use\n", "Use",

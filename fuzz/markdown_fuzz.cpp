@@ -1,8 +1,8 @@
-// The Markdown converter over arbitrary bytes (HTML and GitHub's extensions included):
-// always a document the viewer can show, or under --strict a refusal. A document keeps
-// every line within 137 cells and 270 bytes with its CR LF and colour codes, holds the
-// viewer's code byte only inside well-formed colour codes, and its index leads to line
-// starts.
+// The Markdown and plain text converters over arbitrary bytes (HTML and GitHub's
+// extensions included): always a document the viewer can show, or under --strict a
+// refusal. A document keeps every line within 137 cells and 270 bytes with its CR LF and
+// colour codes, holds the viewer's code byte only inside well-formed colour codes, and
+// its index leads to line starts.
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,5 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int r = convertMarkdown("fuzz.md", data, size, style, &text, &index, &title);
   check(r == 0 || style.strict, "a source refused without --strict");
   if (r == 0) checkDocument(text, index, title);
+  // The same bytes as a plain text source: the same guarantees, no index.
+  r = convertPlainSource("fuzz.txt", data, size, style, &text);
+  check(r == 0 || style.strict, "a plain source refused without --strict");
+  if (r == 0) checkDocument(text, {}, "");
   return 0;
 }

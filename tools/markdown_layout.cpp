@@ -515,6 +515,15 @@ void emitTableRow(Md* m, const TableRow& row, const std::vector<int>& width, con
   }
 }
 
+// Sources of the status pictures projects put in a row at the top.
+bool badgeSource(std::string src) {
+  for (char& c : src) c = char(tolower(uint8_t(c)));
+  for (const char* s :
+       {"badge", "shields.io", "status", "travis-ci.", "appveyor", "codecov", "coveralls", "/workflows/"})
+    if (src.find(s) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 void emitNotes(Md* m, const std::vector<std::string>& links, int line) {
@@ -540,8 +549,9 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
   const int borders = 3 * int(columns) + 1;
   std::vector<int> natural = naturalWidths(rows, columns);
   std::vector<int> width = fittedWidths(natural, fold - borders);
-  int widest = *std::max_element(width.begin(), width.end());
-  bool squeezed = widest<kNarrowColumn&& * std::max_element(natural.begin(), natural.end())> widest;
+  const int widest = *std::max_element(width.begin(), width.end());
+  const int naturalWidest = *std::max_element(natural.begin(), natural.end());
+  const bool squeezed = widest < kNarrowColumn && naturalWidest > widest;
   int sideways = kMaxCells - prefixCells(m);
   if (squeezed && sideways > fold) {
     fold = sideways;
@@ -562,15 +572,6 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
   }
   emitTableBorder(m, width, 0xC0, 0xC1, 0xD9, line, fold);  // └┴┘
   emitNotes(m, links, line);
-}
-
-// Sources of the status pictures projects put in a row at the top.
-bool badgeSource(std::string src) {
-  for (char& c : src) c = char(tolower(uint8_t(c)));
-  for (const char* s :
-       {"badge", "shields.io", "status", "travis-ci.", "appveyor", "codecov", "coveralls", "/workflows/"})
-    if (src.find(s) != std::string::npos) return true;
-  return false;
 }
 
 void appendImage(Md* m, const std::string& altText, const std::string& src, int line, Atoms* out) {

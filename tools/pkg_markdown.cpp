@@ -574,42 +574,8 @@ const char* const kChangeWords[CHANGE_KINDS] = {
     "lists and quotes nested too deep for the line: indentation cut",
 };
 
-// The language a reader would have needed: the script of most transliterated letters,
-// Han with kana read as Japanese.
-int reportKinds(Md* m);
-
-std::string scriptLanguage(const Md* m) {
-  int top = USCRIPT_INVALID_CODE;
-  int64_t most = 0, kana = 0;
-  for (const auto& [script, count] : m->scripts) {
-    if (script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA) kana += count;
-    if (count > most) {
-      most = count;
-      top = script;
-    }
-  }
-  if (kana > 0 && (top == USCRIPT_HAN || top == USCRIPT_HIRAGANA || top == USCRIPT_KATAKANA)) return "Japanese";
-  if (top == USCRIPT_HAN) return "Chinese";
-  if (top == USCRIPT_HANGUL) return "Korean";
-  const char* name = top == USCRIPT_INVALID_CODE ? nullptr : uscript_getName(UScriptCode(top));
-  return name ? name : "the original";
-}
-
-}  // namespace
-
 // One line per kind of change, in the order they first occur, then their count.
-// Under --strict they are errors. When most letters had to be transliterated, a line
-// says that the text will not read as written. 0, or -1 when refused.
-int reportChanges(Md* m) {
-  int r = reportKinds(m);
-  if (m->style->report && m->transliterated * 2 > m->letters)
-    pkgError("%s: %lld of %lld letters transliterated; the text will not read as %s", m->path,
-             static_cast<long long>(m->transliterated), static_cast<long long>(m->letters), scriptLanguage(m).c_str());
-  return r;
-}
-
-namespace {
-
+// Under --strict they are errors. 0, or -1 when refused.
 int reportKinds(Md* m) {
   std::vector<int> kinds;
   int64_t total = 0;
@@ -644,7 +610,35 @@ int reportKinds(Md* m) {
   return 0;
 }
 
+// The language a reader would have needed: the script of most transliterated letters,
+// Han with kana read as Japanese.
+std::string scriptLanguage(const Md* m) {
+  int top = USCRIPT_INVALID_CODE;
+  int64_t most = 0, kana = 0;
+  for (const auto& [script, count] : m->scripts) {
+    if (script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA) kana += count;
+    if (count > most) {
+      most = count;
+      top = script;
+    }
+  }
+  if (kana > 0 && (top == USCRIPT_HAN || top == USCRIPT_HIRAGANA || top == USCRIPT_KATAKANA)) return "Japanese";
+  if (top == USCRIPT_HAN) return "Chinese";
+  if (top == USCRIPT_HANGUL) return "Korean";
+  const char* name = top == USCRIPT_INVALID_CODE ? nullptr : uscript_getName(UScriptCode(top));
+  return name ? name : "the original";
+}
+
 }  // namespace
+
+// The kinds of change, and a line when most letters had to be transliterated.
+int reportChanges(Md* m) {
+  int r = reportKinds(m);
+  if (m->style->report && m->transliterated * 2 > m->letters)
+    pkgError("%s: %lld of %lld letters transliterated; the text will not read as %s", m->path,
+             static_cast<long long>(m->transliterated), static_cast<long long>(m->letters), scriptLanguage(m).c_str());
+  return r;
+}
 
 int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                     std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title) {

@@ -42,6 +42,10 @@ Verdict checkOne(CheckerState* st, const char* line, const char* path, bool own,
   return v;
 }
 
+// vrn-pkg auth writes the package's sums into the checker it seals. The bare checker it
+// starts from holds none and is no package's VRN_AUTH.EXE, so it keeps its own name.
+bool sealedForAPackage(void) { return gSealRecord.expectedVrnSum != 0 || gSealRecord.expectedDocSum != 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +83,8 @@ int main(int argc, char** argv) {
   }
   bool misnamed = false;
   if (buildOwnPath(programPath, st.ownPath, sizeof st.ownPath, &misnamed) != 0) st.ownPath[0] = 0;
-  else if (misnamed) renameProgramFile(programPath, kOwnFileName);  // fails silently beside an existing one
+  else if (misnamed && sealedForAPackage())
+    renameProgramFile(programPath, kOwnFileName);  // fails silently beside an existing one
 
   const int32_t expectedVrn = gSealRecord.expectedVrnSum;
   const int32_t expectedDoc = gSealRecord.expectedDocSum;

@@ -446,6 +446,9 @@ unsigned dosFileMode(int fd) {
   return fstat(fd, &st) == 0 ? unsigned(st.st_mode & 0777) : 0;
 }
 
+// A component's bytes mean nothing to Linux but '/' and NUL, which never reach here.
+bool hostFileNameUsable(const char*) { return true; }
+
 bool dosDanglingLink(const char* hostPath) {
   struct stat st;
   return stat(hostPath, &st) != 0 && errno == ENOENT;

@@ -22,6 +22,7 @@
 #include "platform/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_target.h"
 #include "tools/pkg_text_forms.h"
 
 namespace {
@@ -29,6 +30,7 @@ namespace {
 struct DocOptions {
   const char* out = nullptr;
   const char* viewer = nullptr;
+  const char* target = nullptr;
   const char* source = nullptr;
   const char* title = nullptr;
   const char* exitNote = nullptr;
@@ -53,6 +55,8 @@ const char* const kMdColorOptions[5] = {"--heading-color", "--emphasis-color", "
 const char kDocUsage[] =
     "usage: vrn-pkg doc --out FILE [options] SOURCE\n"
     "  --viewer PATH          bare viewer to start from (default: vrn_doc.bare beside vrn-pkg)\n"
+    "  --target NAME          the bare viewer built for NAME: linux-x86_64, linux-aarch64,\n"
+    "                         linux-armhf or windows-x86_64\n"
     "  --title TEXT           title bar text (at most 50 characters)\n"
     "  --exit-note TEXT       note printed when the viewer ends (at most 50 characters)\n"
     "  --text-colors FG,BG    text colours, console numbers 0-15 (default 15,1)\n"
@@ -89,6 +93,9 @@ int usageError(const char* what, const char* arg) {
 int checkOptionRules(const DocOptions& o) {
   if (!o.out) return usageError("--out FILE is required", nullptr);
   if (!o.source) return usageError("missing SOURCE", nullptr);
+  if (o.viewer && o.target) return usageError("--viewer and --target exclude each other", nullptr);
+  if (o.target && !pkgKnownTarget(o.target))
+    return usageError("unknown target; one of linux-x86_64, linux-aarch64, linux-armhf, windows-x86_64", o.target);
   if (o.passwordFile && o.askPassword) return usageError("--password and --password-file exclude each other", nullptr);
   if (o.index && !o.raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
   if (int(o.raw) + int(o.markdown && !o.markdownByName) + int(o.plain) > 1)
@@ -138,6 +145,7 @@ int parseOptions(int argc, char** argv, DocOptions* o) {
     const char** target;
   } values[] = {{"--out", &o->out},
                 {"--viewer", &o->viewer},
+                {"--target", &o->target},
                 {"--title", &o->title},
                 {"--exit-note", &o->exitNote},
                 {"--text-colors", &o->textColors},
@@ -557,6 +565,7 @@ int gatherBlock(const DocOptions& o, DocBlock* b, char* password51) {
   if (headerFromOptions(o, b) != 0) return -1;
   if (languageSection(o, b) != 0 || fontSection(o, b) != 0) return -1;
   std::string viewerPath = o.viewer ? std::string(o.viewer) : pkgOwnDir() + "/vrn_doc.bare";
+  if (o.target && pkgTargetProgram("doc", o.target, "vrn_doc.bare", &viewerPath) != 0) return -1;
   if (loadViewer(viewerPath.c_str(), &b->image, &b->record) != 0) return -1;
   if ((o.raw ? openRawSource(o, b) : convertSource(o, b)) != 0) return -1;
   if (takePassword(o, b, password51) != 0) return -1;

@@ -77,5 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r = convertPlainSource("fuzz.txt", data, size, style, &text);
   check(r == 0 || style.strict, "a plain source refused without --strict");
   if (r == 0) checkDocument(text, {}, "");
+  // The same source in small pieces: every cut between blocks, a paragraph going on
+  // across them, the definitions and footnotes gathered from other pieces.
+  style.pieceBytes = 64;
+  std::vector<uint8_t> cutText;
+  r = convertMarkdown("fuzz.md", data, size, style, &cutText, &index, &title);
+  if (r == 0) checkDocument(cutText, index, title);
   return 0;
 }

@@ -81,6 +81,7 @@ int pkgAuth(int argc, char** argv) {
     int status = pkgTargetProgram("auth", target, "vrn_auth.bare", &checker);
     if (status != 0) return status;
   }
+  pkgSetOutOfMemoryName(dir);
   std::string base = dir;
   if (base.empty() || base.back() != '/') base += '/';
 
@@ -100,7 +101,7 @@ int pkgAuth(int argc, char** argv) {
   appendSealTrailer(&image);
   std::string out = base + "VRN_AUTH.EXE";
   if (writeFileAtomic(out.c_str(), image, 0755) != 0) return 1;
-  printf("%s: VRN.EXE %08X, VRN_DOC.EXE %08X, own %08X\n", out.c_str(), unsigned(vrnSum), unsigned(docSum),
+  printf("%s: VRN.EXE %08X, VRN_DOC.EXE %08X, own %08X\n", shownText(out).c_str(), unsigned(vrnSum), unsigned(docSum),
          readLe32(image.data() + image.size() - 4));
   return 0;
 }

@@ -682,7 +682,7 @@ int writeBlock(const DocOptions& o, DocBlock* b, KeyDraw* draw, char* password51
 }
 
 int buildDocument(const DocOptions& o) {
-  if (refuseOutputOverInput(o) != 0) return 1;
+  if (refuseIrregularOutput(o.out) != 0 || refuseOutputOverInput(o) != 0) return 1;
   if (o.markdownByName)
     pkgError("%s: read as Markdown for its name (--markdown says so, --plain reads it as text)", o.source);
   KeyDraw draw;
@@ -701,5 +701,6 @@ int pkgDoc(int argc, char** argv) {
   int r = parseOptions(argc, argv, &o);
   if (r == kHelpShown) return 0;
   if (r != 0) return r;
+  pkgSetOutOfMemoryName(o.source);
   return buildDocument(o);
 }

@@ -41,7 +41,8 @@ struct RawLineOver {
 };
 struct RawLineScan {
   std::vector<RawLineOver> over;
-  int64_t line, bytes, cells, widest;  // the line being read
+  int64_t line, bytes, cells, widest;  // the line being read; bytes since the last CR
+  int64_t lineFrom;                    // bytes where the line began
   int letters;                         // colour letters still to pass
   uint8_t held;                        // a byte that may open a two-byte code
   bool afterCr;
@@ -82,6 +83,9 @@ struct MarkdownStyle {
   bool strict = false;      // what had to change is an error, not a warning
   bool report = true;       // the warnings written to standard error
   bool titleGiven = false;  // --title: no warning about a title taken from the text
+  // The size of the pieces the source is parsed in, so that one piece's parse tree (some
+  // 40 to 240 times its text) is held at a time; tests make it small.
+  size_t pieceBytes = size_t(1) << 19;
 };
 // Converts a Markdown source (CommonMark with GitHub's tables, strikethrough, task lists,
 // autolinks and footnotes, HTML read as a browser shows it) into document text

@@ -55,16 +55,6 @@ int rawScanEnd(RawLineScan* s, const char* source, bool strict);
 // The same end without messages: the number of lines over the limits.
 size_t rawScanLines(RawLineScan* s);
 
-// The stored text as a person reads it (dump --text --utf8): inline codes removed,
-// UTF-8, LF line ends. Fed in pieces; a code cut between two pieces is carried over.
-struct PlainTextState {
-  uint8_t step;     // where in an inline code or a CR LF the last piece ended
-  uint8_t letters;  // colour letters still to pass
-};
-void plainTextBegin(PlainTextState* s);
-void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* out);
-void plainTextEnd(PlainTextState* s, std::string* out);
-
 // Converts a marked-up UTF-8 source (docs/markup.md) into document text.
 // 0, or -1 after one message naming path, line (and column) and problem.
 int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,

@@ -13,6 +13,7 @@
 #include "format/byte_scan.h"
 #include "format/file_sum.h"
 #include "format/le.h"
+#include "format/plain_text.h"
 #include "format/seal.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
@@ -248,15 +249,15 @@ int dumpText(const DumpedDocument& d, bool utf8) {
   }
   PlainTextState plain;
   plainTextBegin(&plain);
-  std::string out;
+  std::vector<char> out;
   bool written = forEachTextChunk(d.m, d.h, d.textStart, [&](const uint8_t* p, size_t n) {
-    out.clear();
-    plainTextFeed(&plain, p, n, &out);
-    return writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0;
+    out.resize(plainTextRoom(n));
+    size_t w = plainTextFeed(&plain, p, n, out.data());
+    return writeOut(reinterpret_cast<const uint8_t*>(out.data()), w) == 0;
   });
-  out.clear();
-  plainTextEnd(&plain, &out);
-  return written && writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0 ? 0 : 1;
+  out.resize(plainTextRoom(0));
+  size_t w = plainTextEnd(&plain, out.data());
+  return written && writeOut(reinterpret_cast<const uint8_t*>(out.data()), w) == 0 ? 0 : 1;
 }
 
 // As the viewer reads it: tag and entries from offset 132, the sum at the fixed place;

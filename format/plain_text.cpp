@@ -1,22 +1,21 @@
-// vrn-pkg dump --text --utf8: the stored text as a person reads it, for proofreading and
-// diffs: the viewer's inline codes removed, code page 437 as UTF-8, CR LF as LF.
+// The stored text as a person reads it, for proofreading, diffs and pipes: the
+// viewer's inline codes removed, code page 437 as UTF-8, CR LF as LF.
+#include "format/plain_text.h"
+
 #include "platform/cp437.h"
-#include "tools/pkg_doc.h"
 
 namespace {
 
 enum PlainStep : uint8_t { PLAIN_TEXT, PLAIN_HASH, PLAIN_LETTERS, PLAIN_FF, PLAIN_BANG, PLAIN_CR };
 
-void put(uint8_t b, std::string* out) {
-  char buf[4];
-  out->append(buf, size_t(cp437ToUtf8(b, buf)));
-}
+size_t put(uint8_t b, char* out) { return size_t(cp437ToUtf8(b, out)); }
 
 }  // namespace
 
 void plainTextBegin(PlainTextState* s) { *s = PlainTextState{}; }
 
-void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* out) {
+size_t plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, char* out) {
+  size_t w = 0;
   for (size_t i = 0; i < n; i++) {
     uint8_t b = p[i];
     switch (s->step) {
@@ -26,7 +25,7 @@ void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* o
           s->letters = 2;
           continue;
         }
-        out->push_back('#');
+        out[w++] = '#';
         break;
       case PLAIN_LETTERS:
         if (--s->letters == 0) s->step = PLAIN_TEXT;
@@ -34,12 +33,12 @@ void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* o
       case PLAIN_FF:
         s->step = PLAIN_TEXT;
         if (b == '#') continue;  // the colour reset
-        put(0xFF, out);
+        w += put(0xFF, out + w);
         break;
       case PLAIN_BANG:
         s->step = PLAIN_TEXT;
         if (b == 0xFF) continue;  // the hidden mark
-        out->push_back('!');
+        out[w++] = '!';
         break;
       case PLAIN_CR: s->step = PLAIN_TEXT; continue;  // the viewer takes it for the LF
       default: break;
@@ -49,17 +48,20 @@ void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* o
     else if (b == 0xFF) s->step = PLAIN_FF;
     else if (b == '!') s->step = PLAIN_BANG;
     else if (b == 13) {
-      out->push_back('\n');
+      out[w++] = '\n';
       s->step = PLAIN_CR;
-    } else if (b == 10) out->push_back('\n');
-    else if (b == 9) out->push_back('\t');
-    else if (b != 0) put(b, out);
+    } else if (b == 10) out[w++] = '\n';
+    else if (b == 9) out[w++] = '\t';
+    else if (b != 0) w += put(b, out + w);
   }
+  return w;
 }
 
-void plainTextEnd(PlainTextState* s, std::string* out) {
-  if (s->step == PLAIN_HASH) out->push_back('#');
-  else if (s->step == PLAIN_BANG) out->push_back('!');
-  else if (s->step == PLAIN_FF) put(0xFF, out);
+size_t plainTextEnd(PlainTextState* s, char* out) {
+  size_t w = 0;
+  if (s->step == PLAIN_HASH) out[w++] = '#';
+  else if (s->step == PLAIN_BANG) out[w++] = '!';
+  else if (s->step == PLAIN_FF) w += put(0xFF, out);
   s->step = PLAIN_TEXT;
+  return w;
 }

@@ -1,5 +1,6 @@
 // The stored text as a person reads it, for proofreading, diffs and pipes: the
-// viewer's inline codes removed, code page 437 as UTF-8, CR LF as LF.
+// viewer's inline codes removed, code page 437 as UTF-8 (a UTF-8 text as it is), CR LF
+// as LF.
 #include "format/plain_text.h"
 
 #include "platform/cp437.h"
@@ -8,11 +9,20 @@ namespace {
 
 enum PlainStep : uint8_t { PLAIN_TEXT, PLAIN_HASH, PLAIN_LETTERS, PLAIN_FF, PLAIN_BANG, PLAIN_CR };
 
-size_t put(uint8_t b, char* out) { return size_t(cp437ToUtf8(b, out)); }
+size_t put(const PlainTextState* s, uint8_t b, char* out) {
+  if (s->utf8) {
+    out[0] = char(b);
+    return 1;
+  }
+  return size_t(cp437ToUtf8(b, out));
+}
 
 }  // namespace
 
-void plainTextBegin(PlainTextState* s) { *s = PlainTextState{}; }
+void plainTextBegin(PlainTextState* s, bool utf8) {
+  *s = PlainTextState{};
+  s->utf8 = utf8;
+}
 
 size_t plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, char* out) {
   size_t w = 0;
@@ -33,7 +43,7 @@ size_t plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, char* out) {
       case PLAIN_FF:
         s->step = PLAIN_TEXT;
         if (b == '#') continue;  // the colour reset
-        w += put(0xFF, out + w);
+        w += put(s, 0xFF, out + w);
         break;
       case PLAIN_BANG:
         s->step = PLAIN_TEXT;
@@ -52,7 +62,7 @@ size_t plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, char* out) {
       s->step = PLAIN_CR;
     } else if (b == 10) out[w++] = '\n';
     else if (b == 9) out[w++] = '\t';
-    else if (b != 0) w += put(b, out + w);
+    else if (b != 0) w += put(s, b, out + w);
   }
   return w;
 }
@@ -61,7 +71,7 @@ size_t plainTextEnd(PlainTextState* s, char* out) {
   size_t w = 0;
   if (s->step == PLAIN_HASH) out[w++] = '#';
   else if (s->step == PLAIN_BANG) out[w++] = '!';
-  else if (s->step == PLAIN_FF) w += put(0xFF, out);
+  else if (s->step == PLAIN_FF) w += put(s, 0xFF, out);
   s->step = PLAIN_TEXT;
   return w;
 }

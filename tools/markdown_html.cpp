@@ -383,7 +383,8 @@ void walkElement(Walk* w, const GumboNode* n, int depth) {
       if (c != -2) w->colors.push_back(c);
       walkChildren(w, n, depth);
       if (c != -2) w->colors.pop_back();
-      if (e.tag == GUMBO_TAG_SUP) superscriptAtoms(w->cur, from);
+      if (e.tag == GUMBO_TAG_SUP || e.tag == GUMBO_TAG_SUB)
+        scriptAtoms(w->cur, from, m->style->utf8, e.tag == GUMBO_TAG_SUB);
       return;
     }
   }

@@ -17,6 +17,9 @@ struct PkgIndexEntry {
 // 1-based character position of the offending character or invalid UTF-8 sequence, and
 // *what a short description.
 int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std::string* what);
+// The same line for a document in either encoding: a UTF-8 document keeps it as it is
+// (valid UTF-8, no control characters).
+int utf8LineToText(const char* s, size_t n, bool utf8, std::string* out, int* column, std::string* what);
 // One character of a document's text: its code page 437 byte, -1 when the code page
 // lacks it, -2 when its byte is one the viewer reads as a line end or an inline code.
 int textCharToCp437(uint32_t codePoint);
@@ -46,8 +49,11 @@ struct RawLineScan {
   int letters;                         // colour letters still to pass
   uint8_t held;                        // a byte that may open a two-byte code
   bool afterCr;
+  bool utf8;      // the text is UTF-8: cells by character width, the longer byte limit
+  uint8_t need;   // continuation bytes of the UTF-8 character being read
+  uint32_t code;  // its bits so far
 };
-void rawScanBegin(RawLineScan* s);
+void rawScanBegin(RawLineScan* s, bool utf8 = false);
 void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n);
 // The lines over the limits, one message each, and their count. -1 under strict when
 // there are any (the messages then say "error").
@@ -58,7 +64,7 @@ size_t rawScanLines(RawLineScan* s);
 // Converts a marked-up UTF-8 source (docs/markup.md) into document text.
 // 0, or -1 after one message naming path, line (and column) and problem.
 int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,
-                  std::vector<PkgIndexEntry>* index);
+                  std::vector<PkgIndexEntry>* index, bool utf8 = false);
 
 // How a Markdown source is laid out: the wrap width in cells and the colours (console
 // numbers 0-15, on the reader's background) of its parts.
@@ -72,6 +78,7 @@ struct MarkdownStyle {
   int background = 1;       // the text background, which no colour of a part may equal
   bool strict = false;      // what had to change is an error, not a warning
   bool report = true;       // the warnings written to standard error
+  bool utf8 = false;        // the text is stored in UTF-8, every character as it is
   bool titleGiven = false;  // --title: no warning about a title taken from the text
   // The size of the pieces the source is parsed in, so that one piece's parse tree (some
   // 40 to 240 times its text) is held at a time; tests make it small.
@@ -86,24 +93,33 @@ struct MarkdownStyle {
 // style.strict when something had to change (the warnings then say "error").
 int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                     std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title);
+// --encoding auto: true when code page 437 would cost the source its letters (another
+// script transliterated) or a character ('?'), so that it is stored in UTF-8.
+bool markdownNeedsUtf8(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style);
 
 // Converts a plain UTF-8 text (doc --plain): braces literal, characters in their closest
 // code page 437 form as in Markdown, tabs expanded to stops of 8, lines wider than
 // style.wrap wrapped at a blank. 0, or -1 under style.strict when something had to change.
 int convertPlainSource(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                        std::vector<uint8_t>* text);
+// True when the plain text would lose a letter or a character to code page 437.
+bool plainNeedsUtf8(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style);
 
 // Language texts: the built-in English ones, and a NAME=TEXT file over them.
 void defaultLanguage(LanguageTable* t);
-int loadLanguageFile(const char* path, LanguageTable* t);
+// `path` may also name a shipped language (de, es, fr, ja, ru, zh) where no file of
+// that name exists; ru, ja and zh need a UTF-8 document.
+int loadLanguageFile(const char* path, LanguageTable* t, bool utf8 = false);
+// The text of the shipped language `nameOrPath` names, or null for a file.
+const char* languageFileText(const char* nameOrPath);
 
 // A 256-glyph 8x16 font: PSF1, PSF2 or 4096 raw bytes. 0 or -1 after a message.
 int loadFontFile(const char* path, uint8_t* font4096);
 
 // The index of a raw document: lines OFFSET<TAB>TITLE. Offsets are checked against
 // the text (textFd at textBase holds textLength bytes): -1, or a line start.
-int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength,
-                  std::vector<PkgIndexEntry>* index);
+int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength, std::vector<PkgIndexEntry>* index,
+                  bool utf8 = false);
 
 // Document password (printable ASCII, 1 to 50 characters) into a zero-filled 51-byte
 // buffer: the first line of a file, or asked twice on the terminal with masked entry.

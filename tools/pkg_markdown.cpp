@@ -107,7 +107,7 @@ std::string cleanSource(Md* m, const uint8_t* src, size_t n) {
   if (!matterTitle.empty()) {
     Atoms atoms;
     appendUtf8(m, matterTitle.data(), matterTitle.size(), kTextColor, false, titleLine, &atoms);
-    for (const Atom& a : atoms) m->matterTitle += char(a.ch);
+    for (const Atom& a : atoms) appendAtomText(a, m->style->utf8, &m->matterTitle);
   }
   for (size_t k = 0; k < matter; k++)
     if (src[i + k] == '\n') {
@@ -205,7 +205,7 @@ struct InlineWalk {
   std::vector<std::pair<std::string, size_t>> htmlSpans;  // open HTML spans: tag, colours' size
   std::vector<std::pair<std::string, size_t>> htmlLinks;  // open <a>: address, text start
   std::vector<size_t> linkStarts;
-  std::vector<size_t> superscripts;  // where each open <sup> began
+  std::vector<size_t> superscripts;  // where each open <sup> or <sub> began
 };
 
 // Where a link's address goes: a table's numbered list, the block's notes for a badge,
@@ -249,11 +249,11 @@ void inlineHtml(InlineWalk* w, cmark_node* cur, int color, int line) {
       if (w->addresses) appendAddress(w->m, w->out, addressList(w, from), w->htmlLinks.back().first, from, color, line);
       w->htmlLinks.pop_back();
     }
-  } else if (tag.name == "sup") {
+  } else if (tag.name == "sup" || tag.name == "sub") {
     if (!tag.closing) {
       w->superscripts.push_back(w->out->size());
     } else if (!w->superscripts.empty()) {
-      superscriptAtoms(w->out, w->superscripts.back());
+      scriptAtoms(w->out, w->superscripts.back(), w->m->style->utf8, tag.name == "sub");
       w->superscripts.pop_back();
     }
   } else if (int c = tagColor(*w->m->style, tag.name); c != -2) {
@@ -836,7 +836,7 @@ void paragraphPiece(Md* m, OpenParagraph* p, cmark_node* node, bool goesOn) {
   std::vector<Atoms> lines;
   bool broke = false;
   size_t from = 0;
-  wrapAtoms(atoms, contentWidth(m), contentBytes(m), &lines, &broke, &from);
+  wrapAtoms(atoms, contentWidth(m), contentBytes(m), m->style->utf8, &lines, &broke, &from);
   if (broke) noteChange(m, CHANGE_WORD_BROKEN, p->line, 0, "");
   for (const Atoms& l : lines) emitLine(m, l, p->line);
   p->shown = p->shown || !lines.empty();
@@ -909,10 +909,14 @@ int renderInPieces(Md* m, const std::string& clean) {
   return 0;
 }
 
-// At most 50 bytes, cut on a character (one byte in code page 437) with "...".
-std::string cutTitle(std::string t) {
+// At most 50 bytes, cut on a character (one byte in code page 437, a whole UTF-8
+// sequence) with "...".
+std::string cutTitle(std::string t, bool utf8) {
   if (t.size() <= size_t(kIndexTitleSize)) return t;
-  t.resize(size_t(kIndexTitleSize) - 3);
+  size_t cut = size_t(kIndexTitleSize) - 3;
+  if (utf8)
+    while (cut > 0 && (uint8_t(t[cut]) & 0xC0) == 0x80) cut--;
+  t.resize(cut);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t + "...";
 }
@@ -921,15 +925,16 @@ std::string cutTitle(std::string t) {
 // alt text, the first heading (with a warning, for a title from below level 1), else
 // "" (the caller takes the file name).
 std::string documentTitle(Md* m) {
-  if (!m->matterTitle.empty()) return cutTitle(m->matterTitle);
+  const bool utf8 = m->style->utf8;
+  if (!m->matterTitle.empty()) return cutTitle(m->matterTitle, utf8);
   for (const Heading& h : m->headings)
-    if (h.level == 1) return cutTitle(h.title);
-  if (m->logo > 0) return cutTitle(m->logoTitle);
+    if (h.level == 1) return cutTitle(h.title, utf8);
+  if (m->logo > 0) return cutTitle(m->logoTitle, utf8);
   for (const Heading& h : m->headings) {
     if (h.level == 0) continue;
     if (m->style->report && !m->style->titleGiven)
       pkgError("%s: warning: title taken from a level-%d heading; give --title", m->path, h.level);
-    return cutTitle(h.title);
+    return cutTitle(h.title, utf8);
   }
   return "";
 }
@@ -1015,6 +1020,32 @@ int reportChanges(Md* m) {
   return r;
 }
 
+namespace {
+
+// The layout of the whole source into m (its text, headings and changes); false when
+// the parser failed (said).
+bool layOut(Md& m, const uint8_t* src, size_t n) {
+  std::string clean = cleanSource(&m, src, n);
+
+  if (renderInPieces(&m, clean) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool markdownNeedsUtf8(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style) {
+  MarkdownStyle probe = style;
+  probe.utf8 = false;
+  probe.report = false;
+  std::vector<uint8_t> text;
+  Md m;
+  m.path = path;
+  m.style = &probe;
+  m.text = &text;
+  if (!layOut(m, src, n)) return false;
+  return m.changes[CHANGE_LATIN].count > 0 || m.changes[CHANGE_NONE].count > 0;
+}
+
 int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                     std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title) {
   text->clear();
@@ -1024,17 +1055,14 @@ int convertMarkdown(const char* path, const uint8_t* src, size_t n, const Markdo
   m.path = path;
   m.style = &style;
   m.text = text;
-  std::string clean = cleanSource(&m, src, n);
-
-  if (renderInPieces(&m, clean) != 0) return -1;
-  std::string().swap(clean);
+  if (!layOut(m, src, n)) return -1;
 
   // Every heading in the index, indented by its level below the document's highest.
   int top = 6;
   for (const Heading& h : m.headings) top = h.level > 0 && h.level < top ? h.level : top;
   for (const Heading& h : m.headings) {
     int indent = h.level > 0 ? 2 * (h.level - top) : 0;
-    index->push_back(PkgIndexEntry{cutTitle(std::string(size_t(indent), ' ') + h.title), h.offset});
+    index->push_back(PkgIndexEntry{cutTitle(std::string(size_t(indent), ' ') + h.title, style.utf8), h.offset});
   }
   *title = documentTitle(&m);
   return reportChanges(&m);

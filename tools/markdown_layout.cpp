@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/text_marks.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -13,19 +14,16 @@ constexpr uint8_t kQuoteBar = 0xB3;    // │
 constexpr uint8_t kRuleThin = 0xC4;    // ─
 constexpr uint8_t kRuleDouble = 0xCD;  // ═
 constexpr uint8_t kArrow = 0x1A;       // →, the mark of a folded line's continuation
-constexpr int kColorCodeBytes = 4;
 // The containers' prefixes never take more than this, so that text always has room.
 constexpr int kMaxPrefixCells = kMaxCells - kMinContent - 4;
 constexpr int kMaxPrefixBytes = 120;
-
-char colorLetter(int c) { return c == kTextColor ? '@' : "0123456789ABCDEF"[c & 15]; }
 
 // Bytes of atoms as written from a line start (the reader's colours).
 int bytesOf(const Atoms& line) {
   int n = 0, color = kTextColor;
   for (const Atom& a : line) {
     if (a.color != color) {
-      n += kColorCodeBytes;
+      n += kColorChangeLength;
       color = a.color;
     }
     n++;
@@ -82,7 +80,9 @@ void writeLine(Md* m, const Atoms& all, bool blank) {
     if (a.color != color) {
       // Always the four-byte form: a two-byte reset after a literal '!' or '#' would be
       // read as another code.
-      m->text->insert(m->text->end(), {'#', 0xFF, uint8_t(colorLetter(a.color)), '@'});
+      uint8_t mark[kLongestMark];
+      int length = writeColorChange(mark, a.color == kTextColor ? kMarkOwnColor : a.color & 15, kMarkOwnColor);
+      m->text->insert(m->text->end(), mark, mark + length);
       color = a.color;
     }
     m->text->push_back(a.ch);
@@ -208,7 +208,7 @@ int contentWidth(const Md* m) {
 int contentBytes(const Md* m) {
   bool cut = false;
   Atoms p = currentPrefix(m, false, &cut);
-  return kMaxLineBytes - 2 - bytesOf(p) - kColorCodeBytes;
+  return kMaxLineBytes - 2 - bytesOf(p) - kColorChangeLength;
 }
 
 void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKind kind, int foldCells) {
@@ -242,7 +242,7 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
     bool took = false;
     while (i < all.size()) {
       const Atom& a = all[i];
-      int b = 1 + (a.color != color ? kColorCodeBytes : 0);
+      int b = 1 + (a.color != color ? kColorChangeLength : 0);
       if (took && (cells + atomCells(a) > limit || bytes + b > kMaxLineBytes - 2)) break;
       piece.push_back(a);
       cells += atomCells(a);
@@ -276,7 +276,9 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
     lineBytes = 0;
   };
   // A line's first atom may need a colour code; later ones where the colour changes.
-  auto cost = [&](const Atom& a) { return 1 + (line.empty() || a.color != line.back().color ? kColorCodeBytes : 0); };
+  auto cost = [&](const Atom& a) {
+    return 1 + (line.empty() || a.color != line.back().color ? kColorChangeLength : 0);
+  };
   while (i < in.size()) {
     const Atom& a = in[i];
     if (a.kind == ATOM_BREAK) {
@@ -294,7 +296,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
     int8_t prev = -2;
     while (j < in.size() && in[j].kind == ATOM_CHAR) {
       wordCells += atomCells(in[j]);
-      wordBytes += 1 + (in[j].color != prev ? kColorCodeBytes : 0);
+      wordBytes += 1 + (in[j].color != prev ? kColorChangeLength : 0);
       prev = in[j].color;
       j++;
     }

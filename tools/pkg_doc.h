@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/doc_format.h"
+#include "format/text_marks.h"
 
 struct PkgIndexEntry {
   std::string title;  // code page 437, at most 50 bytes
@@ -42,8 +43,7 @@ struct RawLineOver {
 struct RawLineScan {
   std::vector<RawLineOver> over;
   int64_t line, bytes, cells, widest;  // the line being read
-  int letters;                         // colour letters still to pass
-  uint8_t held;                        // a byte that may open a two-byte code
+  TextMarkFeed marks;                  // a mark the last piece cut
   bool afterCr;
 };
 void rawScanBegin(RawLineScan* s);
@@ -57,8 +57,8 @@ size_t rawScanLines(RawLineScan* s);
 // The stored text as a person reads it (dump --text --utf8): inline codes removed,
 // UTF-8, LF line ends. Fed in pieces; a code cut between two pieces is carried over.
 struct PlainTextState {
-  uint8_t step;     // where in an inline code or a CR LF the last piece ended
-  uint8_t letters;  // colour letters still to pass
+  TextMarkFeed marks;  // a mark the last piece cut
+  bool afterCr;        // the next byte is taken for the LF
 };
 void plainTextBegin(PlainTextState* s);
 void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* out);

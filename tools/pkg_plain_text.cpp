@@ -5,8 +5,6 @@
 
 namespace {
 
-enum PlainStep : uint8_t { PLAIN_TEXT, PLAIN_HASH, PLAIN_LETTERS, PLAIN_FF, PLAIN_BANG, PLAIN_CR };
-
 void put(uint8_t b, std::string* out) {
   char buf[4];
   out->append(buf, size_t(cp437ToUtf8(b, buf)));
@@ -19,38 +17,17 @@ void plainTextBegin(PlainTextState* s) { *s = PlainTextState{}; }
 void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* out) {
   for (size_t i = 0; i < n; i++) {
     uint8_t b = p[i];
-    switch (s->step) {
-      case PLAIN_HASH:
-        if (b == 0xFF) {
-          s->step = PLAIN_LETTERS;
-          s->letters = 2;
-          continue;
-        }
-        out->push_back('#');
-        break;
-      case PLAIN_LETTERS:
-        if (--s->letters == 0) s->step = PLAIN_TEXT;
-        continue;
-      case PLAIN_FF:
-        s->step = PLAIN_TEXT;
-        if (b == '#') continue;  // the colour reset
-        put(0xFF, out);
-        break;
-      case PLAIN_BANG:
-        s->step = PLAIN_TEXT;
-        if (b == 0xFF) continue;  // the hidden mark
-        out->push_back('!');
-        break;
-      case PLAIN_CR: s->step = PLAIN_TEXT; continue;  // the viewer takes it for the LF
-      default: break;
+    if (s->afterCr) {
+      s->afterCr = false;  // the viewer takes it for the LF
+      continue;
     }
-    s->step = PLAIN_TEXT;
-    if (b == '#') s->step = PLAIN_HASH;
-    else if (b == 0xFF) s->step = PLAIN_FF;
-    else if (b == '!') s->step = PLAIN_BANG;
-    else if (b == 13) {
+    uint8_t released;
+    TextFeedPart part = textMarkFeed(&s->marks, b, &released);
+    if (released != 0) put(released, out);
+    if (part != FEED_TEXT) continue;
+    if (b == 13) {
       out->push_back('\n');
-      s->step = PLAIN_CR;
+      s->afterCr = true;
     } else if (b == 10) out->push_back('\n');
     else if (b == 9) out->push_back('\t');
     else if (b != 0) put(b, out);
@@ -58,8 +35,6 @@ void plainTextFeed(PlainTextState* s, const uint8_t* p, size_t n, std::string* o
 }
 
 void plainTextEnd(PlainTextState* s, std::string* out) {
-  if (s->step == PLAIN_HASH) out->push_back('#');
-  else if (s->step == PLAIN_BANG) out->push_back('!');
-  else if (s->step == PLAIN_FF) put(0xFF, out);
-  s->step = PLAIN_TEXT;
+  if (uint8_t held = textMarkFeedEnd(&s->marks); held != 0) put(held, out);
+  s->afterCr = false;
 }

@@ -13,15 +13,13 @@ constexpr int64_t kViewerLineCells = 137;  // the page view lays out no more
 constexpr int64_t kViewerLineBytes = 270;  // Up finds a line start no further back, CR LF included
 
 void endShownLine(RawLineScan* s) {
-  if (s->held) s->cells++;
-  s->held = 0;
+  if (textMarkFeedEnd(&s->marks) != 0) s->cells++;  // a held byte was text
   if (s->cells > s->widest) s->widest = s->cells;
   s->cells = 0;
 }
 
 void endLine(RawLineScan* s, bool byCr) {
-  endShownLine(s);
-  s->letters = 0;
+  endShownLine(s);  // a mark the line end cuts is dropped
   int64_t bytes = s->bytes + (byCr ? 2 : 0);
   if (s->widest > kViewerLineCells || (byCr && bytes > kViewerLineBytes))
     s->over.push_back(RawLineOver{s->line, s->widest, bytes});
@@ -30,8 +28,7 @@ void endLine(RawLineScan* s, bool byCr) {
   s->widest = 0;
 }
 
-// One byte, as the page view lays it out: a TAB is eight cells, the inline codes none,
-// and a code's first byte waits for the next.
+// One byte, as the page view lays it out: a TAB is eight cells, the marks none.
 void step(RawLineScan* s, uint8_t b) {
   if (s->afterCr) {
     s->afterCr = false;  // the viewer takes it for the LF
@@ -43,23 +40,12 @@ void step(RawLineScan* s, uint8_t b) {
     return;
   }
   s->bytes++;
-  if (s->letters > 0) {
-    s->letters--;
-    return;
-  }
-  if (s->held) {
-    uint8_t h = s->held;
-    s->held = 0;
-    if ((h == '!' && b == 0xFF) || (h == 0xFF && b == '#')) return;
-    if (h == '#' && b == 0xFF) {
-      s->letters = 2;
-      return;
-    }
-    s->cells++;
-  }
+  uint8_t released;
+  TextFeedPart part = textMarkFeed(&s->marks, b, &released);
+  if (released != 0) s->cells++;
+  if (part != FEED_TEXT) return;
   if (b == 10 || b == 0) endShownLine(s);
   else if (b == '\t') s->cells += 8;
-  else if (b == '!' || b == '#' || b == 0xFF) s->held = b;
   else s->cells++;
 }
 
@@ -75,8 +61,7 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
   while (i < n) {
     // A whole line of at most 137 bytes and no TAB is neither too wide (a byte is one
     // cell at most) nor too long: it is only counted, at memchr's speed.
-    bool atLineStart =
-        !s->afterCr && s->bytes == 0 && s->cells == 0 && s->widest == 0 && s->held == 0 && s->letters == 0;
+    bool atLineStart = !s->afterCr && s->bytes == 0 && s->cells == 0 && s->widest == 0 && textMarkFeedIdle(&s->marks);
     if (atLineStart) {
       const void* cr = memchr(data + i, kCR, n - i);
       if (cr) {

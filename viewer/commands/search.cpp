@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format/byte_scan.h"
+#include "format/text_marks.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "viewer/screen/input_fields.h"
@@ -107,17 +108,15 @@ int32_t lineStartOf(int32_t hit, int32_t from) {
 // colour changes, colour resets and hidden marks none, any other byte 1.
 int32_t cellsBefore(int32_t lineStart, int32_t hit) {
   int32_t n = sub32(hit, lineStart);
-  if (n <= 0 || n > kSearchBlock - 4) return 0;
-  // The bytes behind the hit too, so a code that begins just before it is recognised.
-  memset(gBlock, 0, size_t(n) + 4 + 1);
-  readTextAt(lineStart, n + 4, gBlock);
+  if (n <= 0 || n > kSearchBlock - kLongestMark) return 0;
+  // The bytes behind the hit too, so that a mark that begins just before it is whole.
+  memset(gBlock, 0, size_t(n) + kLongestMark + 1);
+  readTextAt(lineStart, n + kLongestMark, gBlock);
   int32_t cells = 0;
   for (int32_t i = 0; i < n; i++) {
-    uint8_t b = gBlock[i], next = gBlock[i + 1];
-    if (b == 9) cells += 8;
-    else if (b == '!' && next == 0xFF) i++;
-    else if (b == '#' && next == 0xFF) i += 3;
-    else if (b == 0xFF && next == '#') i++;
+    TextMark mark = textMarkAt(gBlock + i, size_t(n + kLongestMark - i));
+    if (isTextMark(mark)) i += mark.length - 1;
+    else if (gBlock[i] == 9) cells += 8;
     else cells++;
   }
   return cells;

@@ -275,15 +275,10 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
     return -1;
   }
   uint32_t old = readLe32(image->data() + rec + offsetof(SealRecord, documentOffset));
-  if (old == 0 && image->size() >= 4) {
+  if (old == 0 && imageSealed(image->data(), image->size(), image->size())) {
     // Sealed, yet without a document: VRN.EXE or VRN_AUTH.EXE, not a viewer.
-    FileSumState sum;
-    fileSumInit(&sum);
-    fileSumUpdate(&sum, image->data(), image->size() - 4);
-    if (uint32_t(sum.sum) == readLe32(image->data() + image->size() - 4)) {
-      pkgError("%s: a sealed program without a document, not a bare viewer", path);
-      return -1;
-    }
+    pkgError("%s: a sealed program without a document, not a bare viewer", path);
+    return -1;
   }
   if (old != 0) {
     if (old < 4 || old > image->size() || uint64_t(rec) + kSealRecordSize > old - 4) {
@@ -291,10 +286,7 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
       return -1;
     }
     // A fresh seal must not make a changed image look shipped.
-    FileSumState sum;
-    fileSumInit(&sum);
-    fileSumUpdate(&sum, image->data(), old - 4);
-    if (uint32_t(sum.sum) != readLe32(image->data() + old - 4)) {
+    if (!imageSealed(image->data(), image->size(), old)) {
       pkgError("%s: modified after sealing", path);
       return -1;
     }

@@ -399,11 +399,15 @@ int dosRename(const char* from, const char* to) {
   return renameNoReplace(source, target);
 }
 
+size_t hostFolderLength(const char* hostPath) {
+  const char* slash = strrchr(hostPath, '/');
+  return slash ? size_t(slash - hostPath + 1) : 0;
+}
+
 int renameProgramFile(const char* hostPath, const char* newName) {
   // Host paths throughout: the real file's directory may hold a '\\' or a ':' that a
   // DOS reading would turn into another place.
-  const char* slash = strrchr(hostPath, '/');
-  size_t dirLen = slash ? size_t(slash - hostPath + 1) : 0;
+  size_t dirLen = hostFolderLength(hostPath);
   char dir[PATH_MAX];
   char target[PATH_MAX];
   if (dirLen + strlen(newName) + 1 > sizeof target) return -1;
@@ -451,14 +455,16 @@ bool dosDanglingLink(const char* hostPath) {
   return stat(hostPath, &st) != 0 && errno == ENOENT;
 }
 
-long dosRead(int fd, void* buf, long count) {
+long dosReadSome(int fd, void* buf, long count, int* err) {
   char* p = static_cast<char*>(buf);
   long done = 0;
+  *err = 0;
   while (done < count) {
     ssize_t n = read(fd, p + done, size_t(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return -1;
+      *err = errno;
+      break;
     }
     if (n == 0) break;
     done += n;

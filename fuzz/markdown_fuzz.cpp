@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/pkg_doc.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_markdown.h"
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/doc_format.h"
 #include "format/text_marks.h"
 #include "platform/cp437.h"
+#include "tools/pkg_markup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/pkg_doc.h"
+#include "tools/pkg_markdown.h"
 #include "tools/pkg_text_forms.h"
 
 constexpr int kMaxCells = 137;      // the viewer lays out no more cells

@@ -11,13 +11,16 @@
 #include <cstring>
 
 #include "format/byte_scan.h"
+#include "format/doc_format.h"
 #include "format/file_sum.h"
 #include "format/le.h"
 #include "format/seal.h"
 #include "platform/terminal.h"
 #include "tools/pkg.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_markup.h"
+#include "tools/pkg_plain_text.h"
+#include "tools/pkg_raw_lines.h"
 
 namespace {
 

@@ -1,12 +1,15 @@
 // Document sources: UTF-8 with a small brace markup, converted into the viewer's
 // code page 437 text with CR LF line ends, inline codes and index entries.
+#include "tools/pkg_markup.h"
+
 #include <cstdio>
 #include <cstring>
 
+#include "format/doc_format.h"
 #include "format/text_marks.h"
 #include "platform/cp437.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_index.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // vrn-pkg dump --text --utf8: the stored text as a person reads it, for proofreading and
 // diffs: the viewer's inline codes removed, code page 437 as UTF-8, CR LF as LF.
+#include "tools/pkg_plain_text.h"
+
 #include "platform/cp437.h"
-#include "tools/pkg_doc.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 // vrn-pkg doc --raw: the lines of a raw text that the viewer cannot handle whole. The
 // text is stored byte for byte all the same (unless --strict); the publisher is told
 // where to look, every such line.
+#include "tools/pkg_raw_lines.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "tools/pkg_doc.h"
+#include "format/doc_format.h"
 #include "tools/pkg_error.h"
 
 namespace {

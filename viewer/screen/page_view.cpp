@@ -105,11 +105,9 @@ void checkPageWindow(void) {
   static uint8_t kept[kPageWindow + 1];
   ViewerState& v = gViewer;
   memcpy(kept, v.pageWindow, sizeof kept);
-  AdditiveStream key = gTextKey;
   loadPageWindow();
   bool same = memcmp(kept, v.pageWindow, sizeof kept) == 0;
   memcpy(v.pageWindow, kept, sizeof kept);
-  gTextKey = key;
   assert(same && "pageWindow must hold the text at topOffset");
 #endif
 }

@@ -1,6 +1,7 @@
 // A terminal made smaller than 80 x 20 while the viewer runs: one centred line asks
 // for a larger window over the saved screen, and only Esc is taken, which leaves the
 // viewer. Large enough again, the screen comes back, laid out for the rows there are.
+// Records: reads gViewer.screenRows; the screen itself.
 #pragma once
 #include <cstdint>
 

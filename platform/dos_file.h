@@ -16,8 +16,6 @@ struct DosPathParts {
 // Splits at the last '/' or '\\'; a leading "X:" is the drive; the extension starts at
 // the last '.' of the final component. Never fails.
 void splitDosPath(const char* path, DosPathParts* out);
-// drive + dir + name + ext into out (cap bytes, always terminated).
-void joinDosPath(const DosPathParts* parts, char* out, size_t cap);
 
 // The host path that a DOS path names: tried as given first, then each component
 // resolved case-insensitively (ASCII letters); '\\' is taken as '/', a drive is

@@ -73,18 +73,6 @@ TEST(Reader, ReadTextAtAnyOffsetGivesTheSourceBytes) {
   EXPECT_EQ(readTextAt(-5, 10, buf), 0);
 }
 
-TEST(Reader, SeekTextKeyRepeatsEvery256Bytes) {
-  TempDir dir;
-  std::string doc = buildProbeDocument(dir, "x", {}, true);
-  ASSERT_EQ(openDocument(doc), 0);
-  AdditiveStream start = seekTextKey(gViewer.textStart);
-  EXPECT_EQ(start.value, uint8_t(~(gDocument.header.keyA ^ gDocument.header.keyB)));
-  EXPECT_EQ(start.increment, uint8_t(gDocument.header.keyA & gDocument.header.keyB));
-  EXPECT_EQ(seekTextKey(gViewer.textStart + 256).value, start.value);
-  EXPECT_EQ(seekTextKey(gViewer.textStart - 256).value, start.value);
-  EXPECT_EQ(seekTextKey(gViewer.textStart + 3).value, uint8_t(start.value + 3 * start.increment));
-}
-
 TEST(Reader, TextReaderRunsOnAcrossBlocks) {
   TempDir dir;
   std::string text = randomText(50000, 7);

@@ -45,33 +45,3 @@ int writeColorReset(uint8_t* out, bool afterJoiningByte) {
   out[1] = kColorResetTail;
   return kColorResetLength;
 }
-
-TextFeedPart textMarkFeed(TextMarkFeed* f, uint8_t b, uint8_t* released) {
-  *released = 0;
-  if (f->owed > 0) {
-    f->owed--;
-    return FEED_MARK;
-  }
-  if (f->held != 0) {
-    const uint8_t pair[2] = {f->held, b};
-    TextMark m = textMarkAt(pair, 2);
-    if (isTextMark(m)) {
-      f->held = 0;
-      f->owed = uint8_t(m.length - 2);
-      return FEED_MARK;
-    }
-    *released = f->held;
-    f->held = 0;
-  }
-  if (textMarkAt(&b, 1).kind == TEXT_MARK_OPEN) {
-    f->held = b;
-    return FEED_HELD;
-  }
-  return FEED_TEXT;
-}
-
-uint8_t textMarkFeedEnd(TextMarkFeed* f) {
-  uint8_t held = f->held;
-  *f = TextMarkFeed{};
-  return held;
-}

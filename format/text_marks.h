@@ -81,9 +81,35 @@ enum TextFeedPart : uint8_t {
   FEED_HELD,  // the byte may begin a mark: held until the next
 };
 // The part the next byte b plays. When b shows that the byte held before it was text,
-// *released is that byte (the caller takes it as text before b), else 0.
-TextFeedPart textMarkFeed(TextMarkFeed* f, uint8_t b, uint8_t* released);
+// *released is that byte (the caller takes it as text before b), else 0. Inline: the
+// raw-line check asks it of every byte of a long line.
+inline TextFeedPart textMarkFeed(TextMarkFeed* f, uint8_t b, uint8_t* released) {
+  *released = 0;
+  if (f->owed > 0) {
+    f->owed--;
+    return FEED_MARK;
+  }
+  if (f->held != 0) {
+    const uint8_t pair[2] = {f->held, b};
+    TextMark m = textMarkAt(pair, 2);
+    f->held = 0;
+    if (isTextMark(m)) {
+      f->owed = uint8_t(m.length - 2);
+      return FEED_MARK;
+    }
+    *released = pair[0];
+  }
+  if (textMarkAt(&b, 1).kind == TEXT_MARK_OPEN) {
+    f->held = b;
+    return FEED_HELD;
+  }
+  return FEED_TEXT;
+}
 // The end of the text, or a point where the caller drops a mark unfinished: returns a
 // held byte, which is text, or 0; the feed starts afresh.
-uint8_t textMarkFeedEnd(TextMarkFeed* f);
+inline uint8_t textMarkFeedEnd(TextMarkFeed* f) {
+  uint8_t held = f->held;
+  *f = TextMarkFeed{};
+  return held;
+}
 inline bool textMarkFeedIdle(const TextMarkFeed* f) { return f->held == 0 && f->owed == 0; }

@@ -363,15 +363,14 @@ int gQueueCount = 0;
 int gQueuePos = 0;
 int gPendingScan = -1;
 void (*gRedrawHook)(void) = nullptr;
-void (*gBeforeWaitHook)(void) = nullptr;
 bool (*gFilterHook)(uint16_t) = nullptr;
-bool gWantMouse = false;  // the read under way takes mouse reports
+bool gWantMouse = false;    // the read under way takes mouse reports
+bool gWantResizes = false;  // the read under way ends with KEY_RESIZED on a resize
 bool taken(uint16_t code) {
+  if (code == KEY_RESIZED) return gWantResizes;
   if (isMouseKey(code) && !gWantMouse) return false;
   return gFilterHook == nullptr || gFilterHook(code);
 }
-bool gReading = false;    // inside readBiosKey
-bool gWaitEnded = false;  // keysEndWait during this read
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 
@@ -399,7 +398,6 @@ void keysOpen(void) {
 }
 
 void keysSetRedrawHook(void (*fn)(void)) { gRedrawHook = fn; }
-void keysSetBeforeWaitHook(void (*fn)(void)) { gBeforeWaitHook = fn; }
 void keysSetFilterHook(bool (*take)(uint16_t code)) { gFilterHook = take; }
 
 void keysForgetTaken(void) { explicit_bzero(gPending + gPendingLen, sizeof gPending - size_t(gPendingLen)); }
@@ -412,17 +410,12 @@ void keysUseQueue(const uint16_t* codes, int count) {
   gPendingScan = -1;
 }
 
-void keysEndWait(void) {
-  if (gReading) gWaitEnded = true;
-}
-
 namespace {
 
 uint16_t readKey(void) {
   if (gSource == SRC_QUEUE) {
     while (gQueuePos < gQueueCount) {
       if (uint16_t code = gQueueCodes[gQueuePos++]; taken(code)) return code;
-      if (gWaitEnded) return KEY_NONE;
     }
     return KEY_ESC;
   }
@@ -445,11 +438,9 @@ uint16_t readKey(void) {
       continue;
     }
     if (gStreamEnded) return KEY_ESC;
-    if (termTakeRedraw() && gRedrawHook) {
-      gRedrawHook();
-      if (gWaitEnded) return KEY_NONE;
-    } else if (gBeforeWaitHook) {
-      gBeforeWaitHook();
+    if (termTakeRedraw()) {
+      if (gWantResizes) return KEY_RESIZED;
+      if (gRedrawHook) gRedrawHook();
     }
     int r = fillPending(-1);
     if (r == 0) {
@@ -463,22 +454,21 @@ uint16_t readKey(void) {
 
 namespace {
 
-uint16_t readWith(bool mouse) {
+uint16_t readWith(bool mouse, bool resizes) {
   keysOpen();
-  gReading = true;
-  gWaitEnded = false;
   gWantMouse = mouse;
+  gWantResizes = resizes;
   uint16_t code = readKey();
   gWantMouse = false;
-  gReading = false;
-  gWaitEnded = false;
+  gWantResizes = false;
   return code;
 }
 
 }  // namespace
 
-uint16_t readBiosKey(void) { return readWith(false); }
-uint16_t readKeyOrMouse(void) { return readWith(true); }
+uint16_t readBiosKey(void) { return readWith(false, false); }
+uint16_t readKeyOrMouse(void) { return readWith(true, false); }
+uint16_t readKeyEvent(bool mouse) { return readWith(mouse, true); }
 
 int readConsoleChar(void) {
   if (gPendingScan >= 0) {

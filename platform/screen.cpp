@@ -24,13 +24,6 @@ int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 uint8_t* cellAt(int x, int y) { return gScr.cells + ((y - 1) * kScreenCols + (x - 1)) * 2; }
 
-void (*gResizeHook)(void) = nullptr;
-
-void refreshHook(void) {
-  if (gResizeHook && gScr.kind == SCREEN_TERMINAL) gResizeHook();
-  screenRedrawAll();
-}
-
 }  // namespace
 
 int screenOpen(ScreenBackendKind kind, int headlessRows) {
@@ -39,8 +32,7 @@ int screenOpen(ScreenBackendKind kind, int headlessRows) {
   int rows = headlessRows;
   if (kind == SCREEN_TERMINAL) {
     if (terminalBackendOpen(&rows) != 0) return -1;
-    keysSetRedrawHook(refreshHook);
-    keysSetBeforeWaitHook(screenRefresh);
+    keysSetRedrawHook(screenRedrawAll);
   }
   gScr.rows = clampInt(rows, 1, kScreenMaxRows);
   gScr.open = true;
@@ -54,7 +46,6 @@ void screenClose(void) {
   gScr.open = false;
   if (gScr.kind == SCREEN_TERMINAL) {
     keysSetRedrawHook(nullptr);
-    keysSetBeforeWaitHook(nullptr);
     terminalBackendClose();
   }
 }
@@ -147,8 +138,6 @@ void screenRefresh(void) {
   gScr.dirtyAll = false;
 }
 
-void screenSetResizeHook(void (*fn)(void)) { gResizeHook = fn; }
-
 void screenTerminalSize(int* cols, int* rows) {
   if (gScr.kind == SCREEN_TERMINAL) {
     terminalBackendSize(cols, rows);
@@ -157,6 +146,8 @@ void screenTerminalSize(int* cols, int* rows) {
   *cols = kScreenCols;
   *rows = gScr.headlessRows;
 }
+
+void screenSetHeadlessTerminalRows(int rows) { gScr.headlessRows = rows; }
 
 void screenRedrawAll(void) {
   gScr.dirtyAll = true;

@@ -229,7 +229,7 @@ int dispatchKey(uint16_t key) {
 void runKeyLoop(void) {
   drawPage();
   for (;;) {
-    if (dispatchKey(readKeyOrMouse())) return;
+    if (dispatchKey(waitForKey(true))) return;
     // Esc in a window below the minimum leaves from whatever command took it.
     if (leaveRequested()) {
       exitViewer();

@@ -11,6 +11,7 @@
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 #include "viewer/store/page_geometry.h"
@@ -154,7 +155,7 @@ void showJobFailure(const char* message) {
   snprintf(shown, sizeof shown, "%s", message);
   putTextAt(1, v.screenRows, shown, v.barTextColor, v.barBackColor);
   beep();
-  if (readBiosKey() == KEY_NONE) return;
+  if (waitForKey(false) == KEY_NONE) return;
   restoreBottomRow();
 }
 
@@ -182,7 +183,7 @@ void printDocument(bool pageRange) {
   }
   emptyBar();
   putTextAt(1, rows, gLanguage.printReadyMessage, v.barTextColor, v.barBackColor);
-  const uint16_t key = readBiosKey();
+  const uint16_t key = waitForKey(false);
   // A new layout meanwhile ends the command as Esc does, with nothing printed.
   if (key == KEY_NONE) return;
   restoreBottomRow();

@@ -12,6 +12,7 @@
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 #include "viewer/store/page_geometry.h"
@@ -224,7 +225,7 @@ SearchEnd search(bool newSearch) {
     fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
     putTextAt(1, row, gLanguage.notFoundMessage, v.barTextColor, v.barBackColor);
     // Laid out anew meanwhile: the page at `from` is drawn and the saved row is stale.
-    if (readBiosKey() == KEY_NONE) return SEARCH_ENDED_BY_LAYOUT;
+    if (waitForKey(false) == KEY_NONE) return SEARCH_ENDED_BY_LAYOUT;
     screenPutRect(1, row, kScreenCols, row, gScratch.screenSave);
     loadPageWindow();
     return SEARCH_ENDED;

@@ -6,6 +6,7 @@
 #include "platform/line_console.h"
 #include "platform/masked_input.h"
 #include "platform/screen.h"
+#include "viewer/screen/window_size.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void fieldEcho(const MaskedTarget* target, MaskedEvent event, int count) {
     screenGotoXY(x, target->row);
     screenPutText(" ");
     screenGotoXY(x, target->row);
+    screenRefresh();  // what the field shows reaches the terminal before the key is read
   } else if (event == MASKED_ADDED) {
     const char mask[2] = {target->mask, 0};
     screenGotoXY(x, target->row);
@@ -48,7 +50,7 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
     if (one[0] == 0) one[0] = ' ';
     screenPutText(one);
     screenGotoXY(column + cursor, row);
-    uint16_t key = readBiosKey();
+    uint16_t key = waitForKey(false);
     if (key == KEY_ENTER) return 0;
     if (key == KEY_ESC) return -1;
     if (key == KEY_NONE) return kFieldScreenChanged;

@@ -44,7 +44,7 @@ bool askYes(void) {
 
 Failure openArchive(DecryptRun* r) {
   if (Failure f = openValidArchive(r->archivePath, r->inputName, &r->header, &r->archive); failed(f)) return f;
-  if (r->header.dataLength < 0) return failure(FAIL_LENGTH_NEGATIVE, nullptr, 0, long(r->header.dataLength));
+  if (r->header.dataLength < 0) return failure(FAIL_LENGTH_NEGATIVE, nullptr, 0, r->header.dataLength);
   r->actual = fileLength(r->archive);
   r->expected = kArchiveHeaderSize + int64_t(r->header.dataLength);
   if (r->actual < 0) return failure(FAIL_ARCHIVE_READ, r->inputName, errno);
@@ -65,7 +65,7 @@ Failure settleSize(const DecryptRun* r) {
   // Raw before a question shows: a key typed from then on answers it.
   termEnterRaw();
   bool longer = r->actual > r->expected;
-  conPrintf("Archive size is %ld bytes. Should be %ld bytes.", long(r->actual), long(r->expected));
+  printFailure(failure(NOTE_SIZE_DIFFERS, nullptr, 0, r->actual, r->expected));
   conWrite(longer ? "\nRemove additional data (Y/N) ?\n" : "\nDo you want to continue (Y/N) ?\n");
   conShowCursor();
   bool yes = askYes();
@@ -83,6 +83,9 @@ Failure chooseOutputName(DecryptRun* r) {
   storedNameText(&r->header, stored);
   if (safeRestoreName(stored, gRestoredName, sizeof gRestoredName) != 0) return failure(FAIL_NO_USABLE_NAME);
   nameToUtf8(gRestoredName, r->file, sizeof r->file);
+  // Before the existence test: on Windows a device name "exists" and a stream name
+  // finds the file it would hang on.
+  if (!hostFileNameUsable(r->file)) return failure(FAIL_NO_USABLE_NAME);
   if (dosExists(r->file)) return failure(FAIL_FILE_EXISTS, gRestoredName);
   return kNoFailure;
 }
@@ -161,7 +164,7 @@ Failure decryptSteps(DecryptRun* r) {
 
   conGotoXY(r->spot.x, r->spot.y);
   conWrite("100 %");
-  if (keyOk && gOutputFile.modeRefused) printFailure(failure(NOTE_MODE_KEPT, gRestoredName, 0, long(r->mode)));
+  if (keyOk && gOutputFile.modeRefused) printFailure(failure(NOTE_MODE_KEPT, gRestoredName, 0, r->mode));
   if (!keyOk) return failure(FAIL_WRONG_PASSWORD);
   if (!dataOk) return failure(FAIL_DATA_CORRUPTED);
   return kNoFailure;

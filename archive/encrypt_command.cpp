@@ -43,13 +43,16 @@ struct EncryptRun {
 // The input is opened before the password is asked, so that a file that cannot be
 // stored is refused before anything is typed.
 Failure openInput(EncryptRun* r) {
+  // An outfile's name Windows gives a meaning to would hang a stream on another file or
+  // open a device, never make an archive.
+  if (!hostFileNameUsable(r->archiveFile)) return failure(FAIL_CREATE, r->archiveName, EINVAL);
   if (dosExists(r->archiveFile)) return failure(FAIL_FILE_EXISTS, r->archiveName);
   r->input = dosOpenRead(r->inputPath);
   if (r->input < 0) return failure(FAIL_INPUT_OPEN, r->inputName, errno);
   int regular = dosIsRegularFile(r->input);
   if (regular < 0) return failure(FAIL_INPUT_OPEN, r->inputName, errno);
   if (regular == 0) return failure(FAIL_INPUT_NOT_FILE, r->inputName);
-  if (fileLength(r->input) > INT32_MAX) return failure(FAIL_INPUT_TOO_LARGE, r->inputName, 0, long(INT32_MAX));
+  if (fileLength(r->input) > INT32_MAX) return failure(FAIL_INPUT_TOO_LARGE, r->inputName, 0, INT32_MAX);
   return kNoFailure;
 }
 

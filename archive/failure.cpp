@@ -34,14 +34,14 @@ int printFailure(const Failure& f) {
     case FAIL_INPUT_OPEN: conPrintf("\nCannot open file %s: %s\n", name, why); return kExitFailed;
     case FAIL_INPUT_NOT_FILE: conPrintf("\nFile %s is not a regular file !\n", name); return kExitFailed;
     case FAIL_INPUT_TOO_LARGE:
-      conPrintf("\nFile %s is too large: an archive holds at most %ld bytes !\n", name, f.number);
+      conPrintf("\nFile %s is too large: an archive holds at most %lld bytes !\n", name, f.number);
       return kExitFailed;
     case FAIL_ARCHIVE_OPEN: conPrintf("Cannot open file %s: %s\n", name, why); return kExitFailed;
     case FAIL_ARCHIVE_NOT_FILE: conPrintf("File %s is not a regular file !\n", name); return kExitFailed;
     case FAIL_ARCHIVE_READ: conPrintf("Read error on file %s: %s\n", name, why); return kExitFailed;
     case FAIL_NOT_ARCHIVE: conPrintf("File %s is not Varkelon archive.\n", name); return kExitFailed;
     case FAIL_HEADER_CORRUPTED: conWrite("Archive header corrupted !\n"); return kExitFailed;
-    case FAIL_LENGTH_NEGATIVE: conPrintf("Archive data length %ld is negative !\n", f.number); return kExitFailed;
+    case FAIL_LENGTH_NEGATIVE: conPrintf("Archive data length %lld is negative !\n", f.number); return kExitFailed;
     case FAIL_DECLINED: return kExitFailed;
     case FAIL_NO_USABLE_NAME: conWrite("\nArchive holds no usable file name !\n"); return kExitFailed;
     case FAIL_ABORTED: conWrite("\n\nProgram aborted !\n"); return kExitFailed;
@@ -60,6 +60,9 @@ int printFailure(const Failure& f) {
     case NOTE_MODE_KEPT:
       conPrintf("\n\nWarning: the file system cannot set the mode of %s; it keeps mode %03o.", name,
                 unsigned(f.number));
+      return kExitDone;
+    case NOTE_SIZE_DIFFERS:
+      conPrintf("Archive size is %lld bytes. Should be %lld bytes.", f.number, f.expected);
       return kExitDone;
   }
   return kExitFailed;

@@ -42,19 +42,24 @@ enum FailureKind : int {
   // Notes: printed where they happen, and the run goes on.
   NOTE_SURPLUS_KEPT,  // name: the archive, err
   NOTE_MODE_KEPT,     // name: the restored file; number: the mode it keeps
+  NOTE_SIZE_DIFFERS,  // D: number: the archive's length; expected: 44 + dataLength
 };
 
 struct Failure {
   FailureKind kind;
   const char* name;  // what the message names; lives until the driver has printed it
   int err;           // errno, for the messages that say why
-  long number;       // a length that the message shows
+  // Lengths the message shows; 64 bits on both builds (a long has 32 on Windows), so an
+  // archive past 2 GiB is shown as it is.
+  long long number;
+  long long expected;  // the length number should have been
 };
 
-inline Failure failure(FailureKind kind, const char* name = nullptr, int err = 0, long number = 0) {
-  return Failure{kind, name, err, number};
+inline Failure failure(FailureKind kind, const char* name = nullptr, int err = 0, long long number = 0,
+                       long long expected = 0) {
+  return Failure{kind, name, err, number, expected};
 }
-inline constexpr Failure kNoFailure = {FAIL_NONE, nullptr, 0, 0};
+inline constexpr Failure kNoFailure = {FAIL_NONE, nullptr, 0, 0, 0};
 inline bool failed(const Failure& f) { return f.kind != FAIL_NONE; }
 
 // The message of f on the console (nothing for FAIL_NONE and FAIL_DECLINED); the

@@ -42,6 +42,10 @@ Verdict checkOne(CheckerState* st, const char* line, const char* path, bool own,
   return v;
 }
 
+// vrn-pkg auth writes the package's sums into the checker it seals. The bare checker it
+// starts from holds none and is no package's VRN_AUTH.EXE, so it keeps its own name.
+bool sealedForAPackage(void) { return gSealRecord.expectedVrnSum != 0 || gSealRecord.expectedDocSum != 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +82,7 @@ int main(int argc, char** argv) {
     programPath[len] = 0;
   }
   if (buildOwnPath(programPath, st.ownPath, sizeof st.ownPath) != 0) st.ownPath[0] = 0;
-  else takeOwnName(programPath, kOwnFileName);
+  else if (sealedForAPackage()) takeOwnName(programPath, kOwnFileName);
 
   const int32_t expectedVrn = gSealRecord.expectedVrnSum;
   const int32_t expectedDoc = gSealRecord.expectedDocSum;

@@ -124,3 +124,9 @@ void trimDosPadding(char* name);
 // component in out. 0 when usable, -1 for an empty, "." or ".." name or control chars
 // (the padding trimmed first, so an all-blank name is an empty one).
 int safeRestoreName(const char* stored, char* out, size_t cap);
+// The host's own rule on a file name (one component, UTF-8) that safeRestoreName let
+// through: false where the host would give it a meaning of its own instead of naming a
+// plain file in the folder. Windows: a stream after ':', the characters <>"/\|?*, the
+// device names (CON, NUL.TXT, COM1, CONIN$ ..., in any case, with any extension) and a
+// dot or blank at the end, which it drops. Linux: none.
+bool hostFileNameUsable(const char* name);

@@ -180,6 +180,9 @@ int dosRename(const char* from, const char* to) {
   return renameNoReplace(source, target);
 }
 
+// A component's bytes mean nothing to Linux but '/' and NUL, which never reach here.
+bool hostFileNameUsable(const char*) { return true; }
+
 size_t hostFolderLength(const char* hostPath) {
   const char* slash = strrchr(hostPath, '/');
   return slash ? size_t(slash - hostPath + 1) : 0;

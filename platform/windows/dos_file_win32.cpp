@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "platform/dos_file.h"
 #include "platform/own_program.h"
@@ -139,7 +140,38 @@ bool dosToFileTime(uint16_t date, uint16_t time, FILETIME* utc) {
   return TzSpecificLocalTimeToSystemTime(nullptr, &local, &u) && SystemTimeToFileTime(&u, utc);
 }
 
+bool sameAsciiLetters(const char* a, size_t n, const char* upper) {
+  if (strlen(upper) != n) return false;
+  for (size_t i = 0; i < n; i++) {
+    char c = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 'a' + 'A') : a[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+// The devices Windows opens in place of a file of that name in any folder: the part
+// before the first dot decides, blanks at its end dropped, whatever the case.
+bool isDeviceName(const char* name) {
+  size_t n = strcspn(name, ".");
+  while (n > 0 && name[n - 1] == ' ') n--;
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (sameAsciiLetters(name, n, device)) return true;
+  if (!sameAsciiLetters(name, 3, "COM") && !sameAsciiLetters(name, 3, "LPT")) return false;
+  if (n == 4 && name[3] >= '0' && name[3] <= '9') return true;
+  // COM1 to COM3 and LPT1 to LPT3 with a superscript digit (U+00B9, U+00B2, U+00B3).
+  const unsigned char* d = reinterpret_cast<const unsigned char*>(name + 3);
+  return n == 5 && d[0] == 0xC2 && (d[1] == 0xB9 || d[1] == 0xB2 || d[1] == 0xB3);
+}
+
 }  // namespace
+
+bool hostFileNameUsable(const char* name) {
+  size_t n = strlen(name);
+  if (n == 0 || name[n - 1] == '.' || name[n - 1] == ' ') return false;
+  for (const char* p = name; *p; p++)
+    if (static_cast<unsigned char>(*p) < 0x20 || strchr("<>:\"/\\|?*", *p)) return false;
+  return !isDeviceName(name);
+}
 
 // Windows names are case-insensitive already: a path is found as given.
 int resolveDosPath(const char* path, char* out, size_t cap) {

@@ -62,10 +62,16 @@ void atExitRestore(void) { runRestorers(); }
 
 // Ctrl+C, Ctrl+Break, the console closed, a log-off: as a fatal signal on Linux.
 BOOL WINAPI onConsoleEvent(DWORD event) {
-  (void)event;
   while (gHoldDepth > 0) Sleep(1);
   runRestorers();
   fflush(nullptr);
+  // The shell's next prompt on a line of its own, as a Linux shell gives it after a
+  // program Ctrl+C ended; nobody sees a closed console.
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    HANDLE out = isConsole(outputHandle()) ? outputHandle() : GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written;
+    if (isConsole(out)) WriteConsoleW(out, L"\n", 1, &written, nullptr);
+  }
   ExitProcess(STATUS_CONTROL_C_EXIT);
   return TRUE;
 }

@@ -195,6 +195,22 @@ TEST(Checker, RenamesItselfWhenStartedUnderAnotherName) {
   EXPECT_FALSE(exists(d / "VRN_AUTH_OLD.EXE"));
 }
 
+// The bare checker vrn-pkg seals from is no package's checker: started under its own
+// name, beside a package or alone, it renames nothing.
+TEST(Checker, BareCheckerKeepsItsName) {
+  for (bool withPackage : {false, true}) {
+    TempDir d;
+    if (withPackage)
+      for (const char* f : {"VRN.EXE", "VRN_DOC.EXE"}) copyFile(kDist + "/" + f, d / f);
+    copyFile(kDist + "/vrn_auth.bare", d / "vrn_auth.bare");
+    ASSERT_EQ(chmod((d / "vrn_auth.bare").c_str(), 0755), 0);
+    RunResult r = runIn(d.path, {d / "vrn_auth.bare"});
+    EXPECT_NE(r.out.find("Integrity Checker"), std::string::npos) << r.out;
+    EXPECT_TRUE(exists(d / "vrn_auth.bare")) << withPackage;
+    EXPECT_FALSE(exists(d / "VRN_AUTH.EXE")) << withPackage;
+  }
+}
+
 // A backslash in the real directory's name is part of that name, not a separator: the
 // rename stays in the program's own directory.
 TEST(Checker, RenameStaysInADirectoryWithABackslashInItsName) {

@@ -238,6 +238,24 @@ TEST(WindowsFiles, RenameNeverReplaces) {
   EXPECT_EQ(dir.count(), 2);
 }
 
+// The names a restored file may not take on Windows, and their near misses, which it may.
+TEST(WindowsFiles, NamesWithAMeaningOfTheirOwn) {
+  // Streams and the characters Windows reserves.
+  for (const char* name : {"KEEP.TXT:ADS", "A:", "A<B", "A>B", "A\"B", "A|B", "A?B", "A*", "A\\B", "A/B", "T\t", ""})
+    EXPECT_FALSE(hostFileNameUsable(name)) << name;
+  // Devices, in any case and with any extension.
+  for (const char* name : {"CON", "con", "CON.TXT", "CON .TXT", "NUL.TAR.GZ", "Nul.txt", "PRN", "AUX.TXT", "COM1.TXT"})
+    EXPECT_FALSE(hostFileNameUsable(name)) << name;
+  for (const char* name : {"com9", "COM0", "LPT1", "lpt5.doc", "CONIN$", "conout$.log", "COM\xC2\xB2", "LPT\xC2\xB9.X"})
+    EXPECT_FALSE(hostFileNameUsable(name)) << name;
+  // A dot or a blank at the end, which Windows would drop.
+  for (const char* name : {"NOTES.", "A..", "NAME ", "A.TXT "}) EXPECT_FALSE(hostFileNameUsable(name)) << name;
+  for (const char* name : {"CONSOLE.TXT", "COM10.TXT", "COM", "LPT.TXT", "NUL_.TXT", "AUXI", "XCON", "CON_IN$"})
+    EXPECT_TRUE(hostFileNameUsable(name)) << name;
+  for (const char* name : {"COM\xC2\xB4", "A.B.C", ".PROFILE", " LEAD", "\xC3\xA9T\xC3\xA9.TXT", "DATA.TXT"})
+    EXPECT_TRUE(hostFileNameUsable(name)) << name;
+}
+
 struct TimeCase {
   const char* name;
   uint16_t date, time;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/version.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -172,6 +174,23 @@ TEST(WineVrn, ExistingOutputIsNeverReplaced) {
   EXPECT_EQ(readFile(work / "A.VRN"), "someone else's file");
 }
 
+// An outfile whose name Windows gives a meaning to: refused before the password, the
+// file a stream would hang on untouched, no device opened.
+TEST(WineVrn, ArchiveNamesWithAMeaningAreRefused) {
+  REQUIRE_WINE();
+  for (const char* outfile : {"ab:c", "CON", "nul", "a?b", "x<y"}) {
+    TempDir work;
+    writeFile(work / "data.txt", "data\n");
+    writeFile(work / "AB", "kept\n");
+    std::string out;
+    EXPECT_EQ(wineVrn(work.path, std::string("E data.txt ") + shellQuote(outfile), "pw\npw\n", &out), 1) << out;
+    EXPECT_NE(out.find("\n\nCannot create file "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Enter password"), std::string::npos) << out;
+    EXPECT_EQ(listDir(work.path), (std::vector<std::string>{"AB", "data.txt"})) << outfile;
+    EXPECT_EQ(readFile(work / "AB"), "kept\n");
+  }
+}
+
 // A code page 437 name: stored as its code page 437 bytes, restored as the same
 // characters on either system.
 TEST(WineVrn, CodePageNameRoundTrip) {
@@ -188,6 +207,114 @@ TEST(WineVrn, CodePageNameRoundTrip) {
   ASSERT_EQ(runShell("cp " + shellQuote(work / archive) + " " + shellQuote(linuxSide.path)), 0);
   ASSERT_EQ(linuxVrn(linuxSide.path, "D " + shellQuote(archive), "pw\n", &out), 0) << out;
   EXPECT_EQ(readFile(linuxSide / "\xC3\xA9T\xC3\xA9.TXT"), "summer\n") << out;
+}
+
+// Archives crafted with stored names Windows gives a meaning to (tests/windows/archives/,
+// password "secret"), and with near misses of them that are plain names.
+struct StoredNameCase {
+  const char* name;
+  const char* archive;
+  const char* stored;  // as the Linux build restores it, in UTF-8
+  bool usableOnWindows;
+};
+
+using vrn_test::PrintTo;
+
+class WineStoredName : public testing::TestWithParam<StoredNameCase> {};
+
+const char kCraftedData[] = "restored from a crafted archive\n";
+
+// Refused on Windows before the password, nothing written and the file a stream would
+// hang on untouched; restored as before on Linux.
+TEST_P(WineStoredName, RestoredOnlyWhereItNamesAPlainFile) {
+  REQUIRE_WINE();
+  const StoredNameCase& c = GetParam();
+  const std::string fixture = std::string(VRN_SOURCE_DIR "/tests/windows/archives/") + c.archive;
+  TempDir work;
+  ASSERT_EQ(runShell("cp " + shellQuote(fixture) + " " + shellQuote(work.path)), 0);
+  writeFile(work / "KEEP.TXT", "kept\n");
+  std::string out;
+  int status = wineVrn(work.path, std::string("D ") + c.archive, "secret\n", &out);
+  if (c.usableOnWindows) {
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(readFile(work / c.stored), kCraftedData) << out;
+  } else {
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("\n\nArchive holds no usable file name !\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Enter password"), std::string::npos) << out;
+    std::vector<std::string> kept = {c.archive, "KEEP.TXT"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(listDir(work.path), kept);
+  }
+  EXPECT_EQ(readFile(work / "KEEP.TXT"), "kept\n");
+
+  TempDir linuxSide;
+  ASSERT_EQ(runShell("cp " + shellQuote(fixture) + " " + shellQuote(linuxSide.path)), 0);
+  EXPECT_EQ(linuxVrn(linuxSide.path, std::string("D ") + c.archive, "secret\n", &out), 0) << out;
+  EXPECT_EQ(readFile(linuxSide / c.stored), kCraftedData) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, WineStoredName,
+    testing::Values(
+        StoredNameCase{"stream", "STREAM.VRN", "KEEP.TXT:ADS", false},
+        StoredNameCase{"conbare", "CONBARE.VRN", "CON", false},
+        StoredNameCase{"nul_txt", "NUL_TXT.VRN", "NUL.TXT", false},
+        StoredNameCase{"com1_txt", "COM1_TXT.VRN", "COM1.TXT", false},
+        StoredNameCase{"lpt1bare", "LPT1BARE.VRN", "LPT1", false},
+        StoredNameCase{"aux_txt", "AUX_TXT.VRN", "AUX.TXT", false},
+        StoredNameCase{"conin", "CONIN.VRN", "CONIN$", false},
+        StoredNameCase{"prn_low", "PRN_LOW.VRN", "prn.doc", false},
+        StoredNameCase{"conout", "CONOUT.VRN", "ConOut$.log", false},
+        StoredNameCase{"comsup2", "COMSUP2.VRN", "COM\xC2\xB2", false},  // code page 437's superscript two
+        StoredNameCase{"nul_tgz", "NUL_TGZ.VRN", "NUL.TAR.GZ", false},
+        StoredNameCase{"less", "LESS.VRN", "A<B.TXT", false},
+        StoredNameCase{"greater", "GREATER.VRN", "A>B.TXT", false},
+        StoredNameCase{"quote", "QUOTE.VRN", "A\"B.TXT", false}, StoredNameCase{"pipe", "PIPE.VRN", "A|B.TXT", false},
+        StoredNameCase{"question", "QUESTION.VRN", "A?B.TXT", false},
+        StoredNameCase{"star", "STAR.VRN", "A*.TXT", false}, StoredNameCase{"dot_end", "DOT_END.VRN", "NOTES.", false},
+        StoredNameCase{"dotsend", "DOTSEND.VRN", "README.TXT..", false},
+        // Stored as "NAME.  ": the padding goes, the dot stays.
+        StoredNameCase{"blankend", "BLANKEND.VRN", "NAME.", false},
+        StoredNameCase{"console", "CONSOLE.VRN", "CONSOLE.TXT", true},
+        StoredNameCase{"com10", "COM10.VRN", "COM10.TXT", true}, StoredNameCase{"nul_", "NUL_.VRN", "NUL_.TXT", true},
+        StoredNameCase{"lpt", "LPT.VRN", "LPT.TXT", true}, StoredNameCase{"auxi", "AUXI.VRN", "AUXI", true},
+        StoredNameCase{"a_b_c", "A_B_C.VRN", "A.B.C", true}),
+    CaseName());
+
+// The size line of D past 2 GiB, where a 32-bit figure wraps: the same true figures from
+// both builds. An archive made long (sparse) behind its 32 bytes, and one whose header
+// claims the largest length (LONGEST.VRN, 76 bytes).
+TEST(WineVrn, SizesPastTwoGibibytesShownWhole) {
+  REQUIRE_WINE();
+  const std::string archives = VRN_SOURCE_DIR "/tests/windows/archives/";
+  struct Case {
+    const char* archive;
+    off_t length;  // 0: as it is
+    const char* keys;
+    const char* line;
+  } cases[] = {
+      {"CONSOLE.VRN", 2147483791, "nsecret\n",
+       "Archive size is 2147483791 bytes. Should be 76 bytes.\nRemove additional data (Y/N) ?\n"},
+      {"CONSOLE.VRN", 5000000000, "nsecret\n",
+       "Archive size is 5000000000 bytes. Should be 76 bytes.\nRemove additional data (Y/N) ?\n"},
+      {"LONGEST.VRN", 0, "n",
+       "Archive size is 76 bytes. Should be 2147483691 bytes.\nDo you want to continue (Y/N) ?\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool windows : {true, false}) {
+      TempDir work;
+      ASSERT_EQ(runShell("cp " + shellQuote(archives + c.archive) + " " + shellQuote(work.path)), 0);
+      if (c.length) {
+        ASSERT_EQ(truncate((work / c.archive).c_str(), c.length), 0);
+      }
+      std::string out;
+      std::string args = std::string("D ") + c.archive;
+      if (windows) wineVrn(work.path, args, c.keys, &out);
+      else linuxVrn(work.path, args, c.keys, &out);
+      EXPECT_NE(out.find(c.line), std::string::npos) << (windows ? "Windows: " : "Linux: ") << out;
+    }
+  }
 }
 
 // The attribute word as both builds list it.
@@ -256,7 +383,7 @@ TEST(WineInterchange, WindowsArchiveRestoredByLinux) {
 }
 
 // Ctrl+C in the console while E writes: the program ends and its temporary with it,
-// so no half archive is left under any name.
+// so no half archive is left under any name, and the progress line is ended.
 TEST(WineVrn, CtrlCLeavesNoHalfArchive) {
   REQUIRE_WINE();
   VRN_REQUIRE(haveTmux(), "tmux is needed");
@@ -284,6 +411,8 @@ TEST(WineVrn, CtrlCLeavesNoHalfArchive) {
   ASSERT_TRUE(s.waitFor("EXIT=")) << s.screen();
   EXPECT_EQ(s.screen().find("EXIT=0"), std::string::npos) << s.screen();
   EXPECT_EQ(s.screen().find("Done."), std::string::npos) << s.screen();
+  // The shell goes on at the start of a line, as after the Linux build.
+  EXPECT_NE(s.screen().find("\nEXIT="), std::string::npos) << s.screen();
   EXPECT_EQ(listDir(work.path), (std::vector<std::string>{"big.bin"}));
 }
 

@@ -398,7 +398,7 @@ TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
   ASSERT_TRUE(t.settled());
   ASSERT_TRUE(t.leave());
   EXPECT_NE(t.screen().find(vrn_test::viewerBanner()), std::string::npos) << t.screen();
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 TEST_F(Terminal, TooNarrowIsToldBeforeAnythingIsDrawn) {
@@ -406,7 +406,7 @@ TEST_F(Terminal, TooNarrowIsToldBeforeAnythingIsDrawn) {
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "status=1"));
   EXPECT_NE(t.screen().find("too small: 79 columns and 25 rows"), std::string::npos) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {
@@ -427,7 +427,7 @@ TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {
   t.keys("Enter");
   ASSERT_TRUE(t.waitFor("Locked text")) << t.screen();
   ASSERT_TRUE(t.leave());
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
@@ -444,7 +444,7 @@ TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
   t.keys("Enter");
   ASSERT_TRUE(t.waitFor("status=1")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 }  // namespace
@@ -476,7 +476,7 @@ TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
   // The last chapter is longer than a page, so its heading comes to the top.
   ASSERT_TRUE(t.waitForRow(2, "11  CHANGES")) << t.screen();
   ASSERT_TRUE(t.leave());
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
@@ -498,7 +498,7 @@ TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
   ASSERT_TRUE(t.leave());
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 // A window made smaller than 80 x 20 asks for a larger one and ignores the keys; back

@@ -30,10 +30,12 @@ TEST_PACKAGES += mandoc man-db dpkg-dev lintian
 TEST_PACKAGES += fusefat dosfstools
 # The Windows cross build, its tests under Wine (make windows-test) and its zip.
 TEST_PACKAGES += g++-mingw-w64-x86-64-posix wine wine64 zip
+# file(1) for the static programs' check; unzip for the release archives' check.
+TEST_PACKAGES += file unzip
 DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 .PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
-        windows windows-test
+        windows windows-test linux-arm arm-test release
 
 all: build
 
@@ -119,24 +121,19 @@ corpus: build
 	$(call install_missing,$(CORPUS_PACKAGES))
 	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS)
 
-# build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the links
-# in /usr/bin, the manual pages. build/varkelon_VERSION_win64.zip: the Windows package,
-# its files dated SOURCE_DATE_EPOCH in a fixed order, so that one tree gives one zip.
+# build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the bare
+# viewers and checkers of the ARM and Windows targets in /usr/lib/varkelon/NAME/, the links
+# in /usr/bin, the manual pages. build/varkelon-VERSION-windows-x86_64.zip: the Windows
+# package as make release writes it.
 VERSION     := $(word 3,$(shell grep -m1 '^project' CMakeLists.txt))
-WINDOWS_ZIP := $(BUILD)/varkelon_$(VERSION)_win64.zip
-package: build windows
+package: build windows linux-arm
 	cd $(BUILD) && cpack -G DEB
-	@rm -rf $(BUILD)/zip-staging $(WINDOWS_ZIP) && mkdir -p $(BUILD)/zip-staging/varkelon-$(VERSION) && \
-	cp $(WINDOWS_DIST)/VRN.EXE $(WINDOWS_DIST)/VRN_DOC.EXE $(WINDOWS_DIST)/VRN_AUTH.EXE $(BUILD)/zip-staging/varkelon-$(VERSION)/ && \
-	touch -d @$${SOURCE_DATE_EPOCH:-0} $(BUILD)/zip-staging/varkelon-$(VERSION) $(BUILD)/zip-staging/varkelon-$(VERSION)/* && \
-	cd $(BUILD)/zip-staging && TZ=UTC zip -X -q $(abspath $(WINDOWS_ZIP)) varkelon-$(VERSION)/ \
-	  varkelon-$(VERSION)/VRN.EXE varkelon-$(VERSION)/VRN_DOC.EXE varkelon-$(VERSION)/VRN_AUTH.EXE && \
-	echo "package: $(WINDOWS_ZIP)"
+	bash packaging/release.sh windows-x86_64 $(WINDOWS_DIST) $(VERSION) $(BUILD)
 
 # The Windows programs, cross-built with mingw-w64 and sealed by this build's vrn-pkg,
-# in build/dist-windows/.
+# in build/dist-windows-x86_64/.
 WINDOWS_BUILD := $(BUILD)/windows
-WINDOWS_DIST  := $(BUILD)/dist-windows
+WINDOWS_DIST  := $(BUILD)/dist-windows-x86_64
 windows: deps product
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DVRN_HOST_PKG=$(abspath $(BUILD))/dist/vrn-pkg -DVRN_DIST_DIR=$(abspath $(WINDOWS_DIST))
@@ -158,6 +155,56 @@ windows-test: build windows
 	(cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) </dev/null); rc=$$?; \
 	wineserver -k 2>/dev/null; \
 	echo "windows-test: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+# The ARM programs, cross-built with Debian's compilers (static, as on the host) and
+# sealed by this build's vrn-pkg, in build/dist-linux-aarch64/ and build/dist-linux-armhf/.
+ARM_TARGETS  := linux-aarch64 linux-armhf
+ARM_PACKAGES := g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
+# The ARM tests run under qemu-user.
+ARM_TEST_PACKAGES := $(ARM_PACKAGES) qemu-user-static
+define arm_configure
+	@set -e; for t in $(ARM_TARGETS); do \
+	  cmake -S . -B $(BUILD)/$$t -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$$t.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DVRN_HOST_PKG=$(abspath $(BUILD))/dist/vrn-pkg -DVRN_DIST_DIR=$(abspath $(BUILD))/dist-$$t >/dev/null; \
+	  cmake --build $(BUILD)/$$t -j $(JOBS) $(1); \
+	done
+endef
+linux-arm: product
+	$(call install_missing,$(ARM_PACKAGES))
+	$(call arm_configure,--target dist)
+
+# Their tests under qemu-user: the cross-built unit tests in each ARM build, then the
+# packages from the outside (with the x86-64 one beside them). Without qemu it fails
+# under CI=true.
+arm-test: build
+	$(call install_missing,$(ARM_TEST_PACKAGES))
+	@start=$$(date +%s); \
+	if ! command -v qemu-aarch64-static >/dev/null || ! command -v qemu-arm-static >/dev/null; then \
+	  echo "arm-test: qemu-user is missing (apt-get install qemu-user-static)"; \
+	  if [ "$$CI" = true ]; then exit 1; else exit 0; fi; \
+	fi; \
+	rc=0; $(MAKE) --no-print-directory arm-build || rc=1; \
+	if [ $$rc = 0 ]; then \
+	  for t in $(ARM_TARGETS); do (cd $(BUILD)/$$t && ctest --output-on-failure -j $(JOBS) </dev/null) || rc=1; done; \
+	  $(BUILD)/tests/linux_arm/arm_qemu_tests </dev/null || rc=1; \
+	fi; \
+	echo "arm-test: $$(( $$(date +%s) - start )) s"; exit $$rc
+
+.PHONY: arm-build
+arm-build: product
+	$(call arm_configure,)
+
+# build/release/: one archive per target (varkelon-VERSION-TARGET.tar.gz, the Windows one
+# a .zip), each the sealed package with LICENSE, a README and (on Linux) the manual
+# pages, reproducible from the commit's SOURCE_DATE_EPOCH; SHA256SUMS beside them.
+RELEASE_DIR := $(BUILD)/release
+release: product windows linux-arm
+	@rm -rf $(RELEASE_DIR) && mkdir -p $(RELEASE_DIR) && \
+	for t in linux-x86_64 $(ARM_TARGETS) windows-x86_64; do \
+	  dist=$(BUILD)/dist-$$t; [ $$t != linux-x86_64 ] || dist=$(BUILD)/dist; \
+	  bash packaging/release.sh $$t $$dist $(VERSION) $(RELEASE_DIR) || exit 1; \
+	done && \
+	cd $(RELEASE_DIR) && sha256sum varkelon-* > SHA256SUMS && cat SHA256SUMS
 
 # Applies .clang-format to every C++ file in the tree; format-check fails where a file
 # is not formatted (CI runs it).

@@ -6,8 +6,11 @@
 #   bench/compare.sh [size in MiB, default 1024] [rounds, default 5]
 #
 # Environment: DISK_DIR (default /var/tmp) holds the disk runs; PEERS (default
-# "openssl age") may add gpg and ccrypt; PLACES (default "tmpfs disk"); PIN (default
-# "0,1", empty for no pinned runs).
+# "openssl age") may add gpg and ccrypt ("none" for no peers); PLACES (default "tmpfs
+# disk"); PIN (default "0,1", empty for no pinned runs); BESIDE, the sealed VRN.EXE of
+# another build timed in the same rounds, such as a dynamically linked one:
+#   cmake -S . -B build-dynamic -DVRN_STATIC=OFF -DVRN_TESTS=OFF && cmake --build build-dynamic --target dist
+#   BESIDE=build-dynamic/dist/VRN.EXE bench/compare.sh
 #
 # Rounds are interleaved (every tool once per round, in every place) so that a busy spell
 # on the shared machine falls on all alike; each figure is the median of the rounds.
@@ -29,6 +32,8 @@ PLACES=${PLACES:-tmpfs disk}
 PIN=${PIN-0,1}
 
 [ -x "$VRN" ] && [ -x "$PKG" ] || { echo "no $VRN or $PKG: run make first" >&2; exit 1; }
+BESIDE=${BESIDE:+$(realpath "$BESIDE")}
+[ -z "$BESIDE" ] || [ -x "$BESIDE" ] || { echo "BESIDE=$BESIDE is no program" >&2; exit 1; }
 
 need=()
 for p in $PEERS; do
@@ -109,6 +114,8 @@ vrn_d() { (cd "$W/dec" && printf '%s\n' "$PW" | $P "$VRN" d ../enc/DATA.VRN >"$W
   fail "VRN d: $(tr '\r' '\n' <"$W/vrn.log" | tail -3)"; }
 vrn1_e() { VRN_ONE_THREAD=1 vrn_e; }
 vrn1_d() { VRN_ONE_THREAD=1 vrn_d; }
+beside_e() { VRN=$BESIDE vrn_e; }
+beside_d() { VRN=$BESIDE vrn_d; }
 pkg_raw() { $P "$PKG" doc --viewer "$VIEWER" --raw --out "$W/enc/DOC.EXE" "$W/in/data.bin"; }
 ccrypt_e() { $P ccrypt -e -K "$PW" <"$W/in/data.bin" >"$W/enc/peer.out"; }
 ccrypt_d() { $P ccrypt -d -K "$PW" <"$W/enc/peer.out" >"$W/dec/peer.out"; }
@@ -123,7 +130,7 @@ round() {
   timed "$tag.dd" $P dd if="$IN" of="$W/enc/copy.bin" bs=1M status=none
   rm -f "$W/enc/copy.bin"
 
-  for v in vrn vrn1; do
+  for v in vrn vrn1 ${BESIDE:+beside}; do
     timed "$tag.${v}_e" "${v}_e"
     timed "$tag.${v}_d" "${v}_d"
     cmp -s "$IN" "$W"/dec/DATA.BIN || fail "VRN d restored a different file"
@@ -203,6 +210,7 @@ label() {
     dd) echo "dd bs=1M" ;;
     vrn) echo "VRN.EXE e / d" ;;
     vrn1) echo "VRN.EXE e / d, VRN_ONE_THREAD=1" ;;
+    beside) echo "BESIDE e / d" ;;
     pkg) echo "vrn-pkg doc --raw" ;;
     openssl) echo "openssl enc -aes-256-ctr -pbkdf2" ;;
     age) echo "age (X25519 key) -e / -d" ;;
@@ -215,6 +223,8 @@ echo
 echo "$SIZE_MIB MiB of random data; median of $RUNS interleaved rounds; ratio = time / time of cp"
 echo "in the same place and pinning. Load average before: $LOAD_BEFORE, after: $LOAD_AFTER"
 echo "($(nproc) CPUs). Disk runs in ${WORK[disk]%/*} ($(stat -f -c %T "${WORK[disk]}"))."
+linkage() { file -b "$1" | grep -o 'static-pie linked\|statically linked\|dynamically linked' || echo "?"; }
+[ -z "$BESIDE" ] || echo "VRN.EXE: $VRN ($(linkage "$VRN")); BESIDE: $BESIDE ($(linkage "$BESIDE"))."
 VERDICTS=()
 verdict() {  # verdict TEXT VALUE MUST GOAL
   local ok=MISSED
@@ -236,7 +246,7 @@ for c in "${CONFIGS[@]}"; do
     t=$(median "$c.$one")
     printf '%-34s %8ss %7s\n' "$(label $one)" "$(secs "$t")" "$(ratio "$t" "$T_CP")"
   done
-  for tool in vrn vrn1 "${ACTIVE[@]}"; do
+  for tool in vrn vrn1 ${BESIDE:+beside} "${ACTIVE[@]}"; do
     te=$(median "$c.${tool}_e")
     td=$(median "$c.${tool}_d")
     printf '%-34s %8ss %7s   %8ss %7s\n' "$(label "$tool")" "$(secs "$te")" "$(ratio "$te" "$T_CP")" \
@@ -244,6 +254,10 @@ for c in "${CONFIGS[@]}"; do
   done
   verdict "$where: VRN e / cp" "$(ratio "$(median "$c.vrn_e")" "$T_CP")" 1.1 1.0
   verdict "$where: VRN d / cp" "$(ratio "$(median "$c.vrn_d")" "$T_CP")" 1.1 1.0
+  if [ -n "$BESIDE" ]; then
+    verdict "$where: VRN e / BESIDE e" "$(ratio "$(median "$c.vrn_e")" "$(median "$c.beside_e")")" 1.05 1.0
+    verdict "$where: VRN d / BESIDE d" "$(ratio "$(median "$c.vrn_d")" "$(median "$c.beside_d")")" 1.05 1.0
+  fi
   verdict "$where: vrn-pkg doc --raw / cp" "$(ratio "$(median "$c.pkg")" "$T_CP")" 1.1 1.1
   if [ -s "$TIMES/$c.openssl_e" ]; then
     verdict "$where: VRN e / openssl enc" "$(ratio "$(median "$c.vrn_e")" "$(median "$c.openssl_e")")" 0.5 0.4

@@ -74,5 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int r = convertMarkdown("fuzz.md", data, size, style, &text, &index, &title);
   check(r == 0 || style.strict, "a source refused without --strict");
   if (r == 0) checkDocument(text, index, title);
+  // The same source in small pieces: every cut between blocks, a paragraph going on
+  // across them, the definitions and footnotes gathered from other pieces.
+  style.pieceBytes = 64;
+  std::vector<uint8_t> cutText;
+  r = convertMarkdown("fuzz.md", data, size, style, &cutText, &index, &title);
+  if (r == 0) checkDocument(cutText, index, title);
   return 0;
 }

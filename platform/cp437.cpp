@@ -96,6 +96,16 @@ bool localeIsUtf8(void) {
 }
 #endif
 
+int shownGlyph(uint8_t byte, bool utf8, char out[4]) {
+  if ((byte >= 0x20 && byte < 0x7F) || (!utf8 && byte >= 0xA0)) {
+    out[0] = char(byte);
+    return 1;
+  }
+  if (utf8) return cp437ToUtf8(byte, out);
+  out[0] = '?';
+  return 1;
+}
+
 int decodeUtf8(const uint8_t* s, size_t n, uint32_t* codePoint) {
   if (n == 0) return 0;
   uint8_t b = s[0];

@@ -14,6 +14,12 @@ int cp437ToUtf8(uint8_t byte, char out[4]);
 // True when the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, LANG).
 bool localeIsUtf8(void);
 
+// One code page 437 byte as text output shows it, so that no control byte reaches a
+// terminal raw (it would act as a command there): printable ASCII as itself; else its
+// glyph where the locale is UTF-8, elsewhere bytes 0xA0-0xFF as themselves and the rest
+// (also 0x80-0x9F, controls to an 8-bit terminal) as "?". Returns the length (1 to 3).
+int shownGlyph(uint8_t byte, bool utf8, char out[4]);
+
 // File names between the host (UTF-8) and DOS (code page 437, one byte a character).
 // To code page 437: a character that it lacks, a control character, and each byte of
 // an invalid sequence become '_'. Back: every byte as its character, so a name on disk

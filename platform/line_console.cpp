@@ -87,24 +87,8 @@ void ensureReady(void) {
 // One cell's glyph as the output shows it. Control bytes never reach the terminal
 // raw: they would act as commands there.
 void emitGlyph(uint8_t b) {
-  if (b >= 0x20 && b < 0x7F) {
-    char c = char(b);
-    emit(&c, 1);
-    return;
-  }
-  if (gCon.utf8) {
-    char u[4];
-    int n = cp437ToUtf8(b, u);
-    emit(u, n);
-    return;
-  }
-  // 0x80-0x9F are C1 controls to an 8-bit terminal (0x9B opens a sequence).
-  if (b >= 0xA0) {
-    char c = char(b);
-    emit(&c, 1);
-    return;
-  }
-  emit("?", 1);
+  char u[4];
+  emit(u, shownGlyph(b, gCon.utf8, u));
 }
 
 // Brings the real cursor to the logical column before text is written there.

@@ -3,16 +3,33 @@
 // Markdown ones, the line structure of paragraphs, lists, quotes and simple tables.
 // Comments, scripts and styles show nothing.
 #include <gumbo.h>
+#include <strings.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tools/markdown_layout.h"
+#include "tools/pkg_error.h"
 
 namespace {
+
+void* gumboAlloc(void*, size_t size) { return pkgCalloc(1, size ? size : 1); }
+void gumboFree(void*, void* p) { free(p); }
+
+// No parse errors kept: they are never shown, and each holds a copy of the open
+// elements, which deep nesting makes grow with its square. Allocation fails as the
+// rest of vrn-pkg's does.
+GumboOptions parserOptions(void) {
+  GumboOptions o = kGumboDefaultOptions;
+  o.max_errors = 0;
+  o.allocator = gumboAlloc;
+  o.deallocator = gumboFree;
+  return o;
+}
 
 constexpr int kMaxHtmlDepth = 200;  // deeper elements give their text alone
 constexpr uint8_t kQuoteBar = 0xB3;
@@ -323,6 +340,8 @@ void walkNode(Walk* w, const GumboNode* n, int depth) {
   }
   if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return;  // comments, the document
   if (depth > kMaxHtmlDepth) {
+    if (!w->m->htmlNestingNoted) noteChange(w->m, CHANGE_HTML_NESTING, w->line, 0, "");
+    w->m->htmlNestingNoted = true;
     std::string text;
     collectText(n, &text);
     appendUtf8(w->m, text.data(), text.size(), color, false, w->line, w->cur);
@@ -336,16 +355,351 @@ void walkChildren(Walk* w, const GumboNode* n, int depth) {
   for (unsigned i = 0; i < c.length; i++) walkNode(w, static_cast<const GumboNode*>(c.data[i]), depth + 1);
 }
 
+// The HTML parser's tree building looks through its open elements for most tags, so
+// its time grows with the square of the nesting: deeper than the walk follows, tags are
+// left out before it parses, their text kept as running text. The open elements are
+// modelled as the parser keeps them, closely enough: an element a later tag closes
+// implicitly is closed here too, and where the model cannot tell it keeps the element
+// open (a deeper estimate only flattens sooner). Searches look this far down at most.
+constexpr size_t kModelSearch = 512;
+
+struct OpenElement {
+  GumboTag tag;
+  std::string name;  // for tags the parser does not know
+  bool dropped;      // left out: deeper than the cap
+};
+
+struct NestingCap {
+  std::vector<OpenElement> open;
+  int kept = 0;  // open elements not dropped
+  bool changed = false;
+  std::string out;
+};
+
+bool isVoidTag(GumboTag t) {
+  switch (t) {
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_WBR:
+    case GUMBO_TAG_IMAGE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_HTML:
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_BODY: return true;  // the last three are merged, never nested
+    default: return false;
+  }
+}
+
+// Elements a search for an implicitly closed li, dt, dd or p looks past.
+bool isPhrasing(GumboTag t) {
+  switch (t) {
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_A:
+    case GUMBO_TAG_ABBR:
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_BDI:
+    case GUMBO_TAG_BDO:
+    case GUMBO_TAG_BIG:
+    case GUMBO_TAG_CITE:
+    case GUMBO_TAG_CODE:
+    case GUMBO_TAG_DEL:
+    case GUMBO_TAG_DFN:
+    case GUMBO_TAG_EM:
+    case GUMBO_TAG_FONT:
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_INS:
+    case GUMBO_TAG_KBD:
+    case GUMBO_TAG_LABEL:
+    case GUMBO_TAG_MARK:
+    case GUMBO_TAG_NOBR:
+    case GUMBO_TAG_Q:
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_SAMP:
+    case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_SPAN:
+    case GUMBO_TAG_STRIKE:
+    case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_SUB:
+    case GUMBO_TAG_SUP:
+    case GUMBO_TAG_TIME:
+    case GUMBO_TAG_TT:
+    case GUMBO_TAG_U:
+    case GUMBO_TAG_VAR: return true;
+    default: return false;
+  }
+}
+
+// Elements an end tag does not close across.
+bool isScopeBoundary(GumboTag t) {
+  switch (t) {
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_MARQUEE:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_APPLET: return true;
+    default: return false;
+  }
+}
+
+// Start tags that close an open p.
+bool closesParagraph(GumboTag t) {
+  switch (t) {
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_DIR:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_LISTING:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_TABLE: return true;
+    default: return false;
+  }
+}
+
+bool isHeadingTag(GumboTag t) { return t >= GUMBO_TAG_H1 && t <= GUMBO_TAG_H6; }
+
+bool sameElement(const OpenElement& e, GumboTag tag, const std::string& name) {
+  return e.tag == tag && (tag != GUMBO_TAG_UNKNOWN || e.name == name);
+}
+
+void popTo(NestingCap* c, size_t size) {
+  while (c->open.size() > size) {
+    if (!c->open.back().dropped) c->kept--;
+    c->open.pop_back();
+  }
+}
+
+// The open element `pick` finds from the top, past those `skip` accepts, or none (-1).
+template <typename Pick, typename Skip>
+long findOpen(const NestingCap* c, Pick pick, Skip skip) {
+  size_t n = c->open.size();
+  for (size_t k = 0; k < n && k < kModelSearch; k++) {
+    const OpenElement& e = c->open[n - 1 - k];
+    if (pick(e.tag)) return long(n - 1 - k);
+    if (!skip(e.tag)) return -1;
+  }
+  return -1;
+}
+
+// What a start tag closes before it opens.
+void implicitCloses(NestingCap* c, GumboTag t) {
+  long at = -1;
+  auto any = [](GumboTag) { return true; };
+  if (t == GUMBO_TAG_LI) {
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_LI; }, isPhrasing);
+  } else if (t == GUMBO_TAG_DT || t == GUMBO_TAG_DD) {
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_DT || x == GUMBO_TAG_DD; }, isPhrasing);
+  } else if (t == GUMBO_TAG_TD || t == GUMBO_TAG_TH) {
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_TD || x == GUMBO_TAG_TH; },
+        [](GumboTag x) { return x != GUMBO_TAG_TR && x != GUMBO_TAG_TABLE; });
+  } else if (t == GUMBO_TAG_TR) {
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_TR; }, [](GumboTag x) { return x != GUMBO_TAG_TABLE; });
+  } else if (t == GUMBO_TAG_TBODY || t == GUMBO_TAG_THEAD || t == GUMBO_TAG_TFOOT || t == GUMBO_TAG_CAPTION ||
+             t == GUMBO_TAG_COLGROUP) {
+    long table = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_TABLE; }, any);
+    if (table >= 0) at = table + 1;
+  } else if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_OPTION; }, [](GumboTag) { return false; });
+  } else if (t == GUMBO_TAG_RB || t == GUMBO_TAG_RT || t == GUMBO_TAG_RP || t == GUMBO_TAG_RTC) {
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_RB || x == GUMBO_TAG_RT || x == GUMBO_TAG_RP; },
+        [](GumboTag) { return false; });
+  } else if (isHeadingTag(t) && !c->open.empty() && isHeadingTag(c->open.back().tag)) {
+    at = long(c->open.size() - 1);
+  }
+  if (at >= 0) popTo(c, size_t(at));
+  if (closesParagraph(t)) {
+    at = findOpen(
+        c, [](GumboTag x) { return x == GUMBO_TAG_P; }, [](GumboTag x) { return isPhrasing(x) && x != GUMBO_TAG_DIV; });
+    if (at >= 0) popTo(c, size_t(at));
+  }
+}
+
+size_t tagNameEnd(const char* s, size_t i, size_t n) {
+  while (i < n && (isalnum(uint8_t(s[i])) || s[i] == '-' || s[i] == ':' || s[i] == '_')) i++;
+  return i;
+}
+
+// Past the '>' that ends a tag from i, quoted values skipped; n when there is none.
+size_t tagEnd(const char* s, size_t i, size_t n) {
+  char quote = 0;
+  for (; i < n; i++) {
+    if (quote) {
+      if (s[i] == quote) quote = 0;
+    } else if (s[i] == '"' || s[i] == '\'') {
+      quote = s[i];
+    } else if (s[i] == '>') {
+      return i + 1;
+    }
+  }
+  return n;
+}
+
+// A tag left out: a block's place still separates the words around it.
+void dropTag(NestingCap* c, GumboTag t) {
+  c->changed = true;
+  if (roleOf(t) != HTML_INLINE) c->out += ' ';
+}
+
+// Elements whose content is text up to their end tag.
+bool isRawText(GumboTag t) {
+  return t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE || t == GUMBO_TAG_TEXTAREA || t == GUMBO_TAG_TITLE ||
+         t == GUMBO_TAG_XMP || t == GUMBO_TAG_IFRAME || t == GUMBO_TAG_NOEMBED || t == GUMBO_TAG_NOFRAMES;
+}
+
+// The end of a raw text element's content from i: the start of its end tag, or n.
+size_t rawTextEnd(const char* s, size_t i, size_t n, const std::string& name) {
+  for (; i + 1 < n; i++)
+    if (s[i] == '<' && s[i + 1] == '/' && i + 2 + name.size() <= n &&
+        strncasecmp(s + i + 2, name.c_str(), name.size()) == 0)
+      return i;
+  return n;
+}
+
+// The HTML with every tag nested deeper than `cap` left out; false when none was.
+bool capNesting(const char* s, size_t n, int cap, std::string* out) {
+  NestingCap c;
+  c.out.reserve(n);
+  size_t i = 0;
+  while (i < n) {
+    const char* lt = static_cast<const char*>(memchr(s + i, '<', n - i));
+    size_t at = lt ? size_t(lt - s) : n;
+    c.out.append(s + i, at - i);
+    i = at;
+    if (i >= n) break;
+    if (n - i >= 4 && memcmp(s + i, "<!--", 4) == 0) {
+      const char* close = static_cast<const char*>(memmem(s + i + 4, n - i - 4, "-->", 3));
+      size_t end = close ? size_t(close - s) + 3 : n;
+      c.out.append(s + i, end - i);
+      i = end;
+      continue;
+    }
+    bool closing = i + 1 < n && s[i + 1] == '/';
+    size_t nameStart = i + (closing ? 2 : 1);
+    size_t nameEnd = tagNameEnd(s, nameStart, n);
+    if (nameEnd == nameStart || !isalpha(uint8_t(s[nameStart]))) {  // no tag: text, a declaration
+      size_t end = s[i + 1 < n ? i + 1 : i] == '!' || s[i + 1 < n ? i + 1 : i] == '?' ? tagEnd(s, i + 1, n) : i + 1;
+      c.out.append(s + i, end - i);
+      i = end;
+      continue;
+    }
+    std::string name(s + nameStart, nameEnd - nameStart);
+    for (char& ch : name) ch = char(tolower(uint8_t(ch)));
+    GumboTag t = gumbo_tagn_enum(name.data(), unsigned(name.size()));
+    if (t != GUMBO_TAG_UNKNOWN) name.clear();
+    size_t end = tagEnd(s, nameEnd, n);
+    bool selfClosing = end >= 2 && end <= n && s[end - 1] == '>' && s[end - 2] == '/';
+    if (closing) {
+      size_t size = c.open.size();
+      long found = -1;
+      for (size_t k = 0; k < size && k < kModelSearch; k++) {
+        const OpenElement& e = c.open[size - 1 - k];
+        if (sameElement(e, t, name)) {
+          found = long(size - 1 - k);
+          break;
+        }
+        if (isScopeBoundary(e.tag)) break;
+      }
+      bool dropped = found >= 0 && c.open[size_t(found)].dropped;
+      if (found >= 0) popTo(&c, size_t(found));
+      if (dropped) dropTag(&c, t);
+      else c.out.append(s + i, end - i);
+      i = end;
+      continue;
+    }
+    implicitCloses(&c, t);
+    bool opens = !isVoidTag(t) && !(selfClosing && t == GUMBO_TAG_UNKNOWN);
+    bool drop = opens && c.kept >= cap;
+    if (drop) dropTag(&c, t);
+    else c.out.append(s + i, end - i);
+    i = end;
+    if (opens) {
+      c.open.push_back(OpenElement{t, name, drop});
+      if (!drop) c.kept++;
+    }
+    if (opens && isRawText(t)) {
+      std::string tagText = gumbo_normalized_tagname(t);
+      size_t stop = rawTextEnd(s, i, n, tagText);
+      // The content of a hidden element left out goes with it.
+      if (!drop || roleOf(t) != HTML_HIDDEN) c.out.append(s + i, stop - i);
+      i = stop;
+    }
+  }
+  if (c.changed) *out = std::move(c.out);
+  return c.changed;
+}
+
 }  // namespace
 
 void renderHtmlBlock(Md* m, const char* html, size_t n, int line) {
-  GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html, n);
+  std::string capped;
+  m->htmlNestingNoted = capNesting(html, n, kMaxHtmlDepth, &capped);
+  if (m->htmlNestingNoted) {
+    noteChange(m, CHANGE_HTML_NESTING, line, 0, "");
+    html = capped.data();
+    n = capped.size();
+  }
+  const GumboOptions options = parserOptions();
+  GumboOutput* out = gumbo_parse_with_options(&options, html, n);
   if (!out) return;
   Atoms text;
   Walk w{m, line, &text, {kTextColor}, nullptr, 0, 0};
   walkNode(&w, out->root, 0);
   flush(&w);
-  gumbo_destroy_output(&kGumboDefaultOptions, out);
+  gumbo_destroy_output(&options, out);
 }
 
 void readInlineTag(const char* html, HtmlTag* tag) {
@@ -359,7 +713,8 @@ void readInlineTag(const char* html, HtmlTag* tag) {
   // Comments, declarations and processing instructions are no tags.
   while (isalnum(uint8_t(*p)) || *p == '-') tag->name += char(tolower(uint8_t(*p++)));
   if (tag->name.empty() || tag->closing) return;
-  GumboOutput* out = gumbo_parse(html);
+  const GumboOptions options = parserOptions();
+  GumboOutput* out = gumbo_parse_with_options(&options, html, strlen(html));
   if (!out) return;
   // The first element of that name, for its attributes as the parser decoded them.
   std::vector<const GumboNode*> stack{out->root};
@@ -375,5 +730,5 @@ void readInlineTag(const char* html, HtmlTag* tag) {
     const GumboVector& c = n->v.element.children;
     for (unsigned i = c.length; i-- > 0;) stack.push_back(static_cast<const GumboNode*>(c.data[i]));
   }
-  gumbo_destroy_output(&kGumboDefaultOptions, out);
+  gumbo_destroy_output(&options, out);
 }

@@ -265,17 +265,18 @@ void blankLine(Md* m) {
   emitLine(m, Atoms(), 0, true);
 }
 
-void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke) {
+void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke, size_t* openFrom) {
   lines->clear();
   Atoms line;
   int lineCells = 0, lineBytes = 0;
-  size_t i = 0;
+  size_t i = 0, lineFrom = 0;
   bool forced = false;  // the last thing was a forced break
-  auto endLine = [&] {
+  auto endLine = [&](size_t next) {
     lines->push_back(line);
     line.clear();
     lineCells = 0;
     lineBytes = 0;
+    lineFrom = next;
   };
   // A line's first atom may need a colour code; later ones where the colour changes.
   auto cost = [&](const Atom& a) {
@@ -284,7 +285,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
   while (i < in.size()) {
     const Atom& a = in[i];
     if (a.kind == ATOM_BREAK) {
-      endLine();
+      endLine(i + 1);
       forced = true;
       i++;
       continue;
@@ -308,16 +309,23 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
       lineCells++;
       lineBytes++;
     } else if (lineCells > 0) {
-      endLine();
+      endLine(i);
+    } else if (line.empty()) {
+      lineFrom = i;
     }
     if (wordCells > width || wordBytes > bytes) *broke = true;
     for (; i < j; i++) {
       int c = atomCells(in[i]);
-      if (lineCells > 0 && (lineCells + c > width || lineBytes + cost(in[i]) > bytes)) endLine();
+      if (lineCells > 0 && (lineCells + c > width || lineBytes + cost(in[i]) > bytes)) endLine(i);
       lineBytes += cost(in[i]);
       line.push_back(in[i]);
       lineCells += c;
     }
+  }
+  if (openFrom) {
+    *openFrom = line.empty() && !forced ? in.size() : lineFrom;
+    if (forced) *openFrom = in.size();
+    return;
   }
   if (!line.empty() || lines->empty() || forced) lines->push_back(line);
 }

@@ -46,6 +46,7 @@ enum ChangeKind : int {
   CHANGE_LINE_FOLDED,
   CHANGE_WORD_BROKEN,
   CHANGE_NESTING,
+  CHANGE_HTML_NESTING,
   CHANGE_KINDS
 };
 
@@ -69,7 +70,10 @@ struct Md {
   std::vector<Level> levels;
   bool lastBlank = false;  // the last line written was empty (apart from quote bars)
   int bulletDepth = 0;
-  int footnotes = 0;  // footnote definitions shown so far
+  int footnotes = 0;              // footnote definitions shown so far
+  bool htmlNestingNoted = false;  // for the HTML block being laid out
+  int lineBase = 0;               // source lines before the piece being parsed
+  int pieceLines = 0;             // its own lines, before the footnotes behind it
   Change changes[CHANGE_KINDS];
   // Where each character without its own code page 437 byte first stands in the source.
   std::unordered_map<uint32_t, std::pair<int, int>> firstAt;
@@ -96,8 +100,10 @@ void blankLine(Md* m);
 // Words wrapped to the content width and to the byte limit, each line written.
 void emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineStart = nullptr, int* widest = nullptr);
 // Greedy word wrap to `width` cells and `bytes` bytes; *broke set when a word had to be
-// cut.
-void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke);
+// cut. With openFrom the last line, which more atoms may still join, is left out and
+// *openFrom is where in `in` it begins: wrapping from there on gives the same lines.
+void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke,
+               size_t* openFrom = nullptr);
 // Byte budget of one line's content after the current prefixes.
 int contentBytes(const Md* m);
 

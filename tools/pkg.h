@@ -25,6 +25,10 @@ struct Output {
   DosNewFile file;   // the file while it is written
   int fd = -1;       // open while the file is written
 };
+// A device, FIFO, socket, folder or symbolic link at the path would be replaced by the
+// rename: refused (0, or -1 after "PATH: not a regular file; nothing written"). outputOpen
+// and outputFinish check it; a command may check it before its slow work.
+int refuseIrregularOutput(const char* path);
 int outputOpen(Output* o, const char* path);
 int outputWrite(Output* o, const void* data, size_t n);
 // Gives the file mode `mode` (before the umask), syncs it and renames it into place.

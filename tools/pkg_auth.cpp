@@ -1,5 +1,6 @@
-// vrn-pkg auth [--checker FILE] DIR: writes DIR/VRN_AUTH.EXE, the checker whose built-in
-// sums are those of DIR/VRN.EXE and DIR/VRN_DOC.EXE as they stand, sealed with its own sum.
+// vrn-pkg auth [--checker FILE | --target NAME] DIR: writes DIR/VRN_AUTH.EXE, the
+// checker whose built-in sums are those of DIR/VRN.EXE and DIR/VRN_DOC.EXE as they
+// stand, sealed with its own sum.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "platform/dos_file.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_target.h"
 
 namespace {
 
@@ -58,18 +60,28 @@ bool isBareChecker(const std::vector<uint8_t>& image, int64_t rec) {
 int pkgAuth(int argc, char** argv) {
   std::string checker = pkgOwnDir() + "/vrn_auth.bare";
   const char* dir = nullptr;
+  const char* target = nullptr;
+  bool checkerGiven = false;
   for (int i = 1; i < argc; i++) {
-    if (strcmp(argv[i], "--checker") == 0 && i + 1 < argc) checker = argv[++i];
+    if (strcmp(argv[i], "--checker") == 0 && i + 1 < argc) {
+      checker = argv[++i];
+      checkerGiven = true;
+    } else if (strcmp(argv[i], "--target") == 0 && i + 1 < argc) target = argv[++i];
     else if (!dir && argv[i][0] != '-') dir = argv[i];
     else {
       pkgCommandError("auth", "unexpected argument: %s", argv[i]);
       return 2;
     }
   }
-  if (!dir) {
-    fprintf(stderr, "usage: vrn-pkg auth [--checker BARE_CHECKER] DIR\n");
+  if (!dir || (target && checkerGiven)) {
+    fprintf(stderr, "usage: vrn-pkg auth [--checker BARE_CHECKER | --target NAME] DIR\n");
     return 2;
   }
+  if (target) {
+    int status = pkgTargetProgram("auth", target, "vrn_auth.bare", &checker);
+    if (status != 0) return status;
+  }
+  pkgSetOutOfMemoryName(dir);
   std::string base = dir;
   if (base.empty() || base.back() != '/') base += '/';
 
@@ -89,7 +101,7 @@ int pkgAuth(int argc, char** argv) {
   appendSealTrailer(&image);
   std::string out = base + "VRN_AUTH.EXE";
   if (writeFileAtomic(out.c_str(), image, 0755) != 0) return 1;
-  printf("%s: VRN.EXE %08X, VRN_DOC.EXE %08X, own %08X\n", out.c_str(), unsigned(vrnSum), unsigned(docSum),
+  printf("%s: VRN.EXE %08X, VRN_DOC.EXE %08X, own %08X\n", shownText(out).c_str(), unsigned(vrnSum), unsigned(docSum),
          readLe32(image.data() + image.size() - 4));
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "tools/pkg_markup.h"
 #include "tools/pkg_password.h"
 #include "tools/pkg_raw_lines.h"
+#include "tools/pkg_target.h"
 #include "tools/pkg_text_forms.h"
 
 namespace {
@@ -320,6 +321,7 @@ int gatherBlock(const DocOptions& o, DocBlock* b, char* password51) {
   if (headerFromOptions(o, b) != 0) return -1;
   if (languageSection(o, b) != 0 || fontSection(o, b) != 0) return -1;
   std::string viewerPath = o.viewer ? std::string(o.viewer) : pkgOwnDir() + "/vrn_doc.bare";
+  if (o.target && pkgTargetProgram("doc", o.target, "vrn_doc.bare", &viewerPath) != 0) return -1;
   if (loadViewer(viewerPath.c_str(), &b->image, &b->record) != 0) return -1;
   if ((o.raw ? openRawSource(o, b) : convertSource(o, b)) != 0) return -1;
   if (takePassword(o, b, password51) != 0) return -1;
@@ -436,7 +438,7 @@ int writeBlock(const DocOptions& o, DocBlock* b, KeyDraw* draw, char* password51
 }
 
 int buildDocument(const DocOptions& o) {
-  if (refuseOutputOverInput(o) != 0) return 1;
+  if (refuseIrregularOutput(o.out) != 0 || refuseOutputOverInput(o) != 0) return 1;
   KeyDraw draw;
   if (keyDrawBegin(&draw) != 0) return 1;
   DocBlock b;
@@ -453,5 +455,6 @@ int pkgDoc(int argc, char** argv) {
   int r = parseDocOptions(argc, argv, &o);
   if (r == kHelpShown) return 0;
   if (r != 0) return r;
+  pkgSetOutOfMemoryName(o.source);
   return buildDocument(o);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/pkg_error.h"
+#include "tools/pkg_target.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ const char* const kMdColorOptions[5] = {"--heading-color", "--emphasis-color", "
 const char kDocUsage[] =
     "usage: vrn-pkg doc --out FILE [options] SOURCE\n"
     "  --viewer PATH          bare viewer to start from (default: vrn_doc.bare beside vrn-pkg)\n"
+    "  --target NAME          the bare viewer built for NAME: linux-x86_64, linux-aarch64,\n"
+    "                         linux-armhf or windows-x86_64\n"
     "  --title TEXT           title bar text (at most 50 characters)\n"
     "  --exit-note TEXT       note printed when the viewer ends (at most 50 characters)\n"
     "  --text-colors FG,BG    text colours, console numbers 0-15 (default 15,1)\n"
@@ -48,6 +51,9 @@ int usageError(const char* what, const char* arg) {
 int checkOptionRules(const DocOptions& o) {
   if (!o.out) return usageError("--out FILE is required", nullptr);
   if (!o.source) return usageError("missing SOURCE", nullptr);
+  if (o.viewer && o.target) return usageError("--viewer and --target exclude each other", nullptr);
+  if (o.target && !pkgKnownTarget(o.target))
+    return usageError("unknown target; one of linux-x86_64, linux-aarch64, linux-armhf, windows-x86_64", o.target);
   if (o.passwordFile && o.askPassword) return usageError("--password and --password-file exclude each other", nullptr);
   if (o.index && !o.raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
   if (o.raw && o.markdown) return usageError("--raw and --markdown exclude each other", nullptr);
@@ -66,6 +72,7 @@ int parseDocOptions(int argc, char** argv, DocOptions* o) {
     const char** target;
   } values[] = {{"--out", &o->out},
                 {"--viewer", &o->viewer},
+                {"--target", &o->target},
                 {"--title", &o->title},
                 {"--exit-note", &o->exitNote},
                 {"--text-colors", &o->textColors},

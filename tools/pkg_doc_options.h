@@ -7,6 +7,7 @@
 struct DocOptions {
   const char* out = nullptr;
   const char* viewer = nullptr;
+  const char* target = nullptr;
   const char* source = nullptr;
   const char* title = nullptr;
   const char* exitNote = nullptr;

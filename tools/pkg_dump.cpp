@@ -15,6 +15,7 @@
 #include "format/file_sum.h"
 #include "format/le.h"
 #include "format/seal.h"
+#include "platform/cp437.h"
 #include "platform/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
@@ -141,7 +142,8 @@ int parseDumpOptions(int argc, char** argv, DumpOptions* o) {
     else if (strcmp(argv[i], "--language") == 0) o->language = true;
     else if (!o->path && argv[i][0] != '-') o->path = argv[i];
     else {
-      pkgCommandError("dump", "unexpected argument: %s\n%s", argv[i], kDumpUsage);
+      pkgCommandError("dump", "unexpected argument: %s", argv[i]);
+      fprintf(stderr, "%s\n", kDumpUsage);
       return 2;
     }
   }
@@ -210,11 +212,34 @@ int dumpFont(const DumpedDocument& d) {
   return writeOut(glyphs, kFontSize) == 0 ? 0 : 1;
 }
 
-// The stored bytes, or as a person reads them: no codes, UTF-8, LF.
+// The stored bytes for a terminal: each control byte (TAB and the line ends aside) as the
+// line console shows it, since raw it would act as a command there; the rest as stored.
+void terminalSafe(const uint8_t* p, size_t n, bool utf8, std::string* out) {
+  char glyph[4];
+  for (size_t i = 0; i < n; i++) {
+    uint8_t b = p[i];
+    bool control = (b < 0x20 && b != 9 && b != 10 && b != 13) || b == 0x7F || (!utf8 && b >= 0x80 && b < 0xA0);
+    if (control) out->append(glyph, size_t(shownGlyph(b, utf8, glyph)));
+    else out->push_back(char(b));
+  }
+}
+
+// The stored bytes (control bytes mapped on a terminal), or as a person reads them: no
+// codes, UTF-8, LF.
 int dumpText(const DumpedDocument& d, bool utf8) {
-  if (!utf8) {
+  if (!utf8 && !stdoutIsTty()) {
     bool written =
         forEachTextChunk(d.m, d.h, d.textStart, [](const uint8_t* p, size_t n) { return writeOut(p, n) == 0; });
+    return written ? 0 : 1;
+  }
+  if (!utf8) {
+    bool utf8Locale = localeIsUtf8();
+    std::string shown;
+    bool written = forEachTextChunk(d.m, d.h, d.textStart, [&](const uint8_t* p, size_t n) {
+      shown.clear();
+      terminalSafe(p, n, utf8Locale, &shown);
+      return writeOut(reinterpret_cast<const uint8_t*>(shown.data()), shown.size()) == 0;
+    });
     return written ? 0 : 1;
   }
   PlainTextState plain;
@@ -356,6 +381,7 @@ int dumpFields(const DumpedDocument& d) {
 int pkgDump(int argc, char** argv) {
   DumpOptions o;
   if (int r = parseDumpOptions(argc, argv, &o); r != 0) return r;
+  pkgSetOutOfMemoryName(o.path);
   DumpedDocument d;
   if (int r = openDumped(o.path, &d); r != kDocumentFound) return r;
   if (o.text || o.font) {

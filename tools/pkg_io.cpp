@@ -41,8 +41,17 @@ int readWholeFile(const char* path, std::vector<uint8_t>* out) {
   return 0;
 }
 
+int refuseIrregularOutput(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0 || S_ISREG(st.st_mode)) return 0;
+  pkgError("%s: not a regular file; nothing written", path);
+  return -1;
+}
+
 int outputOpen(Output* o, const char* path) {
   o->path = path;
+  o->fd = -1;
+  if (refuseIrregularOutput(path) != 0) return -1;
   termInstallHandlers();
   // Owner-only until it is finished, where it gets its mode.
   o->fd = createOutputFile(path, true, &o->file);
@@ -90,6 +99,11 @@ int outputFinish(Output* o, unsigned mode) {
   // Synced before it gets its name, so a crash cannot leave an empty file under it.
   if (fsync(o->fd) != 0) {
     pkgError("%s: write failed: %s", o->path, strerror(errno));
+    outputDiscard(o);
+    return -1;
+  }
+  // Looked at again just before: something may have taken the name meanwhile.
+  if (refuseIrregularOutput(o->path) != 0) {
     outputDiscard(o);
     return -1;
   }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "format/doc_format.h"
 #include "platform/cp437.h"
@@ -18,6 +19,14 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
+// The parser's record, for the link reference definitions of the other pieces.
+#include <cmark-gfm/parser.h>
+#include <cmark-gfm_version.h>
+
+// The pieces read and fill cmark-gfm's own records (the reference map, a footnote
+// definition's label), which its headers give for this release; another one needs a
+// look at them first.
+static_assert(CMARK_GFM_VERSION == ((0 << 24) | (29 << 16) | (0 << 8) | 6), "cmark-gfm's records as of 0.29.0.gfm.6");
 
 namespace {
 
@@ -109,11 +118,11 @@ std::string cleanSource(Md* m, const uint8_t* src, size_t n) {
   return marks ? composeUtf8(clean) : clean;
 }
 
-// The nearest line number cmark knows for a node.
-int lineOf(cmark_node* node) {
+// The nearest line number cmark knows for a node, in the whole source.
+int lineOf(const Md* m, cmark_node* node) {
   for (; node; node = cmark_node_parent(node)) {
     int l = cmark_node_get_start_line(node);
-    if (l > 0) return l;
+    if (l > 0) return m->lineBase + l;
   }
   return 0;
 }
@@ -217,7 +226,7 @@ void inlineHtml(InlineWalk* w, cmark_node* cur, int color, int line) {
 void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
   const MarkdownStyle& st = *w->m->style;
   int color = w->colors.back();
-  int line = lineOf(cur);
+  int line = lineOf(w->m, cur);
   switch (cmark_node_get_type(cur)) {
     case CMARK_NODE_TEXT: {
       const char* lit = cmark_node_get_literal(cur);
@@ -282,14 +291,14 @@ void renderBlocks(Md* m, cmark_node* parent, bool tight, int depth);
 void renderHeading(Md* m, cmark_node* node) {
   Atoms atoms;
   flattenInlines(m, node, m->style->headingColor, &atoms, nullptr, false);
-  emitHeading(m, atoms, cmark_node_get_heading_level(node), lineOf(node));
+  emitHeading(m, atoms, cmark_node_get_heading_level(node), lineOf(m, node));
 }
 
 void renderCodeBlock(Md* m, cmark_node* node) {
   const char* lit = cmark_node_get_literal(node);
   int length = 0, offset = 0;
   char fence = 0;
-  int line = lineOf(node) + (cmark_node_get_fenced(node, &length, &offset, &fence) ? 1 : 0);
+  int line = lineOf(m, node) + (cmark_node_get_fenced(node, &length, &offset, &fence) ? 1 : 0);
   emitCodeLines(m, lit ? lit : "", line);
 }
 
@@ -329,7 +338,7 @@ void renderList(Md* m, cmark_node* list, int depth) {
     m->levels.push_back(l);
     renderBlocks(m, item, tight, depth + 1);
     // An item with nothing in it still shows its marker.
-    if (m->levels.back().firstPending) emitLine(m, Atoms(), lineOf(item));
+    if (m->levels.back().firstPending) emitLine(m, Atoms(), lineOf(m, item));
     m->levels.pop_back();
   }
   if (!ordered) m->bulletDepth--;
@@ -376,7 +385,7 @@ void renderQuote(Md* m, cmark_node* node, int depth) {
     // The label on its line; the marker and its line end leave the first paragraph.
     Atoms label;
     appendAscii(alert->label, color, &label);
-    emitLine(m, label, lineOf(node));
+    emitLine(m, label, lineOf(m, node));
     cmark_node* para = cmark_node_first_child(node);
     cmark_node* marker = cmark_node_first_child(para);
     cmark_node* lineEnd = cmark_node_next(marker);
@@ -393,7 +402,7 @@ void renderFootnote(Md* m, cmark_node* node, int depth) {
     blankLine(m);
     Atoms rule(size_t(contentWidth(m) < 20 ? contentWidth(m) : 20),
                Atom{kRuleThin, int8_t(m->style->dimColor), ATOM_CHAR});
-    emitLine(m, rule, lineOf(node));
+    emitLine(m, rule, lineOf(m, node));
   }
   Level l;
   l.firstPending = true;
@@ -402,13 +411,13 @@ void renderFootnote(Md* m, cmark_node* node, int depth) {
   l.rest.assign(l.first.size(), Atom{' ', kTextColor, ATOM_CHAR});
   m->levels.push_back(l);
   renderBlocks(m, node, false, depth + 1);
-  if (m->levels.back().firstPending) emitLine(m, Atoms(), lineOf(node));
+  if (m->levels.back().firstPending) emitLine(m, Atoms(), lineOf(m, node));
   m->levels.pop_back();
 }
 
 void renderTable(Md* m, cmark_node* table) {
   const MarkdownStyle& st = *m->style;
-  int line = lineOf(table);
+  int line = lineOf(m, table);
   int columns = cmark_gfm_extensions_get_table_columns(table);
   const uint8_t* align = cmark_gfm_extensions_get_table_alignments(table);
   if (columns <= 0) return;
@@ -431,7 +440,7 @@ void renderTable(Md* m, cmark_node* table) {
 }
 
 void renderBlock(Md* m, cmark_node* node, int depth) {
-  int line = lineOf(node);
+  int line = lineOf(m, node);
   if (depth > kMaxDepth) {
     // Past this depth the blocks' words go on as one paragraph.
     noteChange(m, CHANGE_NESTING, line, 0, "");
@@ -479,6 +488,361 @@ void renderBlocks(Md* m, cmark_node* parent, bool tight, int depth) {
   }
 }
 
+// A link reference definition as cmark keeps it (the label normalized).
+struct Reference {
+  std::string label, url, title;
+};
+
+// One piece of the source: the bytes from..to, the source lines before it, and whether
+// the paragraph it ends with goes on in the next piece (one longer than a piece).
+struct Piece {
+  size_t from, to;
+  int lineBase;
+  bool paragraphGoesOn;
+};
+
+cmark_mem* allocator(void) {
+  // cmark aborts the process when its allocator gives nullptr; this one never does.
+  static cmark_mem mem = {pkgCalloc, pkgRealloc, free};
+  return &mem;
+}
+
+cmark_parser* newParser(void) {
+  cmark_gfm_core_extensions_ensure_registered();
+  cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES, allocator());
+  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
+    cmark_syntax_extension* ext = cmark_find_syntax_extension(name);
+    if (ext) cmark_parser_attach_syntax_extension(parser, ext);
+  }
+  return parser;
+}
+
+std::string chunkText(const cmark_chunk& c) {
+  return c.data ? std::string(reinterpret_cast<const char*>(c.data), size_t(c.len)) : std::string();
+}
+
+// The definitions cmark has taken from the blocks it closed so far, in source order, the
+// first of each label only.
+void takeReferences(cmark_parser* parser, std::vector<Reference>* out, std::unordered_set<std::string>* seen) {
+  std::vector<const cmark_reference*> refs;
+  for (cmark_map_entry* e = parser->refmap->refs; e; e = e->next) refs.push_back(reinterpret_cast<cmark_reference*>(e));
+  std::sort(refs.begin(), refs.end(),
+            [](const cmark_reference* a, const cmark_reference* b) { return a->entry.age < b->entry.age; });
+  for (const cmark_reference* r : refs) {
+    const char* label = reinterpret_cast<const char*>(r->entry.label);
+    if (seen->insert(label).second) out->push_back(Reference{label, chunkText(r->url), chunkText(r->title)});
+  }
+}
+
+cmark_chunk chunkOf(const std::string& s) {
+  if (s.empty()) return cmark_chunk{nullptr, 0, 0};
+  auto* data = static_cast<unsigned char*>(allocator()->calloc(s.size() + 1, 1));
+  memcpy(data, s.data(), s.size());
+  return cmark_chunk{data, bufsize_t(s.size()), 1};
+}
+
+// Every definition of the source, given to a piece's parser before it reads: the first
+// of a label wins, as it does in one parse, since the earliest entry is found first.
+void giveReferences(cmark_parser* parser, const std::vector<Reference>& refs) {
+  cmark_map* map = parser->refmap;
+  for (const Reference& r : refs) {
+    auto* ref = static_cast<cmark_reference*>(map->mem->calloc(1, sizeof(cmark_reference)));
+    auto* label = static_cast<unsigned char*>(map->mem->calloc(r.label.size() + 1, 1));
+    memcpy(label, r.label.data(), r.label.size());
+    ref->entry.label = label;
+    ref->url = chunkOf(r.url);
+    ref->title = chunkOf(r.title);
+    ref->entry.age = map->size;
+    ref->entry.next = map->refs;
+    map->refs = &ref->entry;
+    map->size++;
+  }
+}
+
+// cmark's line ends: LF, CR LF and CR.
+int lineEndsIn(const std::string& s, size_t from, size_t to) {
+  int lines = 0;
+  for (size_t i = from; i < to; i++)
+    if (s[i] == '\n' || (s[i] == '\r' && (i + 1 >= to || s[i + 1] != '\n'))) lines++;
+  return lines;
+}
+
+// Where line `line` (from 1) of the text at from begins.
+size_t lineStart(const std::string& s, size_t from, int line) {
+  size_t i = from;
+  for (int l = 1; l < line && i < s.size(); i++)
+    if (s[i] == '\n' || (s[i] == '\r' && (i + 1 >= s.size() || s[i + 1] != '\n'))) l++;
+  return i;
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Where a piece may end, at or after `at`, and whether a paragraph may go on across
+// it: a line end between a line of text that no blank or backslash ends (no hard break)
+// and one that begins with a letter (so that it cannot open a block of its own); else
+// any line end; else a blank before a letter (within one long line); else any later
+// line end; else the end.
+size_t pieceEnd(const std::string& s, size_t at, size_t pieceBytes, bool* paragraphMayGoOn) {
+  size_t n = s.size(), limit = at + pieceBytes < n ? at + pieceBytes : n;
+  *paragraphMayGoOn = true;
+  const void* lf = memchr(s.data() + at, '\n', limit - at);
+  for (size_t i = at; lf && i < limit; i++) {
+    if (s[i] != '\n') continue;
+    size_t j = i + 1;
+    while (j < n && (s[j] == ' ' || s[j] == '\t')) j++;
+    size_t e = i > 0 && s[i - 1] == '\r' ? i - 1 : i;
+    bool text = e > 0 && s[e - 1] != '\n' && s[e - 1] != '\r';
+    if (j < n && isLetter(s[j]) && text && s[e - 1] != ' ' && s[e - 1] != '\\' && s[e - 1] != '\t') return i + 1;
+  }
+  if (!lf)
+    for (size_t i = at; i + 1 < limit; i++)
+      if (s[i] == ' ' && isLetter(s[i + 1])) return i + 1;
+  *paragraphMayGoOn = false;
+  if (!lf) lf = memchr(s.data() + at, '\n', n - at);
+  return lf ? size_t(static_cast<const char*>(lf) - s.data()) + 1 : n;
+}
+
+// Footnote definitions follow the document, in the order of their first references,
+// numbered so. Those at the top level are gathered with their lines, and each piece that
+// refers to one is parsed with all of them behind it; the numbers and the definitions
+// are then the whole document's (footnotesInPieces). Definitions inside other blocks, or
+// more than this of them, and the source is parsed whole.
+constexpr size_t kMaxFootnoteBytes = size_t(1) << 20;
+
+struct Footnotes {
+  std::string text;                                      // every top-level definition, in source order
+  std::vector<std::pair<int, int>> lines;                // each one's first line in text and in the source
+  bool whole = false;                                    // parsed in one piece
+  std::vector<std::string> labels;                       // in the order of first reference
+  std::vector<std::pair<cmark_node*, int>> definitions;  // unlinked, with their line base
+};
+
+bool holdsFootnoteDefinition(cmark_node* block) {
+  bool found = false;
+  cmark_iter* it = cmark_iter_new(block);
+  cmark_event_type ev;
+  while (!found && (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE)
+    found = cmark_node_get_type(cmark_iter_get_node(it)) == CMARK_NODE_FOOTNOTE_DEFINITION;
+  cmark_iter_free(it);
+  return found;
+}
+
+// The top-level blocks of a piece before `last` (nullptr: all): their footnote
+// definitions kept, with the source lines before them.
+void gatherFootnotes(const std::string& s, size_t pos, int line, cmark_node* root, cmark_node* last, size_t to,
+                     Footnotes* f) {
+  for (cmark_node* c = cmark_node_first_child(root); c && c != last; c = cmark_node_next(c)) {
+    bool definition = cmark_node_get_type(c) == CMARK_NODE_FOOTNOTE_DEFINITION;
+    if (!definition) {
+      if (holdsFootnoteDefinition(c)) f->whole = true;
+      continue;
+    }
+    size_t from = lineStart(s, pos, cmark_node_get_start_line(c));
+    cmark_node* next = cmark_node_next(c);
+    size_t end = next && next != last ? lineStart(s, pos, cmark_node_get_start_line(next)) : to;
+    int textLine = 1 + lineEndsIn(f->text, 0, f->text.size());
+    f->lines.push_back({textLine, line + cmark_node_get_start_line(c)});
+    f->text.append(s, from, end - from);
+    if (!f->text.empty() && f->text.back() != '\n') f->text += '\n';
+    f->text += '\n';
+    if (f->text.size() > kMaxFootnoteBytes) f->whole = true;
+  }
+}
+
+// The pieces, cut where a piece's parse shows a top-level block beginning (all blocks
+// before it are closed and parse alone as they do in the whole), every definition and
+// the footnotes. A piece that holds one block grows, unless that block is a paragraph:
+// that is then cut at a line end or blank before a letter and goes on in the next piece.
+void cutPieces(const std::string& s, size_t pieceBytes, std::vector<Piece>* pieces, std::vector<Reference>* refs,
+               Footnotes* f) {
+  size_t n = s.size(), pos = 0;
+  int line = 0;
+  std::unordered_set<std::string> labels;
+  while (pos < n) {
+    size_t want = pieceBytes > 0 ? pieceBytes : 1;
+    for (;;) {
+      bool mayGoOn = false;
+      size_t end = n - pos > want ? pieceEnd(s, pos + want, want, &mayGoOn) : n;
+      cmark_parser* parser = newParser();
+      cmark_parser_feed(parser, s.data() + pos, end - pos);
+      // A last line without its end waits in the parser: it is the paragraph's.
+      if (end > pos && s[end - 1] != '\n' && s[end - 1] != '\r') cmark_parser_feed(parser, "\n", 1);
+      // At the end a paragraph after the rest closes every block, so that the
+      // definitions in the last one are taken too.
+      if (end == n) cmark_parser_feed(parser, "\n\nx\n", 4);
+      takeReferences(parser, refs, &labels);
+      cmark_node* root = parser->root;
+      cmark_node* last = cmark_node_last_child(root);
+      bool several = last && last != cmark_node_first_child(root);
+      bool paragraph = last && !several && mayGoOn && cmark_node_get_type(last) == CMARK_NODE_PARAGRAPH;
+      size_t to = end < n && several ? lineStart(s, pos, cmark_node_get_start_line(last)) : end;
+      // One block longer than the piece, or a last one that begins on the first line (a
+      // table made of the paragraph before it): taken whole.
+      if (end < n && ((!several && !paragraph) || to <= pos)) {
+        cmark_parser_free(parser);
+        want *= 2;
+        continue;
+      }
+      bool goesOn = end < n && !several;
+      if (!goesOn) gatherFootnotes(s, pos, line, root, end < n ? last : nullptr, to, f);
+      cmark_parser_free(parser);
+      pieces->push_back(Piece{pos, to, line, goesOn});
+      line += lineEndsIn(s, pos, to);
+      pos = to;
+      // A paragraph's next line, without the indentation a paragraph's lines drop.
+      if (goesOn)
+        while (pos < n && (s[pos] == ' ' || s[pos] == '\t')) pos++;
+      break;
+    }
+  }
+  if (f->whole) {
+    pieces->assign(1, Piece{0, n, 0, false});
+    f->text.clear();
+  }
+}
+
+// A piece parsed with the footnotes behind it gives its own references the numbers of
+// its own first references, and its referenced definitions follow it in that order:
+// each number becomes the whole document's, and each definition not seen before is
+// kept for the end.
+void footnotesInPieces(Md* m, cmark_node* doc, Footnotes* f) {
+  std::vector<int> number{0};  // by the piece's own number
+  std::vector<cmark_node*> defs;
+  for (cmark_node* c = cmark_node_first_child(doc); c; c = cmark_node_next(c)) {
+    if (cmark_node_get_type(c) != CMARK_NODE_FOOTNOTE_DEFINITION) continue;
+    defs.push_back(c);
+    // cmark keeps a definition's label where other nodes keep their text.
+    std::string l = chunkText(c->as.literal);
+    auto at = std::find(f->labels.begin(), f->labels.end(), l);
+    number.push_back(int(at - f->labels.begin()) + 1);
+    if (at != f->labels.end()) continue;
+    f->labels.push_back(l);
+    // Its lines: in the piece, or in the gathered definitions behind it.
+    int start = cmark_node_get_start_line(c), base = m->lineBase;
+    for (const auto& [textLine, sourceLine] : f->lines)
+      if (start >= m->pieceLines + textLine) base = sourceLine - textLine - m->pieceLines;
+    f->definitions.push_back({c, base});
+  }
+  cmark_iter* it = cmark_iter_new(doc);
+  cmark_event_type ev;
+  while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
+    cmark_node* cur = cmark_iter_get_node(it);
+    if (ev != CMARK_EVENT_ENTER || cmark_node_get_type(cur) != CMARK_NODE_FOOTNOTE_REFERENCE) continue;
+    const char* lit = cmark_node_get_literal(cur);
+    long local = lit ? strtol(lit, nullptr, 10) : 0;
+    if (local > 0 && size_t(local) < number.size())
+      cmark_node_set_literal(cur, std::to_string(number[size_t(local)]).c_str());
+  }
+  cmark_iter_free(it);
+  for (cmark_node* d : defs) {
+    cmark_node_unlink(d);
+    bool kept = false;
+    for (const auto& k : f->definitions) kept = kept || k.first == d;
+    if (!kept) cmark_node_free(d);
+  }
+}
+
+// A top-level paragraph longer than a piece: its words so far not yet on a line.
+struct OpenParagraph {
+  bool open = false;
+  bool shown = false;  // lines written
+  int line = 0;
+  Atoms rest;
+};
+
+// One piece of a long paragraph: the lines it completes written, the last kept open.
+void paragraphPiece(Md* m, OpenParagraph* p, cmark_node* node, bool goesOn) {
+  Atoms atoms;
+  atoms.swap(p->rest);
+  if (p->open) atoms.push_back(Atom{' ', kTextColor, ATOM_SPACE});
+  else p->line = lineOf(m, node);
+  flattenInlines(m, node, kTextColor, &atoms);
+  bool shows = false;
+  for (const Atom& a : atoms) shows = shows || a.kind == ATOM_CHAR;
+  p->open = goesOn;
+  if (!goesOn) {
+    if (shows) emitWrapped(m, atoms, p->line);
+    p->shown = false;
+    return;
+  }
+  std::vector<Atoms> lines;
+  bool broke = false;
+  size_t from = 0;
+  wrapAtoms(atoms, contentWidth(m), contentBytes(m), &lines, &broke, &from);
+  if (broke) noteChange(m, CHANGE_WORD_BROKEN, p->line, 0, "");
+  for (const Atoms& l : lines) emitLine(m, l, p->line);
+  p->shown = p->shown || !lines.empty();
+  p->rest.assign(atoms.begin() + long(from), atoms.end());
+}
+
+// The blocks of one piece, one empty line between them as in one parse.
+void renderPiece(Md* m, cmark_node* doc, const Piece& piece, OpenParagraph* open, bool* first) {
+  for (cmark_node* c = cmark_node_first_child(doc); c; c = cmark_node_next(c)) {
+    bool isParagraph = cmark_node_get_type(c) == CMARK_NODE_PARAGRAPH;
+    bool goesOn = piece.paragraphGoesOn && !cmark_node_next(c) && isParagraph;
+    if (open->open && !(c == cmark_node_first_child(doc) && isParagraph)) {
+      // Cut short after all: what it holds is written.
+      if (!open->rest.empty()) emitWrapped(m, open->rest, open->line);
+      open->rest.clear();
+      open->open = false;
+    }
+    if (open->open || goesOn) {
+      if (!open->open && !*first) blankLine(m);
+      paragraphPiece(m, open, c, goesOn);
+    } else {
+      if (!*first) blankLine(m);
+      renderBlock(m, c, 0);
+    }
+    *first = false;
+  }
+}
+
+// The source piece by piece: the cuts and the definitions first, then each piece parsed
+// with every definition and laid out, the footnotes last.
+int renderInPieces(Md* m, const std::string& clean) {
+  std::vector<Piece> pieces;
+  std::vector<Reference> refs;
+  Footnotes notes;
+  cutPieces(clean, m->style->pieceBytes, &pieces, &refs, &notes);
+  bool first = true;
+  OpenParagraph open;
+  for (const Piece& piece : pieces) {
+    cmark_parser* parser = newParser();
+    giveReferences(parser, refs);
+    cmark_parser_feed(parser, clean.data() + piece.from, piece.to - piece.from);
+    bool withNotes =
+        pieces.size() > 1 && !notes.text.empty() && memmem(clean.data() + piece.from, piece.to - piece.from, "[^", 2);
+    m->pieceLines = lineEndsIn(clean, piece.from, piece.to);
+    if (withNotes) {
+      // On lines of their own after a blank one, whatever the piece ended with.
+      bool lineEnded = piece.to > piece.from && (clean[piece.to - 1] == '\n' || clean[piece.to - 1] == '\r');
+      if (!lineEnded) m->pieceLines++;
+      cmark_parser_feed(parser, lineEnded ? "\n" : "\n\n", lineEnded ? 1 : 2);
+      m->pieceLines++;
+      cmark_parser_feed(parser, notes.text.data(), notes.text.size());
+    }
+    cmark_node* doc = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    if (!doc) {
+      pkgError("%s: the Markdown parser failed", m->path);
+      return -1;
+    }
+    m->lineBase = piece.lineBase;
+    if (pieces.size() > 1) footnotesInPieces(m, doc, &notes);
+    renderPiece(m, doc, piece, &open, &first);
+    cmark_node_free(doc);
+  }
+  if (open.open && !open.rest.empty()) emitWrapped(m, open.rest, open.line);
+  for (const auto& [def, base] : notes.definitions) {
+    if (!first) blankLine(m);
+    m->lineBase = base;
+    renderBlock(m, def, 0);
+    cmark_node_free(def);
+    first = false;
+  }
+  return 0;
+}
+
 // At most 50 bytes, cut on a character (one byte in code page 437) with "...".
 std::string cutTitle(std::string t) {
   if (t.size() <= size_t(kIndexTitleSize)) return t;
@@ -499,6 +863,7 @@ const char* const kChangeWords[CHANGE_KINDS] = {
     "a line too long for the viewer folded onto lines that begin with \"\xE2\x86\x92\"",
     "a word wider than its line broken across lines",
     "lists and quotes nested too deep for the line: indentation cut",
+    "HTML elements nested deeper than 200: the deeper ones' text kept as running text",
 };
 
 // One line per kind of change, in the order they first occur, then their count.
@@ -550,21 +915,8 @@ int convertMarkdown(const char* path, const uint8_t* src, size_t n, const Markdo
   m.text = text;
   std::string clean = cleanSource(&m, src, n);
 
-  cmark_gfm_core_extensions_ensure_registered();
-  cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES);
-  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
-    cmark_syntax_extension* ext = cmark_find_syntax_extension(name);
-    if (ext) cmark_parser_attach_syntax_extension(parser, ext);
-  }
-  cmark_parser_feed(parser, clean.data(), clean.size());
-  cmark_node* doc = cmark_parser_finish(parser);
-  cmark_parser_free(parser);
-  if (!doc) {
-    pkgError("%s: the Markdown parser failed", path);
-    return -1;
-  }
-  renderBlocks(&m, doc, false, 0);
-  cmark_node_free(doc);
+  if (renderInPieces(&m, clean) != 0) return -1;
+  std::string().swap(clean);
 
   // Every heading in the index, indented by its level below the document's highest.
   int top = 6;

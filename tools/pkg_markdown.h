@@ -19,6 +19,9 @@ struct MarkdownStyle {
   int background = 1;      // the text background, which no colour of a part may equal
   bool strict = false;     // what had to change is an error, not a warning
   bool report = true;      // the warnings written to standard error
+  // The size of the pieces the source is parsed in, so that one piece's parse tree (some
+  // 40 to 240 times its text) is held at a time; tests make it small.
+  size_t pieceBytes = size_t(1) << 19;
 };
 // Converts a Markdown source (CommonMark with GitHub's tables, strikethrough, task lists,
 // autolinks and footnotes, HTML read as a browser shows it) into document text

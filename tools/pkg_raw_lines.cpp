@@ -21,13 +21,16 @@ void endShownLine(RawLineScan* s) {
   s->cells = 0;
 }
 
+// A line ends at a CR (its LF follows) or at an LF alone, as an editor numbers lines.
+// Up looks back for a CR only, so the byte limit holds from one CR to the next.
 void endLine(RawLineScan* s, bool byCr) {
   endShownLine(s);  // a mark the line end cuts is dropped
-  int64_t bytes = s->bytes + (byCr ? 2 : 0);
+  int64_t bytes = byCr ? s->bytes + 2 : s->bytes - s->lineFrom;
   if (s->widest > kViewerLineCells || (byCr && bytes > kViewerLineBytes))
     s->over.push_back(RawLineOver{s->line, s->widest, bytes});
   s->line++;
-  s->bytes = 0;
+  if (byCr) s->bytes = 0;
+  s->lineFrom = s->bytes;
   s->widest = 0;
 }
 
@@ -47,7 +50,8 @@ void step(RawLineScan* s, uint8_t b) {
   TextFeedPart part = textMarkFeed(&s->marks, b, &released);
   if (released != 0) s->cells++;
   if (part != FEED_TEXT) return;
-  if (b == 10 || b == 0) endShownLine(s);
+  if (b == 10) endLine(s, false);
+  else if (b == 0) endShownLine(s);
   else if (b == '\t') s->cells += 8;
   else s->cells++;
 }
@@ -69,7 +73,7 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
       const void* cr = memchr(data + i, kCR, n - i);
       if (cr) {
         size_t len = size_t(static_cast<const uint8_t*>(cr) - (data + i));
-        if (len <= size_t(kViewerLineCells) && !memchr(data + i, '\t', len)) {
+        if (len <= size_t(kViewerLineCells) && !memchr(data + i, '\t', len) && !memchr(data + i, '\n', len)) {
           s->line++;
           s->afterCr = true;
           i += len + 1;

@@ -14,7 +14,8 @@ struct RawLineOver {
 };
 struct RawLineScan {
   std::vector<RawLineOver> over;
-  int64_t line, bytes, cells, widest;  // the line being read
+  int64_t line, bytes, cells, widest;  // the line being read; bytes since the last CR
+  int64_t lineFrom;                    // bytes where the line began
   TextMarkFeed marks;                  // a mark the last piece cut
   bool afterCr;
 };

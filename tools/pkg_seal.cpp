@@ -21,6 +21,7 @@ int pkgSeal(int argc, char** argv) {
     fprintf(stderr, "usage: vrn-pkg seal --out FILE PROGRAM\n");
     return 2;
   }
+  pkgSetOutOfMemoryName(in);
   std::vector<uint8_t> image;
   if (readWholeFile(in, &image) != 0) return 1;
   int64_t rec = findSealRecord(image.data(), image.size());

@@ -267,22 +267,45 @@ void cp437FormOfRun(const uint32_t* cps, size_t n, std::string* out) {
   flush();
 }
 
+namespace {
+
+// One piece composed, or appended as it stands where ICU fails.
+void composePiece(const UNormalizer2* nfc, const char* s, size_t n, std::string* r) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::vector<UChar> in(n + 1);
+  int32_t inLen = 0;
+  u_strFromUTF8(in.data(), int32_t(in.size()), &inLen, s, int32_t(n), &err);
+  std::vector<UChar> out(U_SUCCESS(err) ? size_t(inLen) * 3 + 16 : 0);
+  int32_t outLen = U_SUCCESS(err) ? unorm2_normalize(nfc, in.data(), inLen, out.data(), int32_t(out.size()), &err) : 0;
+  size_t at = r->size();
+  if (U_SUCCESS(err)) r->resize(at + size_t(outLen) * 3 + 4);
+  int32_t rLen = 0;
+  if (U_SUCCESS(err)) u_strToUTF8(&(*r)[at], int32_t(r->size() - at), &rLen, out.data(), outLen, &err);
+  if (U_FAILURE(err)) {
+    r->resize(at);
+    r->append(s, n);
+    return;
+  }
+  r->resize(at + size_t(rLen));
+}
+
+}  // namespace
+
+// In pieces cut before an ASCII character, which nothing before it composes with, so
+// that the UTF-16 copies stay small whatever the text's length.
 std::string composeUtf8(const std::string& s) {
   UErrorCode err = U_ZERO_ERROR;
   const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
   if (U_FAILURE(err)) return s;
-  std::vector<UChar> in(s.size() + 1);
-  int32_t inLen = 0;
-  u_strFromUTF8(in.data(), int32_t(in.size()), &inLen, s.data(), int32_t(s.size()), &err);
-  if (U_FAILURE(err)) return s;
-  std::vector<UChar> out(size_t(inLen) * 3 + 16);
-  int32_t outLen = unorm2_normalize(nfc, in.data(), inLen, out.data(), int32_t(out.size()), &err);
-  if (U_FAILURE(err)) return s;
-  std::string r(size_t(outLen) * 3 + 4, '\0');
-  int32_t rLen = 0;
-  u_strToUTF8(&r[0], int32_t(r.size()), &rLen, out.data(), outLen, &err);
-  if (U_FAILURE(err)) return s;
-  r.resize(size_t(rLen));
+  const size_t kPiece = size_t(1) << 16;
+  std::string r;
+  r.reserve(s.size());
+  for (size_t from = 0; from < s.size();) {
+    size_t to = from + kPiece < s.size() ? from + kPiece : s.size();
+    while (to < s.size() && uint8_t(s[to]) >= 0x80) to++;
+    composePiece(nfc, s.data() + from, to - from, &r);
+    from = to;
+  }
   return r;
 }
 

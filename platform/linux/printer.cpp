@@ -103,6 +103,32 @@ void killChild(pid_t pid) {
   }
 }
 
+// Every descriptor above 2 is closed in the child. A C library without closefrom among
+// the spawn actions gets one close action for each descriptor open now.
+void closeOthersInChild(posix_spawn_file_actions_t* actions) {
+#if VRN_HAVE_ADDCLOSEFROM
+  posix_spawn_file_actions_addclosefrom_np(actions, 3);
+#else
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) {
+    // No /proc: every descriptor below the limit.
+    long limit = sysconf(_SC_OPEN_MAX);
+    if (limit < 0 || limit > 65536) limit = 65536;
+    for (int fd = 3; fd < int(limit); fd++)
+      if (fcntl(fd, F_GETFD) >= 0) posix_spawn_file_actions_addclose(actions, fd);
+    return;
+  }
+  int own = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    char* end = nullptr;
+    long fd = strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != 0 || fd <= 2 || fd == own) continue;
+    posix_spawn_file_actions_addclose(actions, int(fd));
+  }
+  closedir(d);
+#endif
+}
+
 // A child with the default dispositions and an empty mask (the viewer's own handlers and
 // its ignored SIGPIPE are not its business), and none of the viewer's descriptors.
 void prepareSpawn(posix_spawnattr_t* attr, posix_spawn_file_actions_t* actions, int in, int out, int err,
@@ -126,7 +152,7 @@ void prepareSpawn(posix_spawnattr_t* attr, posix_spawn_file_actions_t* actions, 
   posix_spawn_file_actions_adddup2(actions, in, 0);
   posix_spawn_file_actions_adddup2(actions, out, 1);
   posix_spawn_file_actions_adddup2(actions, err, 2);
-  posix_spawn_file_actions_addclosefrom_np(actions, 3);
+  closeOthersInChild(actions);
 }
 
 // The spooler's answer to "which is the default destination?", in the C locale.

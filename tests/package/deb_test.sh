@@ -36,6 +36,14 @@ for f in VRN.EXE VRN_DOC.EXE VRN_AUTH.EXE; do
   cmp "$root/usr/lib/varkelon/$f" "$build/dist/$f" || fail "/usr/lib/varkelon/$f is not the sealed file as built"
 done
 
+# The other targets' bare programs, those this build has made (make linux-arm, make windows).
+for t in linux-aarch64 linux-armhf windows-x86_64; do
+  for f in vrn_doc.bare vrn_auth.bare; do
+    [ -f "$build/dist-$t/$f" ] || continue
+    cmp "$root/usr/lib/varkelon/$t/$f" "$build/dist-$t/$f" || fail "/usr/lib/varkelon/$t/$f is not $t's $f as built"
+  done
+done
+
 out=$(cd "$root/usr/lib/varkelon" && ./VRN_AUTH.EXE </dev/null)
 status=$?
 [ $status = 0 ] || fail "VRN_AUTH.EXE exit status $status: $out"

@@ -3,6 +3,7 @@
 #include "platform/printer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -278,6 +279,19 @@ TEST_F(Printer, CommandRunsWithDefaultSignals) {
   ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
   unsigned long long mask = strtoull(line.c_str() + 7, nullptr, 16);
   EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << line;
+}
+
+TEST_F(Printer, CommandGetsOnlyTheStandardDescriptors) {
+  // A descriptor the program holds without close-on-exec stays its own.
+  int leaked = open("/dev/null", O_RDONLY);
+  ASSERT_GT(leaked, 2);
+  std::string out = tempDir() + "/descriptors.txt";
+  // The shell's own descriptors, once its output is the file for good (a redirection of
+  // one command would keep the old one meanwhile).
+  setenv("LPT1", ("|cat >/dev/null; exec >" + shellQuote(out) + "; ls /proc/$$/fd; true").c_str(), 1);
+  EXPECT_EQ(printBytes(0, "x"), 0);
+  close(leaked);
+  EXPECT_EQ(readFile(out), "0\n1\n2\n");
 }
 
 TEST_F(Printer, DefaultNeedsTheSpoolersDefaultDestination) {

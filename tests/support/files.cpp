@@ -67,3 +67,12 @@ size_t unusedProgramByte(const std::string& image) {
   EXPECT_LT(at, image.size());
   return at < image.size() ? at : image.size() / 2;
 }
+
+std::string pseudoRandom(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; i++) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = char(seed >> 16);
+  }
+  return s;
+}

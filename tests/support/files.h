@@ -19,6 +19,9 @@ std::vector<std::string> listDir(const std::string& path);
 // the first 64 bytes of the file.
 size_t unusedProgramByte(const std::string& image);
 
+// n bytes of a fixed pseudo-random sequence from seed: test data that repeats.
+std::string pseudoRandom(size_t n, uint32_t seed);
+
 // The same as bytes; written executable, as the package's programs are.
 std::vector<uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);

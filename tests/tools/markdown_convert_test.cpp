@@ -356,3 +356,140 @@ TEST(Markdown, EveryLineFitsTheViewer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lists, quotes, an alert, tables (one under the lines of a paragraph, which cmark
+// places on the paragraph's first line), code, HTML, setext headings, task lists, references
+// defined after their use and before, footnotes used before their definitions and
+// between them; no paragraph longer than the small pieces below.
+const char kManyBlocks[] =
+    "Title\n=====\n\nSee [the site][site] and the [manual] too.[^first]\n\n"
+    "- one\n- two with [a link](http://example.com/two)\n  - nested *em*\n\n"
+    "1. first\n2. second\n\n   more of second\n\n"
+    "> [!NOTE]\n> Careful **now**.\n\n> plain quote\n> > deeper\n\n"
+    "| a | b |\n|---|:-:|\n| 1 | [x][site] |\n\n"
+    "Lines before\na table\n| p | q |\n|---|---|\n| 3 | 4 |\n\n"
+    "```c\nint main(void) { return 0; }\n```\n\n"
+    "    indented code\n\n"
+    "<div><p>Some <b>html</b></p><ul><li>an item<li>another</ul></div>\n\n"
+    "[^first]: The first note, with [the site][site].\n\n"
+    "Sub heading\n-----------\n\n- [ ] to do\n- [x] done[^second]\n\n"
+    "***\n\n"
+    "[manual]: http://example.com/manual \"The manual\"\n\n"
+    "Text after the definitions, ~~struck~~ and `code`.[^first]\n\n"
+    "[^second]: The second note.\n\n"
+    "## Last\n\nEnd [SITE].\n\n"
+    "[site]: <http://example.com/site>\n";
+
+Converted convertInPieces(const std::string& md, size_t pieceBytes) {
+  MarkdownStyle style;
+  style.pieceBytes = pieceBytes;
+  return convert(md, style);
+}
+
+}  // namespace
+
+// A source is parsed in pieces between its top-level blocks: the stored text, the
+// index, the title and the warnings are those of one parse, wherever the cuts fall.
+TEST(MarkdownPieces, PiecesGiveWhatOneParseGives) {
+  std::string md = kManyBlocks;
+  Converted whole = convertInPieces(md, size_t(1) << 30);
+  ASSERT_NE(whole.text.find("http://example.com/site"), std::string::npos) << whole.text;
+  ASSERT_NE(whole.text.find("{7}[2] {@}The second note."), std::string::npos) << whole.text;
+  for (size_t piece = 80; piece < 1600; piece += piece / 16) {
+    Converted cut = convertInPieces(md, piece);
+    EXPECT_EQ(cut.text, whole.text) << "pieces of " << piece;
+    EXPECT_EQ(cut.err, whole.err) << "pieces of " << piece;
+    EXPECT_EQ(cut.title, whole.title) << "pieces of " << piece;
+    ASSERT_EQ(cut.index.size(), whole.index.size()) << "pieces of " << piece;
+    for (size_t i = 0; i < cut.index.size(); i++) {
+      EXPECT_EQ(cut.index[i].title, whole.index[i].title) << "pieces of " << piece;
+      EXPECT_EQ(cut.index[i].offset, whole.index[i].offset) << "pieces of " << piece;
+    }
+  }
+}
+
+// A paragraph longer than a piece, on many lines or on one, goes on across the cuts as
+// one paragraph wrapped as one; a warning inside it names its own line.
+TEST(MarkdownPieces, ALongParagraphStaysOneParagraph) {
+  std::string lines, oneLine;
+  for (int i = 0; i < 3000; i++) {
+    std::string word = "word" + std::to_string(i % 97) + (i % 13 == 0 ? "s" : "");
+    lines += word + (i % 7 == 6 ? "\n" : " ");
+    oneLine += word + " ";
+  }
+  for (const std::string& para : {lines, oneLine}) {
+    std::string md = "# Top\n\n" + para + "\n\nAfter \xE2\x80\x9Cquoted\xE2\x80\x9D.\n";
+    Converted whole = convertInPieces(md, size_t(1) << 30);
+    for (size_t piece : {size_t(100), size_t(1000), size_t(4096)}) {
+      Converted cut = convertInPieces(md, piece);
+      EXPECT_EQ(cut.text, whole.text) << "pieces of " << piece;
+      EXPECT_EQ(cut.err, whole.err) << "pieces of " << piece;
+    }
+  }
+}
+
+// HTML nested deeper than the layout follows: the deeper tags are left out before the
+// HTML parser reads them (its time grows with the nesting's square), their text goes
+// on as running text, and one warning says so.
+TEST(MarkdownHtml, DeepNestingIsKeptFlatWithOneWarning) {
+  struct Case {
+    const char* name;
+    const char* unit;
+    int count;
+  } cases[] = {
+      {"300 div", "<div>", 300},      {"20,000 div", "<div>", 20000},
+      {"40,000 div", "<div>", 40000}, {"table rows and cells", "<table><tr><td>", 20000},
+      {"ul li", "<ul><li>", 131072},  {"blockquote", "<blockquote>", 87381},
+      {"li ul", "<li><ul>", 100000},
+  };
+  for (const Case& c : cases) {
+    std::string md;
+    for (int i = 0; i < c.count; i++) md += c.unit;
+    md += "deep words\n";
+    Converted r = convert(md);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_NE(r.text.find("deep words"), std::string::npos) << c.name;
+    std::string warning =
+        "in.md:1: warning: HTML elements nested deeper than 200: the deeper ones' text kept as running "
+        "text\n";
+    EXPECT_NE(r.err.find("vrn-pkg: " + warning), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+// Long runs of elements that close themselves or each other are no nesting: lists of
+// unclosed items, paragraphs, rows and cells, definitions, and siblings.
+TEST(MarkdownHtml, ImplicitlyClosedElementsAreNoNesting) {
+  auto repeat = [](const std::string& unit, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += unit + std::to_string(i);
+    return s;
+  };
+  const std::string cases[] = {
+      "<ul>" + repeat("<li>item ", 2000) + "</ul>",
+      "<div>" + repeat("<p>para ", 2000) + "</div>",
+      "<table>" + repeat("<tr><td>cell <td>", 2000) + "</table>",
+      "<dl>" + repeat("<dt>term <dd>", 2000) + "</dl>",
+      "<div>" + repeat("<b>bold</b> <span>x</span>", 2000) + "</div>",
+      "<ol>" + repeat("<li><p>item <b>b</b> ", 2000) + "</ol>",
+      repeat("<h2>head ", 2000),
+  };
+  for (const std::string& html : cases) {
+    Converted r = convert(html + "\n");
+    EXPECT_EQ(r.err.find("nested deeper"), std::string::npos) << html.substr(0, 40) << ": " << r.err;
+    EXPECT_NE(r.text.find("1999"), std::string::npos) << html.substr(0, 40);
+  }
+}
+
+// A table under the lines of a paragraph, longer than a piece: cmark places the table on
+// the paragraph's first line, so no cut falls between them and the piece grows.
+TEST(MarkdownPieces, ATableUnderAParagraphIsOnePiece) {
+  std::string md = "Lines before\na table\n| p | q |\n|---|---|\n";
+  for (int i = 0; i < 200; i++) md += "| " + std::to_string(i) + " | x |\n";
+  md += "\nAfter.\n";
+  Converted whole = convertInPieces(md, size_t(1) << 30);
+  Converted cut = convertInPieces(md, 100);
+  EXPECT_EQ(cut.text, whole.text);
+  EXPECT_NE(cut.text.find("199"), std::string::npos);
+}

@@ -5,6 +5,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -973,30 +977,49 @@ TEST(PkgDoc, ModifiedSealedViewerIsRefused) {
   EXPECT_FALSE(fileExists(dir / "OUT.EXE"));
 }
 
+namespace {
+
+// vrn-pkg with one resource limit set, its standard error written to errPath (the
+// folder of the test's files holds it only while it runs): the raw wait status.
+int runPkgUnderLimit(int resource, rlim_t limit, const std::vector<std::string>& args, const std::string& errPath,
+                     std::string* err) {
+  std::vector<std::string> argv{pkgPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(null, 0), dup2(null, 1), dup2(e, 2);
+    rlimit lim{limit, limit};
+    setrlimit(resource, &lim);
+    std::vector<char*> v;
+    for (std::string& a : argv) v.push_back(&a[0]);
+    v.push_back(nullptr);
+    execv(v[0], v.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  *err = readFile(errPath);
+  unlink(errPath.c_str());
+  return st;
+}
+
+}  // namespace
+
 // Past the file size limit the write fails like a full disk: status 1, one message,
 // and no temporary file left, rather than death by SIGXFSZ.
 TEST(PkgDoc, FileSizeLimitIsAWriteFailure) {
   TempDir dir;
   writeFile(dir / "s.txt", std::string(100000, 'x'));
-  std::string errPath = dir / "err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(null, 0), dup2(null, 1), dup2(err, 2);
-    rlimit lim{65536, 65536};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    std::string pkg = pkgPath(), probe = probePath(), out = (dir / "OUT.EXE"), src = dir / "s.txt";
-    execl(pkg.c_str(), pkg.c_str(), "doc", "--viewer", probe.c_str(), "--raw", "--out", out.c_str(), src.c_str(),
-          (char*)nullptr);
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
+  std::string err;
+  int st = runPkgUnderLimit(RLIMIT_FSIZE, 65536,
+                            {"doc", "--viewer", probePath(), "--raw", "--out", dir / "OUT.EXE", dir / "s.txt"},
+                            dir / "err", &err);
   ASSERT_TRUE(WIFEXITED(st)) << "signal " << WTERMSIG(st);
   EXPECT_EQ(WEXITSTATUS(st), 1);
-  EXPECT_NE(readFile(errPath).find("write failed: File too large"), std::string::npos) << readFile(errPath);
-  EXPECT_EQ(listDir(dir.path), (std::vector<std::string>{"err", "s.txt"}));
+  EXPECT_NE(err.find("write failed: File too large"), std::string::npos) << err;
+  EXPECT_EQ(listDir(dir.path), (std::vector<std::string>{"s.txt"}));
 }
 
 // A markup source the viewer could never address is refused before it is read.
@@ -1090,3 +1113,179 @@ TEST(PkgDoc, LargeRawTextOnBothPathsAndAFullDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// What stands at a path, as lstat sees it, for "left as it was".
+struct NodeState {
+  mode_t mode = 0;
+  ino_t ino = 0;
+  dev_t rdev = 0;
+  std::string target;  // of a link
+};
+
+NodeState nodeState(const std::string& path) {
+  NodeState n;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return n;
+  n.mode = st.st_mode, n.ino = st.st_ino, n.rdev = st.st_rdev;
+  char buf[4096];
+  ssize_t len = readlink(path.c_str(), buf, sizeof buf);
+  if (len > 0) n.target.assign(buf, size_t(len));
+  return n;
+}
+
+bool operator==(const NodeState& a, const NodeState& b) {
+  return a.mode == b.mode && a.ino == b.ino && a.rdev == b.rdev && a.target == b.target;
+}
+
+// Makes the node; false where this machine does not let it be made.
+bool makeNode(const std::string& kind, const std::string& path, const std::string& dir) {
+  if (kind == "device") return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (kind == "fifo") return mkfifo(path.c_str(), 0600) == 0;
+  if (kind == "folder") return mkdir(path.c_str(), 0700) == 0;
+  if (kind == "link to a file") return symlink((dir + "/kept").c_str(), path.c_str()) == 0;
+  if (kind == "link to nothing") return symlink((dir + "/missing").c_str(), path.c_str()) == 0;
+  if (kind == "socket") {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof addr.sun_path) return false;
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    bool made = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return made;
+  }
+  return false;
+}
+
+}  // namespace
+
+// An --out that exists and is no regular file is refused before anything is written,
+// and stays as it was: the rename would have put a file in its place, a system's
+// /dev/null too. doc, seal and auth write through the same output.
+TEST(PkgOutput, AnOutputThatIsNoRegularFileIsRefusedAndKept) {
+  std::string dist = pkgPath().substr(0, pkgPath().rfind('/'));
+  for (const char* kind : {"device", "fifo", "socket", "folder", "link to a file", "link to nothing"}) {
+    for (const char* command : {"doc", "seal", "auth"}) {
+      TempDir dir;
+      writeFile(dir / "src", "line\r\n");
+      writeFile(dir / "kept", "the user's own");
+      writeFile(dir / "VRN.EXE", "vrn");
+      writeFile(dir / "VRN_DOC.EXE", "doc");
+      std::string out = std::string(command) == "auth" ? dir / "VRN_AUTH.EXE" : dir / "OUT.EXE";
+      bool made = makeNode(kind, out, dir.path);
+      if (std::string(kind) == "device") VRN_REQUIRE(made, "making a device node needs root");
+      ASSERT_TRUE(made) << kind;
+      NodeState before = nodeState(out);
+      auto listed = listDir(dir.path);
+      std::vector<std::string> args;
+      if (std::string(command) == "doc") args = {"doc", "--viewer", probePath(), "--raw", "--out", out, dir / "src"};
+      if (std::string(command) == "seal") args = {"seal", "--out", out, dist + "/vrn_auth.bare"};
+      if (std::string(command) == "auth") args = {"auth", "--checker", dist + "/vrn_auth.bare", dir.path};
+      RunResult r = runPkg(args);
+      EXPECT_EQ(r.status, 1) << kind << ", " << command << ": " << r.err;
+      EXPECT_EQ(r.err, "vrn-pkg: " + out + ": not a regular file; nothing written\n") << kind << ", " << command;
+      EXPECT_TRUE(nodeState(out) == before) << kind << ", " << command;
+      EXPECT_EQ(listDir(dir.path), listed) << kind << ", " << command;
+      EXPECT_EQ(readFile(dir / "kept"), "the user's own") << kind << ", " << command;
+    }
+  }
+}
+
+// A regular file at --out is replaced in one rename: another name of the old file keeps
+// the old bytes.
+TEST(PkgOutput, ARegularOutputIsReplacedByARename) {
+  TempDir dir;
+  writeFile(dir / "src", "line\r\n");
+  writeFile(dir / "OUT.EXE", "old");
+  ASSERT_EQ(link((dir / "OUT.EXE").c_str(), (dir / "other").c_str()), 0);
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--raw", "--out", dir / "OUT.EXE", dir / "src"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "other"), "old");
+  EXPECT_EQ(dumpText(dir / "OUT.EXE"), "line\r\n");
+}
+
+// Every allocation that fails, in cmark, gumbo, ICU or operator new, ends the build with
+// one message and status 1, and nothing is written: under a falling address space limit
+// each run either builds or says so.
+TEST(PkgDoc, OutOfMemoryIsAMessageAndStatusOne) {
+  if (kVrnSanitized) GTEST_SKIP() << "an address space limit stops a sanitized program before it starts";
+  TempDir dir;
+  std::string md;
+  for (int i = 0; md.size() < 3000000; i++)
+    md += "## Part " + std::to_string(i) + "\n\nSome *text* with a [link](http://example.com/" + std::to_string(i) +
+          ") and `code`.\n\n- an item\n- another <b>one</b>\n\n<div><p>html " + std::to_string(i) + "</div>\n\n";
+  writeFile(dir / "big.md", md);
+  std::string out = dir / "OUT.EXE", src = dir / "big.md";
+  int outOfMemory = 0, built = 0;
+  for (long mib = 40; mib <= 160; mib += 6) {
+    std::string err;
+    int st = runPkgUnderLimit(RLIMIT_AS, rlim_t(mib) << 20,
+                              {"doc", "--viewer", probePath(), "--markdown", "--out", out, src}, dir / "err", &err);
+    ASSERT_TRUE(WIFEXITED(st)) << mib << " MiB: signal " << WTERMSIG(st) << ": " << err;
+    if (WEXITSTATUS(st) == 127) continue;  // too little to load the libraries
+    if (WEXITSTATUS(st) == 0) {
+      built++;
+      EXPECT_EQ(listDir(dir.path), (std::vector<std::string>{"OUT.EXE", "big.md"})) << mib << " MiB";
+      unlink(out.c_str());
+      continue;
+    }
+    outOfMemory++;
+    EXPECT_EQ(WEXITSTATUS(st), 1) << mib << " MiB: " << err;
+    EXPECT_EQ(err, "vrn-pkg: " + src + ": out of memory\n") << mib << " MiB";
+    EXPECT_EQ(listDir(dir.path), (std::vector<std::string>{"big.md"})) << mib << " MiB";
+  }
+  EXPECT_GT(outOfMemory, 0);
+  EXPECT_GT(built, 0);
+}
+
+// Names in messages, from the command line or read from a file, and dump --text on a
+// terminal: an escape sequence or a bell in them is shown, never sent raw.
+TEST(PkgMessages, ControlCharactersAreShownNeverRaw) {
+  auto noControls = [](const std::string& s) {
+    for (size_t i = 0; i < s.size(); i++) {
+      uint8_t c = uint8_t(s[i]);
+      if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7F) return false;
+      if (c == 0xC2 && i + 1 < s.size() && uint8_t(s[i + 1]) >= 0x80 && uint8_t(s[i + 1]) < 0xA0) return false;
+    }
+    return true;
+  };
+  TempDir dir;
+  std::string evil = dir /
+                     "a\x1b[31mred\x07\xC2\x9B"
+                     "2J.md";
+  RunResult missing = runPkg({"doc", "--viewer", probePath(), "--markdown", "--out", dir / "OUT.EXE", evil});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(noControls(missing.err)) << missing.err;
+  EXPECT_NE(missing.err.find("[31mred"), std::string::npos) << missing.err;
+
+  writeFile(dir / "src", "line\r\n");
+  writeFile(dir / "lang", "name\x1b]0;title\x07=x\n");
+  RunResult lang = runPkg(
+      {"doc", "--viewer", probePath(), "--raw", "--language", dir / "lang", "--out", dir / "OUT.EXE", dir / "src"});
+  EXPECT_EQ(lang.status, 1);
+  EXPECT_NE(lang.err.find("unknown name"), std::string::npos) << lang.err;
+  EXPECT_TRUE(noControls(lang.err)) << lang.err;
+
+  writeFile(dir / "raw",
+            "a\x1b[2Jb\x07"
+            "c\r\nnext\tline\r\n");
+  ASSERT_EQ(runPkg({"doc", "--viewer", probePath(), "--raw", "--out", dir / "DOC.EXE", dir / "raw"}).status, 0);
+  EXPECT_EQ(dumpText(dir / "DOC.EXE"),
+            "a\x1b[2Jb\x07"
+            "c\r\nnext\tline\r\n")
+      << "a pipe gets the stored bytes";
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    PtyOptions options;
+    options.env = {std::string("LANG=") + locale, "LC_ALL=", "LC_CTYPE="};
+    PtySession s = startOnPty({pkgPath(), "dump", "--text", dir / "DOC.EXE"}, options);
+    EXPECT_EQ(finishPty(&s), 0);
+    EXPECT_TRUE(noControls(s.out)) << s.out;
+    std::string shown = std::string(locale) == "C" ? "a?[2Jb?c"
+                                                   : "a\xE2\x86\x90[2Jb\xE2\x80\xA2"
+                                                     "c";
+    EXPECT_NE(s.out.find(shown), std::string::npos) << locale << ": " << s.out;
+    EXPECT_NE(s.out.find("next\tline"), std::string::npos) << locale << ": " << s.out;
+  }
+}

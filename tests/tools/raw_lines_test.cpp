@@ -76,6 +76,10 @@ TEST(RawLines, EveryLineOverEitherLimitIsListed) {
            std::string(136, 'b') + "\r\n",
        {}},
       {codes + std::string(68, 'y') + "\r\n" + codes + std::string(69, 'y') + "\r\n", {{2, 109, 271}}},
+      // LF line ends number lines as an editor does; Up's reach still runs from CR to CR.
+      {"a\nb\n" + std::string(140, 'c') + "\nd\n" + std::string(138, 'e'), {{3, 140, 141}, {5, 138, 138}}},
+      {"a\r\nb\n" + std::string(138, 'c') + "\r\n", {{3, 138, 142}}},
+      {std::string(100, 'a') + "\n" + std::string(100, 'b') + "\n" + std::string(100, 'c') + "\r\n", {{3, 100, 304}}},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> t(c.text.begin(), c.text.end());

@@ -28,7 +28,7 @@ namespace {
 // windows-test prepared once.
 std::string windowsDist(void) {
   const char* d = getenv("VRN_WINDOWS_DIST");
-  return d ? d : VRN_SOURCE_DIR "/build/dist-windows";
+  return d ? d : VRN_SOURCE_DIR "/build/dist-windows-x86_64";
 }
 std::string linuxDist(void) { return VRN_DIST_DIR; }
 // The cross build, for its test helpers.
@@ -57,15 +57,6 @@ int wineVrn(const std::string& dir, const std::string& args, const std::string& 
 
 int linuxVrn(const std::string& dir, const std::string& args, const std::string& input, std::string* out) {
   return runIn(dir, shellQuote(linuxDist() + "/VRN.EXE") + " " + args, input, out);
-}
-
-std::string pseudoRandom(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; i++) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = char(seed >> 16);
-  }
-  return s;
 }
 
 time_t mtimeOf(const std::string& path) {
@@ -530,6 +521,9 @@ TEST_F(WineViewer, KeysAndExit) {
   EXPECT_NE(s().line(1, true).find("\x1b[46m"), std::string::npos) << s().line(1, true);
   EXPECT_NE(s().line(2, true).find("\x1b[97m\x1b[44m"), std::string::npos) << s().line(2, true);
   EXPECT_NE(s().line(25).find("ESC - Exit, F1 - Help"), std::string::npos) << s().screen();
+  // The cover names the platform the package ships for.
+  EXPECT_NE(s().screen().find("Varkelon 1.4 for Windows x64 - the package's own guide"), std::string::npos)
+      << s().screen();
   std::string second = s().line(3);
 
   s().keys("Down");
@@ -573,8 +567,8 @@ TEST_F(WineViewer, KeysAndExit) {
   EXPECT_EQ(s().screen().find("Page 5 of"), std::string::npos) << s().screen();
 }
 
-// One document built by vrn-pkg on Linux for either viewer (the Windows one from the
-// bare Windows viewer): both show the same pages.
+// One document built by vrn-pkg on Linux for either viewer (the Windows one with
+// --target windows-x86_64): both show the same pages.
 TEST(WineDocument, SamePagesAsTheLinuxViewer) {
   REQUIRE_WINE();
   VRN_REQUIRE(haveTmux(), "tmux is needed");
@@ -582,10 +576,11 @@ TEST(WineDocument, SamePagesAsTheLinuxViewer) {
   std::string source = VRN_SOURCE_DIR "/README.md";
   std::string pkg = shellQuote(linuxDist() + "/vrn-pkg") + " doc --markdown --title 'The README' ";
   std::string out;
-  ASSERT_EQ(runShell(pkg + "--viewer " + shellQuote(windowsDist() + "/vrn_doc.bare") + " --out " +
-                         shellQuote(win / "VRN_DOC.EXE") + " " + shellQuote(source),
-                     &out),
-            0)
+  // The Windows viewer as vrn-pkg finds it for its target, beside its own build.
+  ASSERT_EQ(
+      runShell(pkg + "--target windows-x86_64 --out " + shellQuote(win / "VRN_DOC.EXE") + " " + shellQuote(source),
+               &out),
+      0)
       << out;
   ASSERT_EQ(runShell(pkg + "--out " + shellQuote(lin / "VRN_DOC.EXE") + " " + shellQuote(source), &out), 0) << out;
 

@@ -11,11 +11,16 @@ ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
     export SOURCE_DATE_EPOCH := $(COMMIT_EPOCH)
   endif
 endif
-# Debian packages, one line per purpose, so additions do not collide. RUN_PACKAGES is
-# what make run (and make install) needs to build the four programs and the sealed
-# package; TEST_PACKAGES is what make test adds.
+# Debian packages, one line per purpose, so additions do not collide. Each target installs
+# only what it needs: RUN_PACKAGES builds the four programs and the sealed package (plain
+# make, make run, make install); WINDOWS_PACKAGES adds the cross compiler (make windows),
+# PACKAGE_PACKAGES what make package uses beside it; TEST_PACKAGES is what make test adds.
 RUN_PACKAGES  := cmake g++ make pkg-config
 RUN_PACKAGES  += libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev libgumbo-dev
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix
+PACKAGE_PACKAGES := dpkg-dev lintian zip
+FORMAT_PACKAGES  := clang-format
+FUZZ_PACKAGES    := clang libclang-rt-dev
 # The test suite and the benchmarks.
 TEST_PACKAGES := libgtest-dev libbenchmark-dev
 # The viewer in a real terminal.
@@ -23,9 +28,9 @@ TEST_PACKAGES += tmux
 # Printing through the spooler.
 TEST_PACKAGES += cups cups-client cups-bsd
 # The sanitizer and fuzz builds, make format.
-TEST_PACKAGES += clang libclang-rt-dev clang-format
-# The manual pages' check and make package.
-TEST_PACKAGES += mandoc man-db dpkg-dev lintian
+TEST_PACKAGES += $(FUZZ_PACKAGES) $(FORMAT_PACKAGES)
+# The manual pages' check, the shell completions' test and make package.
+TEST_PACKAGES += mandoc man-db bash-completion fish $(PACKAGE_PACKAGES)
 # A FAT file system through FUSE for the tests of E, D and vrn-pkg on it.
 TEST_PACKAGES += fusefat dosfstools
 # The Windows cross build, its tests under Wine (make windows-test) and its zip.
@@ -37,7 +42,8 @@ DEB_PACKAGES  := $(RUN_PACKAGES) $(TEST_PACKAGES)
 .PHONY: all deps deps-run configure build product test run install uninstall clean fuzz sanitize fuzz-smoke format format-check package corpus \
         windows windows-test linux-arm arm-test release
 
-all: build
+# Plain make: what make run builds, with only the run packages.
+all: product
 
 # deps-run and deps: install what is missing (as root), or print the command to run.
 define install_missing
@@ -57,6 +63,13 @@ endef
 
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
+
+.PHONY: deps-windows deps-package
+deps-windows:
+	$(call install_missing,$(RUN_PACKAGES) $(WINDOWS_PACKAGES))
+
+deps-package:
+	$(call install_missing,$(RUN_PACKAGES) $(WINDOWS_PACKAGES) $(PACKAGE_PACKAGES))
 
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
@@ -82,15 +95,18 @@ test: build
 run: product
 	cd $(BUILD)/dist && ./VRN_DOC.EXE
 
+# make install PREFIX=... [DESTDIR=...] [FORCE=1] and make uninstall: see
+# packaging/install_prefix.sh. The paths go through the environment, blanks and all.
+install uninstall: export PREFIX := $(PREFIX)
+install uninstall: export VRN_BUILD := $(BUILD)
 install: product
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	bash packaging/install_prefix.sh install "$$VRN_BUILD"
 
-# Removes what make install wrote into this PREFIX (and DESTDIR), and the folders it
-# made there, as its record in the build folder lists them.
 uninstall:
-	cmake -D VRN_RECORDS=$(abspath $(BUILD))/install-records -D VRN_PREFIX=$(abspath $(PREFIX)) -P cmake/uninstall.cmake
+	bash packaging/install_prefix.sh uninstall "$$VRN_BUILD"
 
-fuzz: deps
+fuzz:
+	$(call install_missing,$(RUN_PACKAGES) $(FUZZ_PACKAGES))
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVRN_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 
@@ -126,7 +142,7 @@ corpus: build
 # in /usr/bin, the manual pages. build/varkelon-VERSION-windows-x86_64.zip: the Windows
 # package as make release writes it.
 VERSION     := $(word 3,$(shell grep -m1 '^project' CMakeLists.txt))
-package: build windows linux-arm
+package: deps-package product windows linux-arm
 	cd $(BUILD) && cpack -G DEB
 	bash packaging/release.sh windows-x86_64 $(WINDOWS_DIST) $(VERSION) $(BUILD)
 
@@ -134,7 +150,7 @@ package: build windows linux-arm
 # in build/dist-windows-x86_64/.
 WINDOWS_BUILD := $(BUILD)/windows
 WINDOWS_DIST  := $(BUILD)/dist-windows-x86_64
-windows: deps product
+windows: deps-windows product
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DVRN_HOST_PKG=$(abspath $(BUILD))/dist/vrn-pkg -DVRN_DIST_DIR=$(abspath $(WINDOWS_DIST))
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
@@ -199,6 +215,7 @@ arm-build: product
 # pages, reproducible from the commit's SOURCE_DATE_EPOCH; SHA256SUMS beside them.
 RELEASE_DIR := $(BUILD)/release
 release: product windows linux-arm
+	$(call install_missing,zip)
 	@rm -rf $(RELEASE_DIR) && mkdir -p $(RELEASE_DIR) && \
 	for t in linux-x86_64 $(ARM_TARGETS) windows-x86_64; do \
 	  dist=$(BUILD)/dist-$$t; [ $$t != linux-x86_64 ] || dist=$(BUILD)/dist; \
@@ -208,10 +225,12 @@ release: product windows linux-arm
 
 # Applies .clang-format to every C++ file in the tree; format-check fails where a file
 # is not formatted (CI runs it).
-format: deps
+format:
+	$(call install_missing,$(FORMAT_PACKAGES))
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i --style=file
 
-format-check: deps
+format-check:
+	$(call install_missing,$(FORMAT_PACKAGES))
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror --style=file
 
 clean:

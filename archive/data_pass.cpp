@@ -36,8 +36,7 @@ struct Pass {
   int32_t dataLength;
   int32_t fullBlocks;
   int64_t position;  // the input's read position after the last block read
-  const ProgressSpot* progress;
-  int shown;                    // the figure on screen
+  ProgressSpot* progress;
   int32_t shownBlocks;          // blocks whose progress is out
   int percent[kPendingBlocks];  // figure of block k at k % kPendingBlocks, from its read
   DataPassResult result;
@@ -59,14 +58,21 @@ void showProgress(Pass* p, int64_t bytesWritten) {
   for (; p->shownBlocks < done; p->shownBlocks++) {
     int percent = p->percent[p->shownBlocks % kPendingBlocks];
     // A figure that is shown already is not printed again, on a terminal or elsewhere.
-    if (!p->progress || percent == p->shown) continue;
+    if (!p->progress || percent == p->progress->shown) continue;
     conGotoXY(p->progress->x, p->progress->y);
     conPrintf("%d %%", percent);
-    p->shown = percent;
+    p->progress->shown = percent;
   }
 }
 
 }  // namespace
+
+void showProgressDone(ProgressSpot* spot) {
+  if (spot->shown == 100) return;
+  conGotoXY(spot->x, spot->y);
+  conWrite("100 %");
+  spot->shown = 100;
+}
 
 int progressPercent(int32_t dataLength, int64_t position) {
   float q = float(double(dataLength) / double(position));
@@ -132,7 +138,7 @@ void passTail(Pass* p, int32_t tail) {
 }  // namespace
 
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,
-                           const ProgressSpot* progress, int64_t inputHolds) {
+                           ProgressSpot* progress, int64_t inputHolds) {
   Pass p;
   p.direction = direction;
   p.state = state;
@@ -143,7 +149,6 @@ DataPassResult runDataPass(DataDirection direction, int input, int output, Ciphe
   p.position = dosSeek(input, 0, SEEK_CUR);
   if (p.position < 0) p.position = 0;
   p.progress = progress;
-  p.shown = 0;  // the caller's "0 %"
   p.shownBlocks = 0;
   p.result = DATA_PASS_OK;
   p.readErr = 0;

@@ -16,8 +16,12 @@ enum DataPassResult : int {
 };
 
 struct ProgressSpot {
-  int x, y;  // where "0 %" was printed
+  int x, y;   // where "0 %" was printed
+  int shown;  // the figure there now: 0, then the data pass's last
 };
+
+// "100 %" at the spot once the command is done, unless the pass showed it already.
+void showProgressDone(ProgressSpot* spot);
 
 // The percentage shown once `position` bytes of the input have been read.
 int progressPercent(int32_t dataLength, int64_t position);
@@ -28,4 +32,4 @@ int progressPercent(int32_t dataLength, int64_t position);
 // missing bytes read as zeros; an end before it means the input shrank while it was
 // read. With progress null nothing is printed.
 DataPassResult runDataPass(DataDirection direction, int input, int output, CipherState* state, int32_t dataLength,
-                           const ProgressSpot* progress, int64_t inputHolds = -1);
+                           ProgressSpot* progress, int64_t inputHolds = -1);

@@ -108,7 +108,7 @@ Failure keyCipher(const ArchiveHeader* header, CipherState* state) {
 // The data decrypted into the output, which takes the stored date, time and attributes.
 Failure restoreData(DecryptRun* r, CipherState* state) {
   conWrite("\n\nDecrypting: ");
-  r->spot = {conWhereX(), conWhereY()};
+  r->spot = {conWhereX(), conWhereY(), 0};
   conWrite("0 %");
   // Plaintext: owner-only, readable by nobody else until its owner widens it.
   r->output = createOutputFile(r->file, true, &gOutputFile);
@@ -162,8 +162,7 @@ Failure decryptSteps(DecryptRun* r) {
   if (failed(f)) return f;
   if (Failure k = keepOrDiscard(r, keyOk); failed(k)) return k;
 
-  conGotoXY(r->spot.x, r->spot.y);
-  conWrite("100 %");
+  showProgressDone(&r->spot);
   if (keyOk && gOutputFile.modeRefused) printFailure(failure(NOTE_MODE_KEPT, gRestoredName, 0, r->mode));
   if (!keyOk) return failure(FAIL_WRONG_PASSWORD);
   if (!dataOk) return failure(FAIL_DATA_CORRUPTED);

@@ -71,6 +71,9 @@ Failure readCommandLine(int argc, char** argv, CommandLine* c) {
   if (c->command == 'e') {
     composeArchiveName(infile, outfile, c->archiveName);
     if (strcmp(c->archiveName, c->inputName) == 0) return failure(FAIL_SAME_NAMES);
+    // A name part of blanks only trims to nothing: the archive would be a hidden ".VRN"
+    // whose stored name no restore can use.
+    if (c->inputName[0] == 0 || c->inputName[0] == '.') return failure(FAIL_INPUT_NAME_EMPTY, infile);
   }
   if (!inputFound) return failure(FAIL_NO_INFILE, infile);
   return kNoFailure;

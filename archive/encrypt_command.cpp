@@ -131,7 +131,7 @@ Failure encryptSteps(EncryptRun* r) {
   wipePasswords();
 
   conWrite("\n\nEncrypting: ");
-  r->spot = {conWhereX(), conWhereY()};
+  r->spot = {conWhereX(), conWhereY(), 0};
   conWrite("0 %");
 
   Failure f = createArchive(r);
@@ -154,8 +154,7 @@ Failure encryptFile(const char* inputPath, const char* inputName, const char* ar
   // An archive that failed never gets its name.
   if (r.archive >= 0) discardOutputFile(&gArchiveFile);
   if (!failed(f)) {
-    conGotoXY(r.spot.x, r.spot.y);
-    conWrite("100 %");
+    showProgressDone(&r.spot);
     conWrite("\n\nDone.");
   }
   return f;

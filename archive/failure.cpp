@@ -29,6 +29,7 @@ int printFailure(const Failure& f) {
     case FAIL_USAGE: printUsage(); return kExitUsage;
     case FAIL_UNKNOWN_OPTION: conPrintf("\nUnknown option: %s\n", name); return kExitUsage;
     case FAIL_SAME_NAMES: conWrite("\nInfile and outfile must have different names !\n"); return kExitUsage;
+    case FAIL_INPUT_NAME_EMPTY: conPrintf("\nFile \"%s\" has no usable name !\n", name); return kExitFailed;
     case FAIL_NO_INFILE: conPrintf("\nFile %s does not exist !\n", name); return kExitFailed;
     case FAIL_FILE_EXISTS: conPrintf("\nFile %s already exist !\n", name); return kExitFailed;
     case FAIL_INPUT_OPEN: conPrintf("\nCannot open file %s: %s\n", name, why); return kExitFailed;

@@ -9,11 +9,12 @@
 enum FailureKind : int {
   FAIL_NONE = 0,  // the run went through
   // The driver's own checks.
-  FAIL_SELF_CHECK,      // the executable was altered
-  FAIL_USAGE,           // not 2 or 3 arguments: the usage text
-  FAIL_UNKNOWN_OPTION,  // name: the command, uppercased
-  FAIL_SAME_NAMES,      // E: the archive would take the input's name
-  FAIL_NO_INFILE,       // name: the infile argument, uppercased
+  FAIL_SELF_CHECK,        // the executable was altered
+  FAIL_USAGE,             // not 2 or 3 arguments: the usage text
+  FAIL_UNKNOWN_OPTION,    // name: the command, uppercased
+  FAIL_SAME_NAMES,        // E: the archive would take the input's name
+  FAIL_INPUT_NAME_EMPTY,  // name: E's input, whose name part is only blanks
+  FAIL_NO_INFILE,         // name: the infile argument, uppercased
   // Before the password: the input of E, the archive of D and I.
   FAIL_FILE_EXISTS,       // name: the archive (E) or the restored file (D)
   FAIL_INPUT_OPEN,        // name, err

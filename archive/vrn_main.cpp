@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
                                    "Usage: VRN.EXE <command> <infile> [<outfile>]\n"
                                    "       VRN.EXE --version | --help\n",
                                    "E encrypts infile into an archive, D restores the file an archive holds,\n"
-                                   "I shows an archive's header. See vrn(1)."};
+                                   "I shows an archive's header. See vrn(1).",
+                                   nullptr};
   if (int status = answerInfoOption(argc, argv, &info); status >= 0) return status;
   return runVrn(argc, argv);
 }

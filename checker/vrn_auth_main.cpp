@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
                                    "Usage: VRN_AUTH.EXE\n"
                                    "       VRN_AUTH.EXE --version | --help\n",
                                    "Checks VRN.EXE and VRN_DOC.EXE in the current folder, and itself.\n"
-                                   "See vrn_auth(1)."};
+                                   "See vrn_auth(1).",
+                                   "VRN_AUTH.EXE takes no arguments; it checks the files in the current folder"};
   if (int status = answerInfoOption(argc, argv, &info); status >= 0) return status;
   static CheckerState st;
   // Page-aligned: the kernel copies into it measurably faster.

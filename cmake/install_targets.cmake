@@ -7,10 +7,6 @@ foreach(target linux-aarch64 linux-armhf windows-x86_64)
   set(built ${CMAKE_BINARY_DIR}/dist-${target})
   install(CODE "
     if(EXISTS \"${built}/vrn_doc.bare\" AND EXISTS \"${built}/vrn_auth.bare\")
-      # A folder this install makes is the install record's, for make uninstall.
-      if(NOT IS_DIRECTORY \"\${vrn_root}/${folder}\")
-        list(APPEND vrn_made_folders \"\${vrn_root}/${folder}\")
-      endif()
       file(INSTALL \"${built}/vrn_doc.bare\" \"${built}/vrn_auth.bare\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${folder}\"
            FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     endif()

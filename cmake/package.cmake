@@ -29,8 +29,11 @@ add_custom_target(manpages ALL DEPENDS ${VRN_PAGES_GZ} ${VRN_DOC_DIR}/changelog.
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${VRN_DOC_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/varkelon)
+# Only the .deb carries lintian's override: make install leaves the component out, CPack
+# adds it to the package.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME varkelon)
+        RENAME varkelon COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/" "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE VRN_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE
                 ERROR_QUIET)
@@ -49,6 +52,8 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VRN_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The viewer prints to |lp by default.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS cups-client)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "casual file scrambler, self-contained document viewer")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Varkelon is a small package of three console programs: vrn encrypts one file
 under a password into an archive and restores it; vrn_doc is a full-screen

@@ -131,3 +131,72 @@ int32_t countByte(const uint8_t* data, int32_t n, uint8_t byte) {
   if (n <= 0) return 0;
   return int32_t(countByteLong(data, size_t(n), byte));
 }
+
+void foldedPatternInit(FoldedPattern* f, const uint8_t* p, int32_t len) {
+  f->len = len < 1 ? 1 : (len > kFoldedPatternMax ? kFoldedPatternMax : len);
+  for (int c = 0; c < 256; c++) {
+    uint64_t m = ~0ull;
+    for (int32_t i = 0; i < len && i < kFoldedPatternMax; i++)
+      if ((uint8_t(c) | foldMask(p[i])) == p[i] && c != 0) m &= ~(1ull << i);
+    f->mask[c] = m;
+  }
+}
+
+int32_t findFoldedPortable(const uint8_t* data, int32_t n, const FoldedPattern* f) {
+  const uint64_t hit = 1ull << (f->len - 1);
+  uint64_t d = ~0ull;
+  for (int32_t i = 0; i < n; i++) {
+    d = (d << 1) | f->mask[data[i]];
+    if (!(d & hit)) return i - (f->len - 1);
+  }
+  return -1;
+}
+
+int32_t findFolded(const uint8_t* data, int32_t n, const FoldedPattern* f) {
+  // Four lanes side by side, each over its own stretch of starts (and the pattern's
+  // length before it), so that their shift chains overlap; a segment in which any
+  // lane met the pattern is gone over again one byte at a time for the first match.
+  constexpr int32_t kLane = 4096;
+  const int32_t lead = f->len - 1;
+  const uint64_t hit = 1ull << lead;
+  const uint64_t* m = f->mask;
+  int32_t at = 0;
+  while (n - at >= 4 * kLane + lead) {
+    const uint8_t* p0 = data + at;
+    const uint8_t* p1 = p0 + kLane;
+    const uint8_t* p2 = p1 + kLane;
+    const uint8_t* p3 = p2 + kLane;
+    uint64_t d0 = ~0ull, d1 = ~0ull, d2 = ~0ull, d3 = ~0ull;
+    for (int32_t i = 0; i < lead; i++) {
+      d0 = (d0 << 1) | m[p0[i]];
+      d1 = (d1 << 1) | m[p1[i]];
+      d2 = (d2 << 1) | m[p2[i]];
+      d3 = (d3 << 1) | m[p3[i]];
+    }
+    uint64_t a0 = ~0ull, a1 = ~0ull, a2 = ~0ull, a3 = ~0ull;
+    for (int32_t i = lead; i < kLane + lead; i++) {
+      d0 = (d0 << 1) | m[p0[i]];
+      d1 = (d1 << 1) | m[p1[i]];
+      d2 = (d2 << 1) | m[p2[i]];
+      d3 = (d3 << 1) | m[p3[i]];
+      a0 &= d0;
+      a1 &= d1;
+      a2 &= d2;
+      a3 &= d3;
+    }
+    if (!(a0 & a1 & a2 & a3 & hit)) return at + findFoldedPortable(p0, 4 * kLane + lead, f);
+    at += 4 * kLane;
+  }
+  int32_t rest = findFoldedPortable(data + at, n - at, f);
+  return rest < 0 ? -1 : at + rest;
+}
+
+int32_t findFoldedBack(const uint8_t* data, int32_t n, const FoldedPattern* reversed) {
+  const uint64_t hit = 1ull << (reversed->len - 1);
+  uint64_t d = ~0ull;
+  for (int32_t i = n - 1; i >= 0; i--) {
+    d = (d << 1) | reversed->mask[data[i]];
+    if (!(d & hit)) return i;
+  }
+  return -1;
+}

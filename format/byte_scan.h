@@ -18,3 +18,20 @@ int32_t findPairOrZero(const uint8_t* data, int32_t n, uint8_t first, uint8_t la
 int32_t findPairOrZeroPortable(const uint8_t* data, int32_t n, uint8_t first, uint8_t last, int32_t gap);
 // Whether the pattern p[0..len) matches data[0..len) under the same folding.
 bool matchesFolded(const uint8_t* data, const uint8_t* p, int32_t len);
+
+// The search's linear matcher (shift-or over the folded bytes): its time is the text's
+// length whatever the pattern, for the patterns the filter above would verify at
+// nearly every position. Patterns of 1 to 64 bytes, none of them zero; folding as above.
+inline constexpr int32_t kFoldedPatternMax = 64;
+struct FoldedPattern {
+  uint64_t mask[256];  // bit i clear where the byte matches pattern byte i
+  int32_t len;
+};
+void foldedPatternInit(FoldedPattern* f, const uint8_t* p, int32_t len);
+// The first i in [0, n - len] at which the pattern matches data[i..i + len), or -1;
+// and the same one byte at a time.
+int32_t findFolded(const uint8_t* data, int32_t n, const FoldedPattern* f);
+int32_t findFoldedPortable(const uint8_t* data, int32_t n, const FoldedPattern* f);
+// Backwards, with the pattern given reversed: the last i in [0, n - len] at which the
+// pattern matches, or -1.
+int32_t findFoldedBack(const uint8_t* data, int32_t n, const FoldedPattern* reversed);

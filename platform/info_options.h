@@ -7,9 +7,12 @@ struct ProgramInfo {
   const char* version;  // the program's own version: VRN_VERSION_TEXT
   const char* usage;    // the usage lines, each ending in a line feed
   const char* summary;  // one line on what it does, or nullptr
+  // For a program that takes no arguments: the line that says so (nullptr: it takes them).
+  const char* noArguments;
 };
 
 // When argv[1] is --version or --help: the answer on standard output, and the exit
-// status (0, or 1 when it could not be written). Otherwise -1, and the program goes on
-// as it always has.
+// status (0, or 1 when it could not be written). Any other argument to a program that
+// takes none: its noArguments line on standard error, status 2. Otherwise -1, and the
+// program goes on as it always has.
 int answerInfoOption(int argc, char** argv, const ProgramInfo* info);

@@ -136,8 +136,25 @@ NamedKey rxvtArrow(uint8_t f) {
   }
 }
 
-// The longest key sequence waited for; anything longer is taken apart byte by byte.
+// The longest key sequence waited for; a longer one is swallowed as it comes.
 constexpr int kMaxSequence = 32;
+
+// A sequence that is malformed, unknown or too long: swallowed whole, from index i on.
+// Parameter and intermediate bytes (0x20-0x3F) pass; a final byte (0x40-0x7E) ends the
+// sequence with it, a control byte inside ends it with it, but an ESC there starts
+// the next key. Where the bytes at hand end inside it: wait for more, unless none will
+// come or it is already too long to wait for (KEY_SEQUENCE_CUT: the reader drops the
+// rest of it as it arrives).
+int swallowSequence(const uint8_t* buf, int len, int i, bool final, uint16_t* code) {
+  *code = 0;
+  while (i < len && buf[i] >= 0x20 && buf[i] <= 0x3F) i++;
+  if (i < len) return buf[i] == 0x1B ? i : i + 1;
+  if (i > kMaxSequence) {
+    *code = KEY_SEQUENCE_CUT;
+    return i;
+  }
+  return final ? i : 0;
+}
 
 // A mouse report's button byte (0-based, without the X10 offset of 32) and 1-based cell.
 // Bit 32 is motion, bit 64 the wheel; the low two bits the button (3: a release in X10).
@@ -157,10 +174,7 @@ int decodeSgrMouse(const uint8_t* buf, int len, uint16_t* code) {
   int params[3] = {0, 0, 0};
   int np = 0;
   for (int i = 3; i < len; i++) {
-    if (i > kMaxSequence) {
-      *code = KEY_ESC;
-      return 1;
-    }
+    if (i > kMaxSequence) return swallowSequence(buf, len, i, false, code);
     uint8_t c = buf[i];
     if (c >= '0' && c <= '9') {
       if (params[np] < 10000) params[np] = params[np] * 10 + (c - '0');
@@ -169,11 +183,8 @@ int decodeSgrMouse(const uint8_t* buf, int len, uint16_t* code) {
     } else if (c == 'M' || c == 'm') {
       *code = np == 2 ? mouseCode(params[0], params[1], params[2], c == 'M') : 0;
       return i + 1;
-    } else if (c >= 0x40 && c <= 0x7E) {
-      return i + 1;  // some other private sequence: nothing a key sends
-    } else if (c < 0x20) {
-      *code = KEY_ESC;
-      return 1;
+    } else {
+      return swallowSequence(buf, len, i, false, code);  // nothing a key sends
     }
   }
   return 0;
@@ -193,10 +204,7 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   int np = 0;
   bool privateMarker = false;
   for (; i < len; i++) {
-    if (i > kMaxSequence) {  // no key is this long: not a sequence, and no endless wait
-      *code = KEY_ESC;
-      return 1;
-    }
+    if (i > kMaxSequence) return swallowSequence(buf, len, i, false, code);  // no key is this long
     uint8_t c = buf[i];
     if (c >= '0' && c <= '9') {
       if (np < 4 && params[np] < 1000) params[np] = params[np] * 10 + (c - '0');
@@ -212,10 +220,7 @@ int decodeCsi(const uint8_t* buf, int len, uint16_t* code) {
   }
   if (i >= len) return 0;
   uint8_t f = buf[i];
-  if (f != '$' && (f < 0x40 || f > 0x7E)) {  // a control byte inside: not a sequence
-    *code = KEY_ESC;
-    return 1;
-  }
+  if (f != '$' && (f < 0x40 || f > 0x7E)) return swallowSequence(buf, len, i, false, code);  // a control byte inside
   int mod = np >= 1 ? params[1] : 0;
   // Keys carry at most a number and a modifier (1 + bits of Shift, Alt, Ctrl, Meta).
   if (privateMarker || np > 1 || mod > 16) return i + 1;
@@ -252,16 +257,10 @@ int decodeSs3(const uint8_t* buf, int len, uint16_t* code) {
     if (mod < 1000) mod = mod * 10 + (buf[i] - '0');
     i++;
   }
-  if (i > kMaxSequence) {
-    *code = KEY_ESC;
-    return 1;
-  }
+  if (i > kMaxSequence) return swallowSequence(buf, len, i, false, code);
   if (i >= len) return 0;
   uint8_t f = buf[i];
-  if (f < 0x40 || f > 0x7E) {
-    *code = KEY_ESC;
-    return 1;
-  }
+  if (f < 0x40 || f > 0x7E) return swallowSequence(buf, len, i, false, code);
   NamedKey k = rxvtArrow(f);
   if (k != NK_NONE) {
     *code = namedCode(k, 5);  // rxvt Ctrl+arrows
@@ -321,6 +320,7 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
     // xterm's default Alt sets the top bit of the character; where the result has no
     // glyph here (Alt+P gives U+00F0) it can only be that Alt key.
     else if (c < 0 && altPrefix && cp >= 0xA0 && cp <= 0xFE) *code = altKey(uint8_t(cp - 0x80));
+    else if (c < 0 && cp >= 0xA0) *code = KEY_NOT_IN_CP437;
     return n;
   }
   // ESC
@@ -345,8 +345,14 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
     if (!final) return 0;
     // ESC [ or ESC O and nothing after it: Alt with that key, as the user typed it.
     uint16_t alt = (altPrefix && len == 2) ? altKey(buf[1]) : 0;
-    *code = alt ? alt : uint16_t(KEY_ESC);
-    return alt ? 2 : 1;
+    if (alt || len == 2) {
+      *code = alt ? alt : uint16_t(KEY_ESC);
+      return alt ? 2 : 1;
+    }
+    // A sequence that stopped short (a bare X10 mouse prefix, a CSI without its final
+    // byte): nothing more will come, and what came is swallowed.
+    *code = 0;
+    return len;
   }
   return used;
 }
@@ -371,6 +377,7 @@ bool taken(uint16_t code) {
   if (isMouseKey(code) && !gWantMouse) return false;
   return gFilterHook == nullptr || gFilterHook(code);
 }
+bool gSkippingSequence = false;  // dropping the rest of a sequence too long to wait for
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 
@@ -387,6 +394,18 @@ int fillPending(int timeoutMs) {
 void consume(int n) {
   memmove(gPending, gPending + n, size_t(gPendingLen - n));
   gPendingLen -= n;
+}
+
+// The bytes of pending input that still belong to a sequence cut short, as
+// swallowSequence takes them; the skipping ends with its last byte.
+int skipCutSequence(void) {
+  int k = 0;
+  while (k < gPendingLen && gPending[k] >= 0x20 && gPending[k] <= 0x3F) k++;
+  if (k < gPendingLen) {
+    gSkippingSequence = false;
+    if (gPending[k] != 0x1B) k++;
+  }
+  return k;
 }
 
 }  // namespace
@@ -422,6 +441,10 @@ uint16_t readKey(void) {
   if (gSource == SRC_TTY) termEnterRaw();
   bool tty = gSource == SRC_TTY;
   for (;;) {
+    if (gPendingLen > 0 && gSkippingSequence) {
+      consume(skipCutSequence());
+      continue;
+    }
     if (gPendingLen > 0) {
       uint16_t code;
       int used = decodeKey(gPending, gPendingLen, gStreamEnded, tty, &code);
@@ -434,7 +457,8 @@ uint16_t readKey(void) {
         if (used == 0) continue;
       }
       consume(used);
-      if (code && taken(code)) return code;
+      if (code == KEY_SEQUENCE_CUT) gSkippingSequence = true;
+      else if (code && taken(code)) return code;
       continue;
     }
     if (gStreamEnded) return KEY_ESC;
@@ -465,6 +489,33 @@ uint16_t readWith(bool mouse, bool resizes) {
 }
 
 }  // namespace
+
+bool keysTakeEsc(void) {
+  keysOpen();
+  if (gSource == SRC_QUEUE) {
+    if (gQueuePos >= gQueueCount || gQueueCodes[gQueuePos] != KEY_ESC) return false;
+    gQueuePos++;
+    return true;
+  }
+  bool tty = gSource == SRC_TTY;
+  if (tty) termEnterRaw();
+  if (!gStreamEnded && fillPending(0) == 0) gStreamEnded = true;
+  if (gSkippingSequence) consume(skipCutSequence());
+  for (int at = 0; at < gPendingLen && !gSkippingSequence;) {
+    uint16_t code;
+    // What has arrived is all there is for now: a lone ESC at its end is Esc.
+    int used = decodeKey(gPending + at, gPendingLen - at, true, tty, &code);
+    if (used <= 0) break;
+    at += used;
+    // A sequence that runs on past what has come is left to the reader.
+    if (code == KEY_SEQUENCE_CUT) break;
+    if (code == KEY_ESC) {
+      consume(at);
+      return true;
+    }
+  }
+  return false;
+}
 
 uint16_t readBiosKey(void) { return readWith(false, false); }
 uint16_t readKeyOrMouse(void) { return readWith(true, false); }

@@ -30,6 +30,11 @@ enum : uint16_t {
   KEY_F11 = 0x8500,
   KEY_F12 = 0x8600,
   KEY_ALT_P = 0x1900,
+  // A typed character that code page 437 lacks: no BIOS code, but a field may say so.
+  KEY_NOT_IN_CP437 = 0xEF00,
+  // decodeKey only: a sequence too long to wait for, of which the bytes taken are the
+  // beginning; the reader drops the rest of it as it arrives. Never a key read.
+  KEY_SEQUENCE_CUT = 0xEF01,
   KEY_CTRL_P = 0x1910,
   // Mouse reports, above every BIOS code: the wheel, one code per notch, and a left
   // click, which carries its cell (mouseClickKey). Only readKeyOrMouse returns them.
@@ -118,6 +123,11 @@ uint16_t readKeyOrMouse(void);
 // it with KEY_RESIZED, the screen not yet repainted: the caller lays its screen out for
 // screenTerminalSize and repaints (screenRedrawAll).
 uint16_t readKeyEvent(bool mouse);
+
+// Whether Esc has been pressed meanwhile, without waiting: what has arrived is looked
+// at, and an Esc among it is taken with the keys before it; else nothing is taken. For
+// a command that runs long and may be stopped.
+bool keysTakeEsc(void);
 
 // Console character input without echo: the character code, or 0 followed (at the
 // next call) by the scan code for an extended key.

@@ -175,7 +175,6 @@ void writeBytes(const char* data, int n) {
         while (gCon.column < next) putCell(' ');
         break;
       }
-      case '\a': emit("\a", 1); break;
       default: putCell(b); break;
     }
   }
@@ -309,7 +308,11 @@ void conMaskedEcho(const MaskedTarget* target, MaskedEvent event, int count) {
     conGotoXY(x, target->row);
   } else if (event == MASKED_ADDED) {
     conGotoXY(x, target->row);
-    conWriteBytes(&target->mask, 1);
+    // A locale that cannot show the code page's mask (0xFE has no ASCII form) gets
+    // the viewer's own '*', so each character still shows.
+    ensureReady();
+    const char mask = gCon.utf8 || uint8_t(target->mask) < 0x80 ? target->mask : '*';
+    conWriteBytes(&mask, 1);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/keys.h"
 #include "platform/screen_backend.h"
+#include "platform/screen_render.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ int screenOpen(ScreenBackendKind kind, int headlessRows) {
     if (terminalBackendOpen(&rows) != 0) return -1;
     keysSetRedrawHook(screenRedrawAll);
   }
+  // A window shorter than the smallest layout starts with the normal mode's rows,
+  // which the program lays out anew once the window is large enough.
+  if (rows < kScreenMinRows) rows = kScreenNormalRows;
   gScr.rows = clampInt(rows, 1, kScreenMaxRows);
   gScr.open = true;
   gScr.dirtyAll = true;
@@ -57,6 +61,8 @@ const char* screenOpenMessage(void) { return terminalBackendMessage(); }
 int screenCheckTerminal(void) { return terminalBackendCheck(); }
 
 int screenRows(void) { return gScr.rows; }
+
+bool screenWithoutColor(void) { return noColorWanted(); }
 
 int screenRowsForTextMode(int tall) {
   int wanted = tall ? 50 : 25;

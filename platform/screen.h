@@ -12,9 +12,13 @@ enum ScreenBackendKind { SCREEN_TERMINAL, SCREEN_HEADLESS };
 // The smallest terminal the full screen accepts.
 inline constexpr int kScreenMinCols = 80;
 inline constexpr int kScreenMinRows = 20;
+// The rows of the normal text mode.
+inline constexpr int kScreenNormalRows = 25;
 
-// Enters full-screen mode. The terminal back end checks the size first: narrower than
-// 80 columns or shorter than 20 rows gives -1 and leaves the terminal untouched.
+// Enters full-screen mode: -1 (the terminal untouched) where standard output is no
+// terminal that can place text. A window narrower than 80 columns or shorter than 20
+// rows opens too, laid out for 25 rows where it is shorter than 20: the program asks
+// for a larger window (screenTerminalSize tells) before it shows a page.
 // headlessRows is the row count of the headless back end (25, 43 or 50).
 int screenOpen(ScreenBackendKind kind, int headlessRows);
 // Leaves full-screen mode; the terminal is as it was before screenOpen. Idempotent.
@@ -25,9 +29,8 @@ bool screenIsOpen(void);
 // it did not fail.
 const char* screenOpenMessage(void);
 // The terminal test of screenOpen on its own, for a program that wants to know before
-// it asks anything: 0 when standard output is a terminal of at least 80 x 20 that can
-// place text (not TERM=dumb), else -1 with the reason in screenOpenMessage. Changes
-// nothing.
+// it asks anything: 0 when standard output is a terminal that can place text (not
+// TERM=dumb), else -1 with the reason in screenOpenMessage. Changes nothing.
 int screenCheckTerminal(void);
 
 // Bottom row of the text window (25, 43 or 50, or what the terminal has).
@@ -71,6 +74,10 @@ void screenSetHeadlessTerminalRows(int rows);
 const uint8_t* screenMemory(void);
 uint8_t screenCharAt(int x, int y);
 uint8_t screenAttrAt(int x, int y);
+
+// NO_COLOR set and not empty: the screen shows no colour, only the terminal's own
+// colours and reverse video (where a cell's background is the brighter colour).
+bool screenWithoutColor(void);
 
 // Speaker: 900 Hz for 100 ms (a bell; the real tone on a Linux virtual console).
 void screenBeep(void);

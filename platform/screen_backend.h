@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// Size check and entry (alternate screen, raw mode, restorers). 0 or -1 (too small).
+// Terminal check and entry (alternate screen, raw mode, restorers). 0 or -1 (no
+// terminal that can place text); *rows the window's, at most 50.
 int terminalBackendOpen(int* rows);
 void terminalBackendClose(void);
 // Shows the cells that differ from what the terminal holds; `full` repaints all.
@@ -14,7 +15,7 @@ int terminalBackendRowsFor(int wanted);
 void terminalBackendBeep(void);
 void terminalBackendLoadFont(const uint8_t* glyphs4096);
 void terminalBackendRestoreFont(void);
-// The size test of terminalBackendOpen alone: 0, or -1 with the message set.
+// The terminal test of terminalBackendOpen alone: 0, or -1 with the message set.
 int terminalBackendCheck(void);
 // Why the last terminalBackendOpen or terminalBackendCheck failed ("" when it did not).
 const char* terminalBackendMessage(void);

@@ -1,5 +1,6 @@
 #include "platform/screen_render.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -57,10 +58,13 @@ char* moveTo(TermRender* r, char* p, int x, int y) {
 }
 
 char* setAttr(TermRender* r, char* p, uint8_t attr) {
+  if (r->noColor) attr = noColorAttr(attr);
   if (r->sgrAttr == attr) return p;
   *p++ = '\x1b';
   *p++ = '[';
-  if (r->classicColors) {
+  if (r->noColor) {
+    p = putStr(p, attr == 0x70 ? "0;7" : "0");
+  } else if (r->classicColors) {
     p += renderSgrParamsClassic(attr, p);
   } else {
     // Some terminals take a bright foreground as bold as well and keep the bold
@@ -206,6 +210,25 @@ int renderSgrParamsClassic(uint8_t attr, char* out) {
   return int(p - out);
 }
 
+bool noColorWanted(void) {
+  const char* v = getenv("NO_COLOR");
+  return v != nullptr && v[0] != 0;
+}
+
+uint8_t noColorAttr(uint8_t attr) {
+  // Lightness of the sixteen colours, as they look: red, green and blue weighed, the
+  // bright ones a step up.
+  auto light = [](int c) {
+    return ((c & 4 ? 30 : 0) + (c & 2 ? 59 : 0) + (c & 1 ? 11 : 0)) * 2 / 3 + (c & 8 ? 33 : 0);
+  };
+  return light(attr >> 4) > light(attr & 0x0F) ? 0x70 : 0x07;
+}
+
+void renderUseNoColor(TermRender* r, bool noColor) {
+  r->noColor = noColor;
+  r->sgrAttr = -1;
+}
+
 void renderUseClassicColors(TermRender* r, bool classic) {
   r->classicColors = classic;
   r->sgrAttr = -1;
@@ -245,6 +268,7 @@ void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRow
   memset(r->shown, 0, sizeof r->shown);
   r->encoding = encoding;
   r->classicColors = false;
+  r->noColor = false;
   r->termCols = termCols;
   r->termRows = termRows;
   renderInvalidate(r);

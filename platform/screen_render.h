@@ -22,6 +22,7 @@ struct TermRender {
   int cursorState;                                  // 1 shown, 0 hidden, -1 unknown
   GlyphEncoding encoding;
   bool classicColors;  // bright as bold and blink, for the Linux console
+  bool noColor;        // NO_COLOR: plain or reverse video only (noColorAttr)
 };
 
 // A frame never needs more than this: a cell needs a move only after one left alone,
@@ -45,6 +46,15 @@ int renderSgrParams(uint8_t attr, char* out);
 int renderSgrParamsClassic(uint8_t attr, char* out);
 // Chooses the classic form for all later frames (false: 9x / 10x).
 void renderUseClassicColors(TermRender* r, bool classic);
+
+// NO_COLOR (no-color.org): set and not empty.
+bool noColorWanted(void);
+// What a cell's colours become without colour: the terminal's own (0x07), or reverse
+// video (0x70) where the background is the brighter of the two, as on the bars and
+// highlights.
+uint8_t noColorAttr(uint8_t attr);
+// Chooses plain and reverse video for all later frames: no colour SGR at all.
+void renderUseNoColor(TermRender* r, bool noColor);
 
 // The bytes that show one code page 437 glyph; returns their length (1 to 3).
 int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]);

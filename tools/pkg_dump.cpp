@@ -14,13 +14,13 @@
 #include "format/doc_format.h"
 #include "format/file_sum.h"
 #include "format/le.h"
+#include "format/plain_text.h"
 #include "format/seal.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
 #include "tools/pkg.h"
 #include "tools/pkg_error.h"
 #include "tools/pkg_markup.h"
-#include "tools/pkg_plain_text.h"
 #include "tools/pkg_raw_lines.h"
 
 namespace {
@@ -244,15 +244,15 @@ int dumpText(const DumpedDocument& d, bool utf8) {
   }
   PlainTextState plain;
   plainTextBegin(&plain);
-  std::string out;
+  std::vector<char> out;
   bool written = forEachTextChunk(d.m, d.h, d.textStart, [&](const uint8_t* p, size_t n) {
-    out.clear();
-    plainTextFeed(&plain, p, n, &out);
-    return writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0;
+    out.resize(plainTextRoom(n));
+    size_t w = plainTextFeed(&plain, p, n, out.data());
+    return writeOut(reinterpret_cast<const uint8_t*>(out.data()), w) == 0;
   });
-  out.clear();
-  plainTextEnd(&plain, &out);
-  return written && writeOut(reinterpret_cast<const uint8_t*>(out.data()), out.size()) == 0 ? 0 : 1;
+  out.resize(plainTextRoom(0));
+  size_t w = plainTextEnd(&plain, out.data());
+  return written && writeOut(reinterpret_cast<const uint8_t*>(out.data()), w) == 0 ? 0 : 1;
 }
 
 // As the viewer reads it: tag and entries from offset 132, the sum at the fixed place;

@@ -21,7 +21,7 @@ static void usage(void) { fputs(kUsage, stderr); }
 int main(int argc, char** argv) {
   ensureStandardStreams(STREAMS_KEYS_AS_GIVEN);
   pkgHandleOutOfMemory();
-  static const ProgramInfo info = {"vrn-pkg", VRN_VERSION_TEXT, kUsage, "See vrn-pkg(1) and vrn-markup(5)."};
+  static const ProgramInfo info = {"vrn-pkg", VRN_VERSION_TEXT, kUsage, "See vrn-pkg(1) and vrn-markup(5).", nullptr};
   if (int status = answerInfoOption(argc, argv, &info); status >= 0) return status;
   if (argc < 2) {
     usage();

@@ -87,6 +87,12 @@ KeyResult keySearch(void) {
   return KEY_NEXT;
 }
 
+// N: the search backwards; it repaints the screen itself.
+KeyResult keyPreviousHit(void) {
+  searchBackward();
+  return KEY_NEXT;
+}
+
 // The search steps past its last match itself.
 KeyResult keyContinueSearch(void) {
   continueSearch();
@@ -145,7 +151,8 @@ constexpr KeyBinding kKeyTable[] = {
     {keyOf('i'), KEY_ALWAYS, keyIndexMenu, {}},
     {keyOf('I'), KEY_ALWAYS, keyIndexMenu, {"I          -", 16}},
     {keyOf('c'), KEY_ALWAYS, keyContinueSearch, {}},
-    {keyOf('C'), KEY_ALWAYS, keyContinueSearch, {"C          -", 15}},
+    {keyOf('C'), KEY_ALWAYS, keyContinueSearch, {"C, SHIFT+N -", 15}},
+    {keyOf('N'), KEY_ALWAYS, keyPreviousHit, {}},
     {keyOf('j'), KEY_ALWAYS, keyJump, {}},
     {keyOf('J'), KEY_ALWAYS, keyJump, {"J          -", 17}},
     {KEY_F1, KEY_ALWAYS, keyHelp, {"F1         -", 12}},
@@ -228,6 +235,8 @@ int dispatchKey(uint16_t key) {
 
 void runKeyLoop(void) {
   drawPage();
+  // A window too small from the start asks for more, as it does later, over the page.
+  if (!windowTooSmall()) fitWindowToTerminal();
   for (;;) {
     if (dispatchKey(waitForKey(true))) return;
     // Esc in a window below the minimum leaves from whatever command took it.

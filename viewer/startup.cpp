@@ -1,10 +1,12 @@
 // The viewer from its entry to the first page, and on into the key loop.
 #include "viewer/startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "format/doc_format.h"
+#include "format/plain_text.h"
 #include "format/seal.h"
 #include "platform/dos_file.h"
 #include "platform/keys.h"
@@ -91,6 +93,40 @@ void showStartNotice(void) {
   fillArea(8, 11, 73, 13, ' ', 0, 0);
 }
 
+int writePlainText(void) {
+  const uint8_t flags = gDocument.header.flags;
+  const char* why = nullptr;
+  if (flags & DOC_PASSWORD) why = "VRN_DOC.EXE: the document has a password; it is shown in a terminal only.";
+  else if (!(flags & DOC_PRINT)) why = "VRN_DOC.EXE: not a printable document; it is shown in a terminal only.";
+  conFlush();
+  if (why) {
+    fprintf(stderr, "%s\n", why);
+    return 1;
+  }
+  locateText();
+  // A reader that goes away (| head) ends the output, not the program.
+  termIgnoreBrokenPipe();
+  static uint8_t in[kScanBufferSize];
+  static char out[plainTextRoom(kScanBufferSize)];
+  PlainTextState plain;
+  plainTextBegin(&plain);
+  TextReader r;
+  if (textReaderOpen(&r, gDocument.textStart) != 0) return 1;
+  int status = 0;
+  for (;;) {
+    int32_t got = textReaderRead(&r, in, kScanBufferSize);
+    size_t n = got > 0 ? plainTextFeed(&plain, in, size_t(got), out) : plainTextEnd(&plain, out);
+    if (n > 0 && dosWrite(1, out, long(n)) != long(n)) {
+      if (errno != EPIPE) fprintf(stderr, "VRN_DOC.EXE: the text could not be written: %s\n", strerror(errno));
+      status = 1;
+      break;
+    }
+    if (got <= 0) break;
+  }
+  textReaderClose(&r);
+  return status;
+}
+
 int viewerStart(ScreenBackendKind kind, int headlessRows) {
   ViewerState& v = gViewer;
   conHideCursor();
@@ -104,6 +140,8 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   }
   if (header == -1) return fail(gLanguage.badDocumentMessage);
   if (header == 1) return fail(gLanguage.damagedHeaderMessage);
+  // A pipe or a file gets the text, as every reader prints it there.
+  if (kind == SCREEN_TERMINAL && !stdoutIsTty()) return writePlainText() == 0 ? kViewerPrinted : 1;
   if (kind == SCREEN_TERMINAL && checkTerminal() != 0) return 1;
   if ((gDocument.header.flags & DOC_PASSWORD) && checkDocumentPassword() != 0) return 1;
 
@@ -141,6 +179,7 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
 
 int viewerRun(ScreenBackendKind kind, int headlessRows) {
   int status = viewerStart(kind, headlessRows);
+  if (status == kViewerPrinted) return 0;
   if (status != 0) return status;
   // A terminal resized while reading gets the page laid out for what it shows; below
   // the minimum it asks for more and takes only Esc.

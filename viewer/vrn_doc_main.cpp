@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
                                    "Usage: VRN_DOC.EXE\n"
                                    "       VRN_DOC.EXE --version | --help\n",
                                    "Shows the document it carries, full-screen; F1 lists the keys, Esc leaves.\n"
-                                   "See vrn_doc(1)."};
+                                   "See vrn_doc(1).",
+                                   "VRN_DOC.EXE takes no arguments; documents are built with vrn-pkg doc"};
   if (int status = answerInfoOption(argc, argv, &info); status >= 0) return status;
   termInstallHandlers();
   return viewerMain();

@@ -100,13 +100,9 @@ int checkSize(int* cols, int* termRows) {
     snprintf(gBe.message, sizeof gBe.message, "The viewer needs a terminal that can place text: TERM is \"dumb\".");
     return -1;
   }
+  // A window too small is no refusal: the program asks for a larger one (as while it
+  // runs) and lays its page out once it has one.
   querySize(kOutFd, cols, termRows);
-  if (*cols < kScreenMinCols || *termRows < kScreenMinRows) {
-    snprintf(gBe.message, sizeof gBe.message,
-             "The terminal is too small: %d columns and %d rows, the viewer needs at least %d x %d.", *cols, *termRows,
-             kScreenMinCols, kScreenMinRows);
-    return -1;
-  }
   return 0;
 }
 
@@ -136,6 +132,7 @@ int terminalBackendOpen(int* rows) {
   fflush(stdout);  // start-up lines still in the buffer belong to the plain screen
   renderInit(&gBe.render, renderEncodingForLocale(), cols, termRows);
   renderUseClassicColors(&gBe.render, linuxConsole);
+  renderUseNoColor(&gBe.render, noColorWanted());
   writeText(gBe.enterSeq);
   gBe.active = 1;
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;

@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/screen_backend.h"
+#include "platform/screen_render.h"
 #include "platform/terminal.h"
 #include "platform/windows/console_keys.h"
 
@@ -22,6 +23,7 @@ struct Backend {
   uint8_t shown[kScreenMaxRows * kScreenCols * 2];
   bool shownValid;
   CONSOLE_CURSOR_INFO userCursor;
+  bool noColor;  // NO_COLOR: plain and reverse video only
   char message[160];
 };
 Backend gBe = {};
@@ -49,12 +51,7 @@ int checkSize(int* cols, int* rows) {
     snprintf(gBe.message, sizeof gBe.message, "The viewer needs a console window: standard output is not one.");
     return -1;
   }
-  if (*cols < kScreenMinCols || *rows < kScreenMinRows) {
-    snprintf(gBe.message, sizeof gBe.message,
-             "The console window is too small: %d columns and %d rows, the viewer needs at least %d x %d.", *cols,
-             *rows, kScreenMinCols, kScreenMinRows);
-    return -1;
-  }
+  // A window too small is no refusal: the program asks for a larger one.
   return 0;
 }
 
@@ -105,6 +102,7 @@ int terminalBackendOpen(int* rows) {
   consoleReportMouse(!(mouse && strcmp(mouse, "off") == 0));
   fitBufferToWindow();
   gBe.shownValid = false;
+  gBe.noColor = noColorWanted();
   *rows = termRows < kScreenMaxRows ? termRows : kScreenMaxRows;
   return 0;
 }
@@ -131,7 +129,7 @@ void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int curs
     for (int x = 0; x < kScreenCols; x++) {
       uint8_t ch = row[x * 2];
       line[x].Char.UnicodeChar = ch ? WCHAR(kCp437ToUnicode[ch]) : L' ';
-      line[x].Attributes = row[x * 2 + 1];
+      line[x].Attributes = gBe.noColor ? noColorAttr(row[x * 2 + 1]) : row[x * 2 + 1];
     }
     COORD size = {SHORT(kScreenCols), 1};
     COORD from = {0, 0};

@@ -229,7 +229,7 @@ PassRun runPass(bool oneThread, DataDirection direction, const std::vector<uint8
   dup2(log, STDOUT_FILENO);
   conReset();
   conWrite("X: ");
-  ProgressSpot spot = {conWhereX(), conWhereY()};
+  ProgressSpot spot = {conWhereX(), conWhereY(), 0};
   conWrite("0 %");
 
   PassRun r;

@@ -76,7 +76,8 @@ Result typeKeys(const std::vector<uint16_t>& keys, int maxLen = 60) {
 
 uint16_t key(char c) { return keyOf(uint8_t(c)); }
 
-std::string masks(int n) { return std::string(size_t(n), '\xFE'); }
+// The C locale has no form for the mask 0xFE: each character shows as '*'.
+std::string masks(int n) { return std::string(size_t(n), '*'); }
 
 TEST(MaskedInput, TypedCharactersAreStoredAndMasked) {
   Result r = typeKeys({key('a'), key('B'), key('3'), KEY_ENTER});

@@ -36,7 +36,7 @@ std::string passWithStdout(int fd, int sink) {
   dup2(fd, STDOUT_FILENO);
   conReset();
   conWrite("Encrypting: 0 %");
-  ProgressSpot spot = {13, conWhereY()};
+  ProgressSpot spot = {13, conWhereY(), 0};
   CipherState st = {1, 2, 3, 4, 5, 6, 0, 0};
   DataPassResult r = runDataPass(DATA_ENCRYPT, input, output, &st, kLength, &spot);
   conFlush();

@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string masks(size_t n) { return std::string(n, '\xFE'); }
-
 std::string padTo(std::string s, size_t column) {
   if (s.size() < column - 1) s.append(column - 1 - s.size(), ' ');
   return s;
@@ -33,14 +31,26 @@ time_t mtimeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
+// The progress after "0 %", then "100 %" at the end unless the last block showed it.
+std::string progressLine(const std::string& verb, const std::string& progress) {
+  bool done = progress.ends_with(" 100 %");
+  return "\n\n" + verb + ": 0 %" + progress + (done ? "" : "\r" + verb + ": 100 %") + "\n\nDone.\n";
+}
+
 std::string encryptTranscript(const std::string& archiveName, const std::string& progress) {
   return bannerText() + "\nCreating archive " + archiveName + ".\n\nEnter password: " + masks(6) +
-         "\nReenter password: " + masks(6) + "\n\nEncrypting: 0 %" + progress + "\rEncrypting: 100 %\n\nDone.\n";
+         "\nReenter password: " + masks(6) + progressLine("Encrypting", progress);
 }
 
 std::string decryptTranscript(const std::string& archiveName, const std::string& progress) {
   return bannerText() + "\nProcessing archive " + archiveName + ".\n\nEnter password: " + masks(6) +
-         "\n\nDecrypting: 0 %" + progress + "\rDecrypting: 100 %\n\nDone.\n";
+         progressLine("Decrypting", progress);
+}
+
+size_t countOf(const std::string& s, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) n++;
+  return n;
 }
 
 ArchiveHeader headerOf(const std::string& archive) {
@@ -123,6 +133,8 @@ TEST(VrnCommands, LengthClassesAndTheirProgress) {
       {100000, "\rEncrypting: 60 %", "\rDecrypting: 60 %"},
       {120000, "\rEncrypting: 50 %\rEncrypting: 100 %", "\rDecrypting: 50 %\rDecrypting: 100 %"},
       {120003, "\rEncrypting: 49 %\rEncrypting: 99 %", "\rDecrypting: 50 %\rDecrypting: 100 %"},
+      {300000, "\rEncrypting: 20 %\rEncrypting: 40 %\rEncrypting: 60 %\rEncrypting: 80 %\rEncrypting: 100 %",
+       "\rDecrypting: 20 %\rDecrypting: 40 %\rDecrypting: 60 %\rDecrypting: 80 %\rDecrypting: 100 %"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -130,10 +142,12 @@ TEST(VrnCommands, LengthClassesAndTheirProgress) {
     writeFile(dir / "f.bin", data);
     RunResult e = runVrn({"E", "F.BIN"}, {.cwd = dir.path, .input = "secret\nsecret\n"});
     EXPECT_EQ(e.out, encryptTranscript("F.VRN", c.encryptProgress)) << c.length;
+    EXPECT_EQ(countOf(e.out, "100 %"), 1u) << c.length;
     EXPECT_EQ(readFile(dir / "F.VRN").size(), 44 + c.length);
     ASSERT_EQ(unlink((dir / "f.bin").c_str()), 0);
     RunResult d = runVrn({"D", "F.VRN"}, {.cwd = dir.path, .input = "secret\n"});
     EXPECT_EQ(d.out, decryptTranscript("F.VRN", c.decryptProgress)) << c.length;
+    EXPECT_EQ(countOf(d.out, "100 %"), 1u) << c.length;
     EXPECT_EQ(readFile(dir / "F.BIN"), data) << c.length;
     EXPECT_EQ(d.status, 0);
   }

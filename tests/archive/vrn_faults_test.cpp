@@ -20,8 +20,6 @@
 
 namespace {
 
-std::string masks(size_t n) { return std::string(n, '\xFE'); }
-
 time_t mtimeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;

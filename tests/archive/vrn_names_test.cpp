@@ -75,6 +75,24 @@ TEST(VrnNames, NonAsciiNamesGoThroughCodePage437) {
   }
 }
 
+// A name whose name part trims to nothing would give a hidden ".VRN" that no restore
+// can use: E refuses it before any prompt and writes nothing.
+TEST(VrnNames, EncryptRefusesANameThatTrimsToNothing) {
+  const struct {
+    const char* input;
+    const char* shown;
+  } cases[] = {{"   ", "   "}, {"   .txt", "   .TXT"}, {".profile", ".PROFILE"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / c.input, "contents");
+    RunResult e = runVrn({"E", c.input}, {.cwd = dir.path, .input = "secret\nsecret\n", .lang = "C.UTF-8"});
+    EXPECT_EQ(e.status, 1) << c.input;
+    EXPECT_NE(e.out.find(std::string("\nFile \"") + c.shown + "\" has no usable name !\n"), std::string::npos) << e.out;
+    EXPECT_EQ(e.out.find("password"), std::string::npos) << e.out;
+    EXPECT_EQ(listDir(dir.path).size(), 1u) << c.input;
+  }
+}
+
 // An archive made elsewhere with code page 437 bytes in its name restores with the
 // right characters, and a name that is no text at all still gives valid UTF-8.
 TEST(VrnNames, StoredCodePage437NamesRestoreAsTheirCharacters) {

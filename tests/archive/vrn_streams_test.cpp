@@ -56,7 +56,7 @@ TEST(ClosedStreams, TheOtherProgramsEnd) {
   const Case cases[] = {
       {"VRN_AUTH.EXE", {}, 0},
       {"vrn-pkg", {"dump", kDist + "/VRN_DOC.EXE"}, 0},
-      {"VRN_DOC.EXE", {}, 1},  // its output is no terminal
+      {"VRN_DOC.EXE", {}, 0},  // its output is no terminal: it writes the manual's text there
   };
   for (const Case& c : cases) {
     for (std::vector<int> closed : {std::vector<int>{0}, {1}, {0, 1}, {0, 1, 2}}) {

@@ -65,6 +65,25 @@ TEST(VrnTerminal, MaskedFieldAndProgressInPlace) {
   EXPECT_EQ(readFile(dir / "DATA.VRN").size(), 150044u);
 }
 
+// A locale that cannot show the mask (the C locale: ASCII) gets '*' for each character,
+// never nothing.
+TEST(VrnTerminal, MaskInTheCLocaleIsAStar) {
+  TempDir dir;
+  writeFile(dir / "c.txt", "plain");
+  PtySession s = startOnPty({"e", "c.txt"}, dir.path, "C");
+  ASSERT_TRUE(expectText(&s, " \x1b[17G"));
+  sendKeys(&s, "abc\r");
+  ASSERT_TRUE(expectText(&s, "Reenter password: "));
+  sendKeys(&s, "abc\r");
+  ASSERT_TRUE(expectText(&s, "Done."));
+  EXPECT_EQ(finishPty(&s), 0);
+  std::string field = s.out.substr(s.out.find("Enter password: "));
+  for (int i = 0; i < 3; i++) EXPECT_NE(field.find("\x1b[" + std::to_string(17 + i) + "G*"), std::string::npos) << i;
+  EXPECT_EQ(s.out.find("\xFE"), std::string::npos);
+  EXPECT_EQ(s.out.find(kSquare), std::string::npos);
+  close(s.master);
+}
+
 TEST(VrnTerminal, EditingKeysInTheField) {
   TempDir dir;
   writeFile(dir / "K.TXT", "keys");

@@ -47,6 +47,9 @@ std::string craftArchive(const CraftedArchive& a);
 
 // The transcript lines every run starts with.
 std::string bannerText(void);
+// The password's echo in the C locale the runs have: '*' a character, since the locale
+// has no form for the mask 0xFE.
+inline std::string masks(size_t n) { return std::string(n, '*'); }
 
 // The progress updates of a data pass as redirected output shows them, after "0 %":
 // one "\r<verb>: N %" for each of the first `blocks` full blocks (all when -1) whose

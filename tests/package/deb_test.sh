@@ -2,6 +2,7 @@
 # make package's .deb, built twice with one SOURCE_DATE_EPOCH: the same bytes; unpacked
 # into a scratch root, the checker finds the package intact, an archive made and
 # restored through the /usr/bin/vrn link comes back whole, and lintian finds no error.
+# It carries the shell completions and lintian's override, and recommends cups-client.
 set -uo pipefail
 . "$(dirname "$0")/need.sh"
 need cpack dpkg-deb lintian
@@ -31,6 +32,12 @@ for link in vrn vrn_doc vrn_auth vrn-pkg; do
   [ -f "$root/usr/share/man/man1/$link.1.gz" ] || fail "no manual page for $link"
 done
 [ -f "$root/usr/share/man/man5/vrn-markup.5.gz" ] || fail "no manual page vrn-markup(5)"
+for c in vrn vrn_doc vrn_auth vrn-pkg; do
+  [ -f "$root/usr/share/bash-completion/completions/$c" ] || fail "no bash completion for $c"
+done
+[ -f "$root/usr/share/lintian/overrides/varkelon" ] || fail "the package lacks its lintian override"
+# Printing goes to |lp by default.
+dpkg-deb -f "$scratch/out1/$deb" Recommends | grep -qw cups-client || fail "the package does not recommend cups-client"
 grep -q '^License: MIT$' "$root/usr/share/doc/varkelon/copyright" || fail "the copyright file names no MIT licence"
 for f in VRN.EXE VRN_DOC.EXE VRN_AUTH.EXE; do
   cmp "$root/usr/lib/varkelon/$f" "$build/dist/$f" || fail "/usr/lib/varkelon/$f is not the sealed file as built"

@@ -286,11 +286,6 @@ std::string viewerRefusal(const RunResult& r) {
                       end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-  return s;
-}
-
 // Each message the manual gives for the viewer is one the viewer has, and each way the
 // viewer refuses a terminal is in the manual as the viewer prints it.
 TEST(Manual, QuotesTheViewersMessagesAsItPrintsThem) {
@@ -300,20 +295,14 @@ TEST(Manual, QuotesTheViewersMessagesAsItPrintsThem) {
   ASSERT_GE(quotes.size(), 3u);
 
   const std::string viewer = kDist + "/VRN_DOC.EXE";
-  // Told on standard error: standard output is the pipe.
-  RunResult piped = runIn(kDist, {viewer}, true);
   RunResult dumb = runInTerminal(kDist, viewer, "", 80, 25, "dumb");
-  RunResult small = runInTerminal(kDist, viewer, "", 70, 18, "xterm");
   struct Refusal {
     const char* how;
     const RunResult* run;
     std::string message;
   };
   Refusal refusals[] = {
-      {"output to a pipe", &piped, viewerRefusal(piped)},
       {"TERM=dumb", &dumb, viewerRefusal(dumb)},
-      // The manual writes the size as C x R.
-      {"70 x 18", &small, replaceAll(replaceAll(viewerRefusal(small), " 70 ", " C "), " 18 ", " R ")},
   };
   std::vector<std::string> printed;
   for (const Refusal& r : refusals) {
@@ -330,6 +319,19 @@ TEST(Manual, QuotesTheViewersMessagesAsItPrintsThem) {
     bool known = std::find(printed.begin(), printed.end(), q) != printed.end() || programSays(strings, q);
     EXPECT_TRUE(known) << "the viewer has no message \"" << q << "\"";
   }
+}
+
+// The manual is printable: through a pipe the viewer writes its text, byte for byte as
+// vrn-pkg dump --text --utf8 gives it, and ends with status 0.
+TEST(Manual, ReadsThroughAPipeAsTheDumpGivesIt) {
+  const std::string viewer = kDist + "/VRN_DOC.EXE";
+  RunResult piped = runIn(kDist, {viewer});
+  RunResult dumped = runIn(kDist, {kDist + "/vrn-pkg", "dump", "--text", "--utf8", viewer});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_GT(piped.out.size(), 10000u);
+  EXPECT_EQ(piped.out, dumped.out);
 }
 
 }  // namespace

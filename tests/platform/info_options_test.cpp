@@ -85,4 +85,34 @@ TEST(InfoOptions, OnlyTheFirstArgument) {
   EXPECT_EQ(u.status, 2);
 }
 
+// The viewer and the checker take no arguments: any other one is refused with one line
+// on standard error and status 2, before anything else (no page, no check, no rename).
+TEST(InfoOptions, ProgramsWithoutArgumentsRefuseAnyOther) {
+  TempDir work;
+  const struct {
+    const char* file;
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {"VRN_DOC.EXE", {"/etc/passwd"}, "VRN_DOC.EXE takes no arguments; documents are built with vrn-pkg doc\n"},
+      {"VRN_DOC.EXE", {"--version", "x"}, nullptr},
+      {"VRN_DOC.EXE", {"-h"}, "VRN_DOC.EXE takes no arguments; documents are built with vrn-pkg doc\n"},
+      {"VRN_AUTH.EXE", {"--bogus"}, "VRN_AUTH.EXE takes no arguments; it checks the files in the current folder\n"},
+      {"VRN_AUTH.EXE", {""}, "VRN_AUTH.EXE takes no arguments; it checks the files in the current folder\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {kDist + "/" + c.file};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunResult r = runIn(work.path, argv);
+    if (c.line == nullptr) {
+      EXPECT_EQ(r.status, 0) << c.file;  // --version answers as the first argument
+      continue;
+    }
+    EXPECT_EQ(r.status, 2) << c.file << " " << c.args[0];
+    EXPECT_EQ(r.err, c.line) << c.file;
+    EXPECT_EQ(r.out, "") << c.file;
+  }
+  EXPECT_TRUE(listDir(work.path).empty());
+}
+
 }  // namespace

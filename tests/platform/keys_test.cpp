@@ -209,9 +209,18 @@ TEST(KeyDecoder, LoneEscAndPrefixesAtTheEndOfInput) {
       {"Esc Esc is two Escs", "\x1b\x1b", true, 1, KEY_ESC},
       {"Alt+[ typed", "\x1b[", true, 2, 0x1A00},
       {"Alt+O typed", "\x1bO", true, 2, 0x1800},
-      {"broken CSI", "\x1b[1;", true, 1, KEY_ESC},
       {"no Alt in a stream", "\x1bp", false, 1, KEY_ESC},
-      {"a control byte inside a CSI", "\x1b[1\x1b", true, 1, KEY_ESC},
+      // Malformed sequences are swallowed whole: none of them is Esc.
+      {"broken CSI", "\x1b[1;", true, 4, 0},
+      {"an ESC inside a CSI starts the next key", "\x1b[1\x1b", true, 3, 0},
+      {"a control byte inside a CSI", "\x1b[1;2\x0d", true, 6, 0},
+      {"a control byte inside an SGR mouse report", "\x1b[<0;1\x09", true, 7, 0},
+      {"a control byte after SS3", "\x1bO\x0d", true, 3, 0},
+      {"a bare X10 mouse prefix", "\x1b[M", true, 3, 0},
+      {"an X10 prefix and one byte", "\x1b[M#", true, 4, 0},
+      {"twenty parameters", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20~", true, 53, 0},
+      {"twenty parameters, no final byte yet", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20", true, 52,
+       KEY_SEQUENCE_CUT},
   };
   for (const auto& c : cases) {
     uint16_t code;
@@ -251,9 +260,16 @@ TEST(KeyDecoder, MalformedUtf8IsSkippedNotStuck) {
   const uint8_t cut[] = {0xC3};
   EXPECT_EQ(decodeKey(cut, 1, false, true, &code), 0);
   EXPECT_EQ(decodeKey(cut, 1, true, true, &code), 1);
+  // A character code page 437 lacks is one key, which a field can refuse aloud.
   const uint8_t noGlyph[] = {0xE2, 0x82, 0xAC};  // the euro sign
   EXPECT_EQ(decodeKey(noGlyph, 3, true, true, &code), 3);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, KEY_NOT_IN_CP437);
+  const uint8_t oDoubleAcute[] = {0xC5, 0x91};
+  EXPECT_EQ(decodeKey(oDoubleAcute, 2, true, false, &code), 2);
+  EXPECT_EQ(code, KEY_NOT_IN_CP437);
+  const uint8_t uUmlaut[] = {0xC3, 0xBC};
+  EXPECT_EQ(decodeKey(uUmlaut, 2, true, true, &code), 2);
+  EXPECT_EQ(code, 0x0081);
 }
 
 TEST(KeyDecoder, ScanCodesOfTheUsLayout) {
@@ -266,12 +282,13 @@ TEST(KeyDecoder, ScanCodesOfTheUsLayout) {
 }
 
 TEST(KeyDecoder, EndlessSequencesAreNotWaitedFor) {
-  // A reader waiting for the end of these would never see another key.
+  // A reader waiting for the end of these would never see another key: what has come
+  // is taken as the beginning of a sequence cut short.
   for (std::string s : {std::string("\x1b[") + std::string(300, '1'), std::string("\x1bO") + std::string(300, '5'),
-                        std::string("\x1b[") + std::string(300, ';')}) {
+                        std::string("\x1b[") + std::string(300, ';'), std::string("\x1b[<") + std::string(300, '1')}) {
     uint16_t code;
-    EXPECT_EQ(decodeKey(reinterpret_cast<const uint8_t*>(s.data()), 256, false, true, &code), 1);
-    EXPECT_EQ(code, KEY_ESC);
+    EXPECT_EQ(decodeKey(reinterpret_cast<const uint8_t*>(s.data()), 256, false, true, &code), 256);
+    EXPECT_EQ(code, KEY_SEQUENCE_CUT);
   }
 }
 
@@ -342,15 +359,12 @@ TEST(KeyStream, ExtendedKeysAsConsoleCharacters) {
   EXPECT_EQ(got, (std::vector<int>{'x', 0, 0x4B, 0x08, 0x1B}));
 }
 
+// A sequence longer than the reader holds is swallowed whole, its final byte too, and
+// neither stops the reader nor turns into keys; what follows it is read as usual.
 TEST(KeyStream, GarbageDoesNotStopTheReader) {
-  std::string junk = "\x1b[" + std::string(1000, '7') + "q";
-  std::vector<uint16_t> codes = keysFromStream(junk, 1100);
-  ASSERT_EQ(codes.size(), 1100u);
-  EXPECT_EQ(codes[0], KEY_ESC);
-  EXPECT_EQ(codes[1], 0x1A5B);  // the '[' after it, as a character
-  EXPECT_EQ(codes[1001], 0x0837);
-  EXPECT_EQ(codes[1002], 0x1071);
-  EXPECT_EQ(codes[1003], KEY_ESC);
+  std::string junk = "\x1b[" + std::string(1000, '7') + "q" + "a\x1b[" + std::string(600, ';') + "\x1b[Bb";
+  std::vector<uint16_t> codes = keysFromStream(junk, 5);
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0x1E61, KEY_DOWN, 0x3062, KEY_ESC, KEY_ESC}));
 }
 
 // Mouse reports reach only a reader that asks for them: a prompt or a "press any key"

@@ -157,6 +157,13 @@ TEST(LineConsole, ControlBytesNeverReachTheOutput) {
   EXPECT_EQ(out, "A?[2JB?");
   out = captureRedirected([] { conWrite("A\x1b[2J"); }, "C.UTF-8");
   EXPECT_EQ(out, "A\xE2\x86\x90[2J");  // ESC shown as its glyph
+  // BEL too (a document's texts and its exit note are the publisher's): no bell rings.
+  out = captureRedirected([] { conWrite("A\aB"); }, "C.UTF-8");
+  EXPECT_EQ(out,
+            "A\xE2\x80\xA2"
+            "B");
+  out = captureRedirected([] { conWrite("A\aB"); });
+  EXPECT_EQ(out, "A?B");
 }
 
 TEST(LineConsole, RedirectedOutputHoldsNoEscapeSequences) {

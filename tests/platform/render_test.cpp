@@ -476,3 +476,29 @@ TEST(Render, ReplayedFramesAlwaysShowTheMemory) {
       }
   }
 }
+
+// NO_COLOR: each cell the terminal's own colours, or reverse video where its background
+// is the brighter colour (the bars, the highlights); never a colour SGR.
+TEST(Render, WithoutColourOnlyPlainAndReverseVideo) {
+  const struct {
+    uint8_t attr, shown;
+  } cases[] = {{0x17, 0x07}, {0x30, 0x70}, {0x70, 0x70}, {0x07, 0x07}, {0x00, 0x07}, {0x4E, 0x07},
+               {0x1F, 0x07}, {0x3B, 0x07}, {0x74, 0x70}, {0x8F, 0x07}, {0xF0, 0x70}, {0x08, 0x07}};
+  for (const auto& c : cases) EXPECT_EQ(noColorAttr(c.attr), c.shown) << std::hex << int(c.attr);
+  Frame f;
+  renderUseNoColor(&f.r, true);
+  for (int x = 1; x <= 80; x++) f.set(x, 1, 'T', 0x30);
+  f.set(1, 2, 'a', 0x17);
+  f.set(2, 2, 'b', 0x4E);
+  f.set(3, 2, 'c', 0x74);
+  std::string s = f.draw(25, 1, 1, false, true);
+  EXPECT_NE(s.find("\x1b[0;7mTTTT"), std::string::npos);
+  EXPECT_NE(s.find("\x1b[0mab\x1b[0;7mc"), std::string::npos);
+  for (size_t at = s.find("\x1b["); at != std::string::npos; at = s.find("\x1b[", at + 1)) {
+    size_t m = s.find_first_of("mHJKXSTlh", at + 2);
+    ASSERT_NE(m, std::string::npos);
+    if (s[m] == 'm')
+      EXPECT_TRUE(s.substr(at, m - at + 1) == "\x1b[0m" || s.substr(at, m - at + 1) == "\x1b[0;7m")
+          << s.substr(at, m - at + 1);
+  }
+}

@@ -149,19 +149,22 @@ Step typeAfter(const char* waitFor, const char* bytes) {
 
 }  // namespace
 
-TEST(TerminalBackend, TooSmallTerminalIsRefusedBeforeAnythingIsDrawn) {
-  const struct { int cols, rows; } cases[] = {{79, 25}, {80, 19}, {40, 10}};
+// A terminal below 80 x 20 is no refusal: the screen opens, laid out for the window's
+// rows, or for 25 where it has fewer than 20, and closes leaving it as it was.
+TEST(TerminalBackend, TooSmallTerminalOpensForTheProgramToAskForMore) {
+  const struct { int cols, rows, layout; } cases[] = {{79, 25, 25}, {80, 19, 25}, {40, 10, 25}, {60, 22, 22}};
   for (const auto& c : cases) {
     PtyResult r = runInPty(c.cols, c.rows, [&] {
-      if (screenCheckTerminal() != -1) return 4;
-      if (screenOpen(SCREEN_TERMINAL, 25) != -1) return 1;
-      std::string m = screenOpenMessage();
-      if (m.find(std::to_string(c.cols)) == std::string::npos) return 2;
-      if (m.find("80") == std::string::npos || m.find("20") == std::string::npos) return 3;
+      if (screenCheckTerminal() != 0 || screenOpenMessage()[0] != 0) return 4;
+      if (screenOpen(SCREEN_TERMINAL, 25) != 0) return 1;
+      int rows = screenRows(), cols = 0, termRows = 0;
+      screenTerminalSize(&cols, &termRows);
+      screenClose();
+      if (rows != c.layout) return 2;
+      if (cols != c.cols || termRows != c.rows) return 3;
       return 0;
     });
     EXPECT_EQ(exitCode(r), 0) << c.cols << "x" << c.rows;
-    EXPECT_EQ(r.out, "") << c.cols << "x" << c.rows;
     EXPECT_TRUE(sameTermios(r.before, r.after));
   }
 }

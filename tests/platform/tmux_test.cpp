@@ -367,15 +367,16 @@ TEST_F(Tmux, MovedLinesArriveWhole) {
   EXPECT_EQ(probeEnd(), "rc=0");
 }
 
-TEST_F(Tmux, SmallTerminalGetsAMessageAndNoScreen) {
+// A window below 80 x 20 is no refusal: the screen opens (the program asks for a larger
+// window itself).
+TEST_F(Tmux, SmallTerminalStillOpensTheScreen) {
   start(70, 25);
-  type(std::string("echo MARK-$((6*7)); ") + SCREEN_PROBE + "; echo rc=$? > " + dir + "/rc");
-  keys("Enter");
-  EXPECT_EQ(probeEnd(), "rc=3");
-  std::string s = screen();
-  EXPECT_NE(s.find("too small"), std::string::npos) << s;
-  EXPECT_NE(s.find("70 columns"), std::string::npos) << s;
-  EXPECT_EQ(pane("#{alternate_on}"), "0");
+  startProbe();
+  EXPECT_EQ(lines(screen())[0], "PROBE rows=25");
+  EXPECT_EQ(pane("#{alternate_on}"), "1");
+  keys("Escape");
+  EXPECT_EQ(probeEnd(), "rc=0");
+  expectRestored();
 }
 
 TEST_F(Tmux, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {

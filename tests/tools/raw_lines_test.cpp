@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pkg_plain_text.h"
+#include "format/plain_text.h"
 #include "tools/pkg_raw_lines.h"
 
 namespace {
@@ -92,34 +92,6 @@ TEST(RawLines, EveryLineOverEitherLimitIsListed) {
       EXPECT_EQ(s.over[i].bytes, c.over[i].bytes);
     }
   }
-}
-
-}  // namespace
-
-namespace {
-
-std::string plainInPieces(const std::string& text, size_t piece) {
-  PlainTextState s;
-  plainTextBegin(&s);
-  std::string out;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
-  for (size_t i = 0; i < text.size(); i += piece) plainTextFeed(&s, p + i, std::min(piece, text.size() - i), &out);
-  plainTextEnd(&s, &out);
-  return out;
-}
-
-// dump --text --utf8: the text without its codes, in UTF-8 with LF, wherever the reads
-// cut a code or a CR LF apart.
-TEST(PlainText, CodesRemovedWhereverTheTextIsCut) {
-  const std::string text =
-      "#\xFF"
-      "E@Title\xFF#\r\n"
-      "a!\xFF"
-      "b #1 !x \xFF \x82\t\xCD\r\n"
-      "end#";
-  const std::string want = "Title\nab #1 !x \xC2\xA0 \xC3\xA9\t\xE2\x95\x90\nend#";
-  for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), text.size()})
-    EXPECT_EQ(plainInPieces(text, piece), want) << "pieces of " << piece;
 }
 
 }  // namespace

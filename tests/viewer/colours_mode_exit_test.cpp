@@ -201,6 +201,23 @@ TEST_F(Exit, ExitNoteFollowsTheBannerBehindItsLabel) {
   EXPECT_EQ(screenAttrAt(label + 2, 3), 0x0E);
 }
 
+// A crafted exit note with a BEL in it rings no bell at exit: the byte is shown as its
+// glyph, as ESC is.
+TEST_F(Exit, ABellInTheExitNoteIsShownNotRung) {
+  std::string doc = buildDocument("exit_bell", numberedLines(3), {"--exit-note", "See you"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  // As a document block written by hand would hold it.
+  snprintf(gDocument.header.exitNote, sizeof gDocument.header.exitNote, "Ring\a\x1b[2J");
+  testing::internal::CaptureStdout();
+  dispatchKey(KEY_ESC);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find('\a'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  bool glyph = out.find("Ring?") != std::string::npos || out.find("Ring\xE2\x80\xA2") != std::string::npos;
+  EXPECT_TRUE(glyph) << out;
+}
+
 TEST_F(Exit, RunKeyLoopDrawsFirstAndStopsAtEsc) {
   std::string doc = buildDocument("loop", numberedLines(60));
   ASSERT_FALSE(doc.empty());

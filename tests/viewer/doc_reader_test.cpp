@@ -108,8 +108,12 @@ TEST(Reader, FillFirstWindowCases) {
       {"exactly 4000 bytes", lines(100, 40), 25, 38 + 77 * 40, 40},
       {"long text", lines(250, 40), 25, 38 + 227 * 40, 40},
       {"long text, 50 rows", lines(250, 40), 50, 38 + 202 * 40, 40},
-      // The window holds no CR: the 23rd from the end is looked for before it, the 128th line's.
-      {"last 4000 bytes hold too few CRs", lines(150, 40) + std::string(4000, 'z'), 25, 38 + 127 * 40, 40},
+      // The window holds no CR: the last line starts the last page, after the 150th line's CR.
+      {"last 4000 bytes hold no CR", lines(150, 40) + std::string(4000, 'z'), 25, 38 + 149 * 40, 40},
+      // Fewer CRs than a page in the window: the first of them, the 131st line's, so
+      // that the drawing's one window from the top reaches the end.
+      {"last 4000 bytes hold too few CRs", lines(150, 210), 25, 208 + 130 * 210, 210},
+      {"too few CRs, 50 rows", lines(150, 100), 50, 98 + 110 * 100, 100},
       // A zero byte ends the window's content early: the scan starts before it.
       {"zero byte inside", zeroInside, 25, 301 - (150 - 38), 5},
       {"first CR at 273", std::string(273, 'q') + "\r\n" + lines(3, 4), 25, -2, 275},

@@ -50,7 +50,7 @@ std::string helpDocument(bool font, bool print) {
 const char* const kLabels[22] = {
     "DOWN       -", "UP         -", "RIGHT      -", "LEFT       -", "CTRL+RIGHT -", "CTRL+LEFT  -",
     "PAGE DOWN  -", "PAGE UP    -", "HOME       -", "END        -", "ESC        -", "F1         -",
-    "M          -", "S          -", "C          -", "I          -", "J          -", "O          -",
+    "M          -", "S          -", "C, SHIFT+N -", "I          -", "J          -", "O          -",
     "F, SHIFT+F -", "B, SHIFT+B -", "ALT+P      -", "CTRL+P     -",
 };
 

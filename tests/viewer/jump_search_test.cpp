@@ -408,6 +408,120 @@ TEST_F(SearchScreen, DownAfterAFruitlessContinueMovesOneLine) {
   EXPECT_EQ(screenRow(2, 1, 4), "dup ");
 }
 
+// Letters outside ASCII go into the field as their code page 437 bytes and are found
+// as such; one the code page lacks (and the text's code byte 0xFF) is refused aloud.
+TEST(SearchField, CodePageLettersAreSearchedForAndOthersBeep) {
+  std::string source =
+      "Fran\xC3\xA7"
+      "ais first\n";
+  for (int i = 2; i < 58; i++) source += "Line " + std::to_string(i) + "\n";
+  source +=
+      "wird unterst\xC3\xBC"
+      "tzt f\xC3\xBC"
+      "r alle\n";
+  for (int i = 59; i < 80; i++) source += "Line " + std::to_string(i) + "\n";
+  std::string doc = buildDocument("search_cp437", source);
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  const uint16_t uUmlaut = 0x0081;  // as the key reader gives a typed U+00FC
+  struct Typed {
+    const char* name;
+    std::vector<uint16_t> keys;
+    const char* field;
+    int beeps;
+    int32_t topLine;  // after the search, 0: not found
+  } cases[] = {
+      {"fuer", {keyOf('f'), uUmlaut, keyOf('r'), kEnter}, "f\x81r", 0, 57},
+      {"unterstuetzt", typed("unterst", false), "unterst\x81tzt", 0, 57},
+      {"a letter the code page lacks", {keyOf('f'), KEY_NOT_IN_CP437, keyOf('r'), kEnter}, "fr", 1, 1},
+      {"the code byte", {keyOf('f'), 0x00FF, uUmlaut, keyOf('r'), kEnter}, "f\x81r", 1, 57},
+  };
+  cases[1].keys.push_back(uUmlaut);
+  for (uint16_t k : typed("tzt")) cases[1].keys.push_back(k);
+  for (const Typed& c : cases) {
+    pressKeys({KEY_HOME});
+    // The field offers the last text selected: Backspace empties it first.
+    std::vector<uint16_t> keys(kMaxSearchText, KEY_BACKSPACE);
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back(KEY_PGDN);  // answers "not found" where nothing is
+    int beeps = screenBeepCount();
+    command('s', keys);
+    EXPECT_STREQ(gViewer.searchText, c.field) << c.name;
+    EXPECT_EQ(screenBeepCount() - beeps, c.beeps) << c.name;
+    EXPECT_EQ(gViewer.searchHit, c.topLine ? SEARCH_SHOWN : SEARCH_NOT_FOUND) << c.name;
+    if (c.topLine) EXPECT_EQ(gViewer.topLine, c.topLine) << c.name;
+  }
+  closeDocument();
+}
+
+// N goes back from the match shown, hit by hit, and shows each where a forward hit
+// goes; with none before it the message answers and everything stays.
+TEST_F(SearchScreen, ShiftNFindsThePreviousHits) {
+  command('s', typed("dup"));
+  command('c', {});
+  ASSERT_EQ(gViewer.topLine, 69);
+  command('N', {});
+  EXPECT_EQ(gViewer.searchHit, SEARCH_SHOWN);
+  EXPECT_EQ(gViewer.topLine, 59);
+  EXPECT_EQ(gViewer.matchColumn, 5);
+  EXPECT_EQ(screenRow(3, 1, 7), "dup dup");
+  uint8_t bar = uint8_t(gViewer.barBackColor << 4 | gViewer.barTextColor);
+  EXPECT_EQ(screenAttrAt(5, 3), bar);
+  EXPECT_NE(screenAttrAt(1, 3), bar);
+  command('N', {});
+  EXPECT_EQ(gViewer.topLine, 59);
+  EXPECT_EQ(gViewer.matchColumn, 1);
+  EXPECT_EQ(screenAttrAt(1, 3), bar);
+  std::vector<uint8_t> before(screenMemory(), screenMemory() + 80 * 50 * 2);
+  // Nothing before it: the key after the message is taken by it.
+  command('N', {KEY_PGDN});
+  EXPECT_EQ(gViewer.topLine, 59);
+  EXPECT_EQ(gViewer.searchHit, SEARCH_SHOWN);
+  EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 80 * 50 * 2), before);
+  // And C goes on forward from there.
+  command('c', {});
+  EXPECT_EQ(gViewer.topLine, 69);
+}
+
+// N with no match shown looks before the top of the page.
+TEST_F(SearchScreen, ShiftNWithoutAMatchLooksAboveThePage) {
+  command('s', typed("needle"));
+  ASSERT_EQ(gViewer.topLine, 39);
+  pressKeys({KEY_PGDN});
+  command('N', {});
+  EXPECT_EQ(gViewer.searchHit, SEARCH_SHOWN);
+  EXPECT_EQ(gViewer.topLine, 39);
+  EXPECT_EQ(screenRow(3, 1, 15), "the Needle here");
+}
+
+// Esc stops a scan that runs long; the screen and the position are as before it.
+TEST(SearchStop, EscStopsALongScanAndChangesNothing) {
+  std::string text;
+  for (int i = 0; i < 12000; i++) text += "line " + std::to_string(i) + " of a text long enough to take blocks\r\n";
+  std::string doc = buildDocument("search_stop", text, {"--raw"});
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  pressKeys({KEY_PGDN});
+  std::vector<uint8_t> before(screenMemory(), screenMemory() + 80 * 50 * 2);
+  const int32_t top = gViewer.topOffset;
+  setSearchPatience(0);
+  for (char key : {'s', 'N'}) {
+    std::vector<uint16_t> keys = key == 's' ? typed("absent") : std::vector<uint16_t>{};
+    keys.push_back(kEsc);
+    keys.push_back(KEY_PGDN);
+    command(key, keys);
+    EXPECT_EQ(gViewer.topOffset, top) << key;
+    EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 80 * 50 * 2), before) << key;
+    // Esc was taken by the scan; the key after it is still there.
+    EXPECT_EQ(readBiosKey(), KEY_PGDN) << key;
+  }
+  setSearchPatience(kSearchPatienceMs);
+  // Without Esc the same scan runs to its end.
+  command('s', {kEnter, KEY_PGDN});
+  EXPECT_EQ(gViewer.searchHit, SEARCH_NOT_FOUND);
+  closeDocument();
+}
+
 // ---- the fast scan against the plain window-by-window one ------------------------
 
 TEST(SearchFilter, PairOrZeroAgreesWithThePortableForm) {
@@ -424,6 +538,68 @@ TEST(SearchFilter, PairOrZeroAgreesWithThePortableForm) {
     ASSERT_EQ(findPairOrZero(data.data() + from, n, first, last, gap),
               findPairOrZeroPortable(data.data() + from, n, first, last, gap))
         << round;
+  }
+}
+
+// The linear matcher's lanes against its one-byte-at-a-time form, with matches placed
+// on and around the lanes' and segments' edges, folded and not.
+TEST(SearchScan, LinearMatcherLanesAgreeWithTheSerialForm) {
+  std::mt19937 rng(5);
+  std::vector<uint8_t> data(70000 + 64);
+  const std::string patterns[] = {"a", "ab", std::string(48, 'a') + "ba", std::string(50, 'a'), "xyz\x81q"};
+  for (const std::string& pat : patterns) {
+    FoldedPattern f;
+    foldedPatternInit(&f, reinterpret_cast<const uint8_t*>(pat.data()), int32_t(pat.size()));
+    for (int round = 0; round < 60; round++) {
+      for (auto& b : data) b = "aAab"[rng() % (round % 2 ? 4 : 1)];
+      int32_t at =
+          round < 20 ? 4096 * (1 + round % 12) - int32_t(round % 5) * int32_t(pat.size()) / 2 : int32_t(rng() % 69000);
+      // Only the pattern's own bytes below 'b' stay; the rest of the text cannot match.
+      for (auto& b : data) b = b == 'b' && pat.find('b') == std::string::npos ? 'q' : b;
+      if (round % 3) memcpy(data.data() + at, pat.data(), pat.size());
+      int32_t n = 16384 * 4 + int32_t(rng() % 3000);
+      ASSERT_EQ(findFolded(data.data(), n, &f), findFoldedPortable(data.data(), n, &f)) << pat << " " << round;
+    }
+  }
+}
+
+// Patterns that make a filter verify at nearly every position (a repetitive text, a
+// pattern that differs from it only near its end) give what the plain search gives.
+TEST(SearchScan, AdversarialPatternsAgreeWithThePlainSearch) {
+  struct Text {
+    const char* name;
+    std::string text;
+  };
+  std::string lines130;
+  for (int i = 0; i < 400; i++) lines130 += std::string(130, 'a') + "\r\n";
+  std::string withHit = lines130;
+  withHit.replace(40000, 50, std::string(48, 'A') + "Ba");
+  std::string periodic;
+  for (int i = 0; i < 20000; i++) periodic += i % 97 == 96 ? "abb" : "ab";
+  std::string zeros = lines130;
+  for (size_t i = 1500; i < zeros.size(); i += 7919) zeros[i] = 0;
+  zeros.replace(8100, 50, std::string(48, 'a') + "ba");
+  zeros.replace(9000, 2, "\0\0");
+  zeros.replace(13000, 50, std::string(48, 'a') + "ba");
+  const Text texts[] = {{"lines130", lines130}, {"withHit", withHit}, {"periodic", periodic}, {"zeros", zeros}};
+  const std::string patterns[] = {std::string(48, 'a') + "ba",
+                                  std::string(50, 'a'),
+                                  std::string(49, 'a') + "b",
+                                  "abababababababababababababababababababababababb",
+                                  "ababb",
+                                  "aab",
+                                  "b"};
+  for (const Text& t : texts) {
+    std::string doc = buildDocument(std::string("scan_adversarial_") + t.name, t.text, {"--raw"});
+    ASSERT_EQ(openDocument(doc, 25), 0);
+    const int32_t start = gViewer.textStart, end = start + gViewer.textLength;
+    for (const std::string& pat : patterns)
+      for (int32_t from : {0, 1, 3999, 4000, 8123, 12001, 39990}) {
+        if (from >= gViewer.textLength) continue;
+        ASSERT_EQ(findText(start + from, end, pat.c_str()), findTextReference(start + from, end, pat.c_str()))
+            << t.name << " '" << pat << "' from " << from;
+      }
+    closeDocument();
   }
 }
 
@@ -469,6 +645,29 @@ TEST(SearchScan, FastAndPlainAgreeOnRandomTexts) {
   // Both outcomes occur often, or the comparison proves little.
   EXPECT_GT(hits, queriesRun / 5);
   EXPECT_LT(hits, queriesRun * 4 / 5);
+}
+
+// The backward scan against the plain last occurrence in the whole text.
+TEST(SearchScan, BackwardScanFindsTheLastOccurrenceBefore) {
+  std::mt19937 rng(3);
+  std::string text = randomText(rng, 700000, 3000);
+  std::string doc = buildDocument("scan_back", text, {"--raw"});
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  const int32_t start = gViewer.textStart, end = start + gViewer.textLength;
+  std::string folded = wholeText();
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  for (int q = 0; q < 300; q++) {
+    std::string pattern;
+    size_t len = 1 + rng() % (q % 10 == 0 ? 50 : 6);
+    for (size_t i = 0; i < len; i++) pattern += "ab #!x"[rng() % (len > 6 ? 2 : 6)];
+    int32_t before = int32_t(rng() % text.size());
+    if (q % 7 == 0) before = int32_t(text.size());
+    size_t want = before == 0 ? std::string::npos : folded.rfind(pattern, size_t(before - 1));
+    int32_t got = findTextBack(start + before, start, end, pattern.c_str());
+    ASSERT_EQ(got, want == std::string::npos ? -1 : start + int32_t(want)) << "'" << pattern << "' before " << before;
+  }
+  closeDocument();
 }
 
 struct EdgeCase {

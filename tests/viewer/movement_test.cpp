@@ -187,16 +187,21 @@ TEST_F(Moves, LineStartBeforeFindsTheLineAndLeavesTheStateAlone) {
 
 }  // namespace
 
-// A first line longer than the window in a text shorter than a page: the text is all
-// the last page, so Down, which finds the next line beyond the window, does not move.
+// A first line longer than the window in a text shorter than a page: the page drawn
+// from the start never reaches the second line, so the last page starts there; Down
+// goes to it and no further.
 TEST(LongLines, DownStopsAtTheLastPage) {
   std::string doc = buildDocument("long_first_line", std::string(4000, 'x') + "\r\nsecond\r\n", {"--raw"});
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
-  EXPECT_EQ(gViewer.lastPageBreak + 2, gViewer.textStart);
+  EXPECT_EQ(gViewer.lastPageBreak, gViewer.textStart + 4000);
   pressKeys({KEY_DOWN});
-  EXPECT_EQ(gViewer.topOffset, gViewer.textStart);
-  EXPECT_EQ(gViewer.topLine, 1);
+  EXPECT_EQ(gViewer.topOffset, gViewer.textStart + 4002);
+  EXPECT_EQ(gViewer.topLine, 2);
+  EXPECT_EQ(screenRow(2, 1, 6), "second");
+  pressKeys({KEY_DOWN});
+  EXPECT_EQ(gViewer.topOffset, gViewer.textStart + 4002);
+  EXPECT_EQ(gViewer.topLine, 2);
   closeDocument();
 }

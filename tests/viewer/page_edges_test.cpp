@@ -92,7 +92,8 @@ TEST_P(LongLines, TheTopAndItsLineStayExact) {
   open(std::string("edge_long_") + c.name, "first\r\n" + rawLines(120, c.fill));
   pressKeys(c.keys);
   EXPECT_EQ(gViewer.topLine, c.topLine);
-  std::string want = c.topLine == 1 ? "first" : "L" + std::to_string(c.topLine - 1) + "x";
+  // Line 122 is the empty one after the last CR LF.
+  std::string want = c.topLine == 1 ? "first" : c.topLine == 122 ? "    " : "L" + std::to_string(c.topLine - 1) + "x";
   EXPECT_EQ(screenRow(2, 1, int(want.size())), want);
   // The counter follows the line.
   std::string page = "Page " + std::to_string(c.topLine / 23 + 1) + " of";
@@ -111,8 +112,73 @@ INSTANTIATE_TEST_SUITE_P(Table, LongLines,
                                            LongCase{"PageUpToTheStart", 300, {PD, PU}, 1},
                                            LongCase{"PageUpOverLinesLongerThanTheWindow", 5000, {PD, PD, PU, U}, 22},
                                            LongCase{"ShortLinesStayAsTheyWere", 20, {PD, PD, U, PU}, 22},
-                                           LongCase{"EndOverLinesLongerThanTheWindow", 5000, {KEY_END}, 100},
-                                           LongCase{"EndThenUpOverLongLines", 5000, {KEY_END, U}, 99}),
+                                           // The last window holds the one CR that ends the last
+                                           // long line: the last page is the empty line after it.
+                                           LongCase{"EndOverLinesLongerThanTheWindow", 5000, {KEY_END}, 122},
+                                           LongCase{"EndThenUpOverLongLines", 5000, {KEY_END, U}, 121}),
                          CaseName());
+
+// The end of a tall page: the last lines must reach the screen whatever their length,
+// also where a page of them holds more bytes than the window the drawing reads.
+struct LastPageCase {
+  const char* name;
+  int rows;
+  int fill;       // x's after each line's number
+  bool coloured;  // each line carries colour codes, which take bytes and no cells
+};
+
+class LastPage : public PageEdges, public ::testing::WithParamInterface<LastPageCase> {};
+
+// Row of the screen that shows line "L<n>", or 0.
+int rowOfLine(int n, int rows) {
+  std::string want = "L" + std::to_string(n) + "x";
+  for (int y = 2; y < rows; y++)
+    if (screenRow(y, 1, int(want.size())) == want) return y;
+  return 0;
+}
+
+TEST_P(LastPage, EndShowsTheLastLineAndDownStaysThere) {
+  const LastPageCase& c = GetParam();
+  std::string text;
+  for (int i = 1; i <= 200; i++) {
+    std::string line = "L" + std::to_string(i) + std::string(size_t(c.fill), 'x');
+    if (c.coloured)
+      for (int k = 0; k < 10; k++) line += "#\xFF" + std::string(1, "0123456789"[k]) + "0#\xFF@@";
+    text += line + "\r\n";
+  }
+  text += "L201xEND";
+  openSource(std::string("last_page_") + c.name, text, {"--raw"}, c.rows);
+  pressKeys({KEY_END});
+  int last = rowOfLine(201, c.rows);
+  ASSERT_GT(last, 0) << "the last line is not on the screen";
+  // Every row above it down to the top shows the lines before it, in order.
+  for (int y = last - 1; y >= 2; y--) EXPECT_EQ(rowOfLine(201 - (last - y), c.rows), y) << y;
+  // The counter's line: the top line's number.
+  EXPECT_EQ(gViewer.topLine, 201 - (last - 2));
+  int32_t top = gViewer.topOffset;
+  pressKeys({KEY_DOWN});
+  EXPECT_EQ(gViewer.topOffset, top);
+  EXPECT_EQ(rowOfLine(201, c.rows), last);
+  // A hit in the last line is highlighted where that line stands.
+  pressKeys({KEY_HOME});
+  press(keyOf('s'), typedKeys("l201xend\n"));
+  ASSERT_EQ(gViewer.searchHit, SEARCH_SHOWN);
+  EXPECT_EQ(rowOfLine(201, c.rows), last);
+  uint8_t bar = uint8_t(gViewer.barBackColor << 4 | gViewer.barTextColor);
+  EXPECT_EQ(screenAttrAt(1, last), bar);
+  EXPECT_EQ(gViewer.topLine, 201 - (last - 2));
+  // Up from the last page and End again come back to it.
+  pressKeys({KEY_UP, KEY_UP, KEY_END});
+  EXPECT_EQ(gViewer.topOffset, top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LastPage,
+    ::testing::Values(LastPageCase{"Rows25Fill80", 25, 80, false}, LastPageCase{"Rows25Fill270", 25, 266, false},
+                      LastPageCase{"Rows25Coloured", 25, 100, true}, LastPageCase{"Rows43Fill80", 43, 80, false},
+                      LastPageCase{"Rows43Coloured", 43, 80, true}, LastPageCase{"Rows50Fill80", 50, 80, false},
+                      LastPageCase{"Rows50Fill109", 50, 105, false}, LastPageCase{"Rows50Fill270", 50, 266, false},
+                      LastPageCase{"Rows50Coloured", 50, 60, true}),
+    CaseName());
 
 }  // namespace

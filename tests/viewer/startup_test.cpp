@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -261,33 +262,67 @@ TEST_F(SealedFailures, BothSignatureAndSumWrongIsTheDamagedHeader) {
   EXPECT_EQ(r.out, std::string("\n") + gLanguage.damagedHeaderMessage + "\n");
 }
 
-TEST_F(SealedFailures, NoTerminalIsSaidPlainly) {
-  ViewerRun r = runViewer(good);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("needs a terminal"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-}
-
-}  // namespace
-
-namespace {
-
-// Output that is no terminal, or closed, would swallow the reason: it is on standard
-// error, and standard output gets nothing.
-TEST_F(SealedFailures, NoTerminalIsToldOnStandardError) {
-  const std::string want = "\nThe viewer needs a terminal: standard output is not one.\n";
+// Standard output that is no terminal (a pipe, a file, the /dev/null put in place of a
+// closed one) takes the text of a printable document without a password; any other
+// document is refused with one line on standard error that says why, and standard
+// output gets nothing.
+TEST_F(SealedFailures, NoTerminalRefusesADocumentNotMarkedPrintable) {
   const std::string out = testTempDir() + "/noterm.out", err = testTempDir() + "/noterm.err";
+  std::string passwordFile = testTempDir() + "/noterm.pw";
+  writeBytes(passwordFile, std::vector<uint8_t>{'s', 'e', 'c', 'r', 'e', 't', '\n'});
+  std::string locked = buildDocument("noterm_locked", numberedLines(10), {"--print", "--password-file", passwordFile});
+  const std::string st = testTempDir() + "/noterm.status";
   struct Case {
     const char* name;
-    std::string redirect;
+    std::string doc, inner, outer, why;  // the viewer's own redirection, the group's
   };
-  for (const Case& c : {Case{"to a file", " >" + shellQuote(out)}, Case{"closed", " >&-"}}) {
-    runShell("rm -f " + shellQuote(out) + " " + shellQuote(err));
-    int status = runShell("{ " + shellQuote(good) + " </dev/null" + c.redirect + " 2>" + shellQuote(err) + "; }");
-    EXPECT_EQ(status, 1) << c.name;
-    EXPECT_EQ(readFile(err), want) << c.name;
+  for (const Case& c :
+       {Case{"to a file", good, " >" + shellQuote(out), "", "printable"}, Case{"closed", good, " >&-", "", "printable"},
+        Case{"through a pipe", good, "", " | cat >" + shellQuote(out), "printable"},
+        Case{"with a password", locked, " >" + shellQuote(out), "", "password"}}) {
+    runShell("rm -f " + shellQuote(out) + " " + shellQuote(err) + "; : >" + shellQuote(out));
+    // The viewer's own status, also at the head of a pipe.
+    runShell("{ " + shellQuote(c.doc) + " </dev/null" + c.inner + " 2>" + shellQuote(err) + "; echo $? >" +
+             shellQuote(st) + "; }" + c.outer);
+    EXPECT_EQ(readFile(st), "1\n") << c.name;
+    std::string e = readFile(err);
+    EXPECT_EQ(e.substr(0, 13), "VRN_DOC.EXE: ") << c.name;
+    EXPECT_NE(e.find(c.why), std::string::npos) << c.name << ": " << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << c.name << ": " << e;
     EXPECT_EQ(readFile(out), "") << c.name;
   }
+}
+
+// The text through a pipe or into a file is byte for byte what dump --text --utf8 gives:
+// UTF-8, LF, the colour codes and hidden marks gone; status 0.
+TEST_F(SealedFailures, NoTerminalWritesThePlainTextOfAPrintableDocument) {
+  std::string source =
+      "#\xFF"
+      "E1Title#\xFF@@ in colour\nF\xC3\xBC"
+      "r alle\n";
+  for (int i = 0; i < 3000; i++)
+    source += "Line " + std::to_string(i) +
+              " \xE2\x95\x90 !\xFF"
+              "hidden\n";
+  std::string doc = buildDocument("noterm_print", source, {"--print", "--raw"});
+  const std::string viaPipe = testTempDir() + "/plain.pipe", viaFile = testTempDir() + "/plain.file",
+                    dumped = testTempDir() + "/plain.dump";
+  const std::string st = testTempDir() + "/plain.status";
+  runShell("{ " + shellQuote(doc) + " </dev/null; echo $? >" + shellQuote(st) + "; } | cat >" + shellQuote(viaPipe));
+  EXPECT_EQ(readFile(st), "0\n");
+  EXPECT_EQ(runShell(shellQuote(doc) + " </dev/null >" + shellQuote(viaFile)), 0);
+  ASSERT_EQ(runShell(shellQuote(std::string(VRN_DIST_DIR) + "/vrn-pkg") + " dump --text --utf8 " + shellQuote(doc) +
+                     " >" + shellQuote(dumped)),
+            0);
+  std::string want = readFile(dumped);
+  EXPECT_GT(want.size(), 60000u);
+  EXPECT_EQ(want.find('\r'), std::string::npos);
+  EXPECT_EQ(readFile(viaPipe), want);
+  EXPECT_EQ(readFile(viaFile), want);
+  // A reader that stops early ends the output without a message.
+  std::string err = testTempDir() + "/plain.err";
+  runShell(shellQuote(doc) + " </dev/null 2>" + shellQuote(err) + " | head -c 10 >/dev/null");
+  EXPECT_EQ(readFile(err), "");
 }
 
 }  // namespace

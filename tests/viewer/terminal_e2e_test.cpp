@@ -363,6 +363,81 @@ TEST_F(Terminal, SearchFindsTheTextInAnyCaseAndHighlightsIt) {
   ASSERT_TRUE(t.leave());
 }
 
+// A colour SGR in a capture line: a foreground or background of the 8 or 16 colours
+// (39 and 49, the terminal's own, are none).
+bool hasColourSgr(const std::string& line) {
+  for (size_t at = line.find("\x1b["); at != std::string::npos; at = line.find("\x1b[", at + 1)) {
+    size_t m = line.find('m', at);
+    if (m == std::string::npos) break;
+    std::stringstream params(line.substr(at + 2, m - at - 2));
+    for (std::string p; std::getline(params, p, ';');) {
+      int v = atoi(p.c_str());
+      if ((v >= 30 && v <= 47 && v != 39) || (v >= 90 && v <= 107)) return true;
+    }
+  }
+  return false;
+}
+
+// NO_COLOR: no colour anywhere; the text plain, the bars and a search hit in reverse
+// video.
+TEST_F(Terminal, NoColorDrawsNoColour) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("NO_COLOR=1 ./SAMPLE.EXE", "Page 1 of 5"));
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
+  t.type("line 5 ");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, "Line 5 of")) << t.screen();
+  for (int row = 1; row <= 25; row++) EXPECT_FALSE(hasColourSgr(t.line(row, true))) << row << ": " << t.line(row, true);
+  EXPECT_NE(t.line(1, true).find("\x1b[7m"), std::string::npos) << t.line(1, true);
+  EXPECT_EQ(t.line(3, true).find("\x1b[7mLine 5 "), 0u) << t.line(3, true);
+  EXPECT_EQ(t.line(4, true).find("\x1b["), std::string::npos) << t.line(4, true);
+  ASSERT_TRUE(t.leave());
+}
+
+// A letter outside ASCII typed in the search field is searched for as its code page
+// 437 byte; N then goes back to the hit before.
+TEST_F(Terminal, SearchForALetterOutsideAsciiAndBackWithN) {
+  static std::string doc = buildDocument("UMLAUT",
+                                         "Fran\xC3\xA7"
+                                         "ais\nLine 2\nf\xC3\xBC"
+                                         "r one\n" +
+                                             std::string("Line 4\n") +
+                                             "und f\xC3\xBC"
+                                             "r zwei\n" +
+                                             numberedLines(40));
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("./UMLAUT.EXE", "Page 1 of"));
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
+  t.type("f\xC3\xBCr");
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(2, "Line 2")) << t.screen();
+  EXPECT_NE(t.line(3, true).find("mf\xC3\xBCr\x1b["), std::string::npos) << t.line(3, true);
+  t.keys("c");
+  ASSERT_TRUE(t.waitForRow(2, "Line 4")) << t.screen();
+  t.keys("N");
+  ASSERT_TRUE(t.waitForRow(2, "Line 2")) << t.screen();
+  EXPECT_NE(t.line(3, true).find("mf\xC3\xBCr\x1b["), std::string::npos) << t.line(3, true);
+  ASSERT_TRUE(t.leave());
+}
+
+// End in a 50-row window over lines of 100 bytes reaches the last line.
+TEST_F(Terminal, EndInATallWindowShowsTheLastLine) {
+  std::string text;
+  for (int i = 1; i <= 200; i++) text += "Row " + std::to_string(i) + " " + std::string(100, 'x') + "\r\n";
+  text += "The very last line";
+  static std::string doc = buildDocument("TALL", text, {"--raw"});
+  Tmux t(80, 50);
+  ASSERT_TRUE(t.opens("./TALL.EXE", "Page 1 of"));
+  t.keys("End");
+  ASSERT_TRUE(t.waitFor("The very last line")) << t.screen();
+  t.keys("Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(t.screen().find("The very last line"), std::string::npos) << t.screen();
+  ASSERT_TRUE(t.leave());
+}
+
 TEST_F(Terminal, ContinueFindsTheNextOccurrenceAndSaysWhenThereIsNone) {
   Tmux t(80, 25);
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
@@ -401,12 +476,27 @@ TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
   EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
-TEST_F(Terminal, TooNarrowIsToldBeforeAnythingIsDrawn) {
-  Tmux t(79, 25);
-  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "status=1"));
-  EXPECT_NE(t.screen().find("too small: 79 columns and 25 rows"), std::string::npos) << t.screen();
-  EXPECT_EQ(t.format("#{alternate_on}"), "0");
-  EXPECT_TRUE(t.settingsRestoredSoon());
+// Started in a window below 80 x 20, the viewer asks for a larger one as it does while
+// it runs, takes no key but Esc, and shows the first page once the window is large
+// enough, laid out for its rows.
+TEST_F(Terminal, TooSmallAtStartAsksForMoreThenShowsTheFirstPage) {
+  Tmux t(60, 20);
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Please make the window at least 80 x 20")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
+  t.keys("End");
+  ASSERT_TRUE(t.inputTaken());
+  t.run("resize-window -x 80 -y 22");
+  ASSERT_TRUE(t.waitForRow(22, "ESC - ")) << t.screen();
+  EXPECT_EQ(t.line(2).substr(0, 8), "Welcome ");
+  EXPECT_NE(t.line(22).find("Page 1 of"), std::string::npos) << t.screen();
+  ASSERT_TRUE(t.leave());
+  t.expectRestored();
+
+  // Too short, and left with Esc before it ever grew.
+  Tmux u(80, 12);
+  ASSERT_TRUE(u.opens("./SAMPLE.EXE", "Please make the window")) << u.screen();
+  ASSERT_TRUE(u.leave());
+  u.expectRestored();
 }
 
 TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {

@@ -1,5 +1,6 @@
 #include "viewer/commands/search.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "format/byte_scan.h"
@@ -33,7 +34,60 @@ uint8_t lowerCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c
 
 }  // namespace
 
-int32_t findText(int32_t from, int32_t end, const char* text) {
+namespace {
+
+// Failed verifications the filter may cost in a block before its candidates count as
+// dense, and one more per this many bytes scanned.
+constexpr int32_t kDenseFailures = 16;
+constexpr int32_t kBytesPerFailure = 64;
+
+FoldedPattern gPattern;
+
+// How long a scan runs before Esc may stop it; -1 never.
+int32_t gPatienceMs = kSearchPatienceMs;
+
+struct Patience {
+  int32_t ms;
+  std::chrono::steady_clock::time_point start;
+};
+
+Patience patienceBegin(int32_t ms) { return {ms, std::chrono::steady_clock::now()}; }
+
+// True once the scan has run for longer than its patience and Esc has been pressed.
+bool patienceOver(const Patience* p) {
+  if (p->ms < 0) return false;
+  if (std::chrono::steady_clock::now() - p->start < std::chrono::milliseconds(p->ms)) return false;
+  return keysTakeEsc();
+}
+
+// The filter's first byte, with the last one: the first, unless they are the same byte
+// (a text of that byte would then pass the filter everywhere); then the last one before
+// the end that differs from it.
+int32_t filterPair(const uint8_t* p, int32_t len) {
+  if (p[0] != p[len - 1]) return 0;
+  for (int32_t k = len - 2; k > 0; k--)
+    if (p[k] != p[len - 1]) return k;
+  return 0;
+}
+
+// The linear matcher over starts [i, limit) of gBlock (the data reaching len - 1 bytes
+// further), a zero ending the searched part of its window: the index of the first
+// match, or where the scan goes on (limit or beyond, past a window a zero ended).
+int64_t scanLinear(int64_t i, int64_t limit, int64_t base, int64_t from, int32_t len) {
+  while (i < limit) {
+    int32_t z = findByte(gBlock + i, int32_t(limit - i), 0);
+    int64_t stop = z < 0 ? limit + len - 1 : i + z;
+    int32_t m = findFolded(gBlock + i, int32_t(stop - i), &gPattern);
+    if (m >= 0) return i + m;
+    if (z < 0) return limit;
+    i = windowAfter(from, base + i + z) - base;
+  }
+  return i;
+}
+
+}  // namespace
+
+int32_t findText(int32_t from, int32_t end, const char* text, int32_t patienceMs) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
   const int32_t len = int32_t(strnlen(text, kMaxSearchText + 1));
   // Windows before the start of the file (a damaged header) read as nothing.
@@ -41,6 +95,9 @@ int32_t findText(int32_t from, int32_t end, const char* text) {
   if (len < 1 || len > kMaxSearchText || int64_t(end) - from < len) return -1;
   TextReader r;
   if (textReaderOpen(&r, from) != 0) return -1;
+  foldedPatternInit(&gPattern, p, len);
+  const int32_t pair = filterPair(p, len);
+  Patience patience = patienceBegin(patienceMs);
   int64_t base = from;    // offset of gBlock[0]
   int32_t have = 0;       // bytes held from base on
   int64_t next = from;    // first position not yet decided
@@ -64,29 +121,81 @@ int32_t findText(int32_t from, int32_t end, const char* text) {
     bool last = got < want || readAt >= end;
     int32_t limit = last ? have : have - (len - 1);
     int64_t i = next - base;
+    const int64_t blockStart = i;
+    // The filter and its verification, as long as candidates are rare; where nearly
+    // every position is one (a repetitive text), the linear matcher takes the block.
+    int32_t failures = 0;
+    bool entered = true;  // at a start the filter has not looked at yet
     while (i < limit) {
-      int32_t j = findPairOrZero(gBlock + i, int32_t(limit - i), p[0], p[len - 1], len - 1);
-      if (j < 0) {
-        i = limit;
+      if (failures > kDenseFailures + (i - blockStart) / kBytesPerFailure) {
+        i = scanLinear(i, limit, base, from, len);
+        if (i < limit) found = int32_t(base + i);
         break;
       }
-      i += j;
-      if (gBlock[i] == 0) {
-        // A zero ends the searched part of its window: go on with the next window.
-        i = windowAfter(from, base + i) - base;
-      } else if (matchesFolded(gBlock + i, p, len)) {
-        found = int32_t(base + i);
-        break;
-      } else {
-        i++;
+      // The filter looks from the pair's first byte on: a zero before it is seen here.
+      int32_t zero = entered ? findByte(gBlock + i, int32_t(pair < limit - i ? pair : limit - i), 0) : -1;
+      entered = false;
+      if (zero < 0) {
+        int32_t c = findPairOrZero(gBlock + i + pair, int32_t(limit - i), p[pair], p[len - 1], len - 1 - pair);
+        if (c < 0) {
+          i = limit;
+          break;
+        }
+        if (gBlock[i + pair + c] == 0) {
+          zero = pair + c;
+        } else {
+          i += c;
+          if (matchesFolded(gBlock + i, p, len)) {
+            found = int32_t(base + i);
+            break;
+          }
+          failures++;
+          i++;
+          continue;
+        }
       }
+      // A zero ends the searched part of its window: go on with the next window.
+      i = windowAfter(from, base + i + zero) - base;
+      entered = true;
     }
+    if (found >= 0) break;
     next = base + i;
-    if (found >= 0 || last) break;
+    if (last) break;
+    if (patienceOver(&patience)) {
+      found = kSearchStopped;
+      break;
+    }
   }
   textReaderClose(&r);
   return found;
 }
+
+int32_t findTextBack(int32_t before, int32_t start, int32_t end, const char* text, int32_t patienceMs) {
+  const int32_t len = int32_t(strnlen(text, kMaxSearchText + 1));
+  if (len < 1 || len > kMaxSearchText) return -1;
+  // The pattern read from its end, for the scan that runs backwards.
+  uint8_t reversed[kMaxSearchText];
+  for (int32_t i = 0; i < len; i++) reversed[i] = uint8_t(text[len - 1 - i]);
+  foldedPatternInit(&gPattern, reversed, len);
+  Patience patience = patienceBegin(patienceMs);
+  // Each block ends len - 1 bytes into the one after it, so a match across is seen.
+  int64_t blockEnd = int64_t(before) + len - 1 < end ? int64_t(before) + len - 1 : end;
+  if (start < 0) start = 0;
+  while (blockEnd - start >= len) {
+    int64_t blockStart = blockEnd - kSearchBlock > start ? blockEnd - kSearchBlock : start;
+    int32_t n = int32_t(blockEnd - blockStart);
+    memset(gBlock, 0, size_t(n) + 1);
+    readTextAt(int32_t(blockStart), n, gBlock);
+    int32_t m = findFoldedBack(gBlock, n, &gPattern);
+    if (m >= 0) return int32_t(blockStart + m);
+    if (blockStart == start) break;
+    if (patienceOver(&patience)) return kSearchStopped;
+    blockEnd = blockStart + len - 1;
+  }
+  return -1;
+}
+
+void setSearchPatience(int32_t ms) { gPatienceMs = ms; }
 
 namespace {
 
@@ -182,6 +291,7 @@ void showHit(int32_t hit, int32_t from) {
   if (v.topOffset < v.savedTop) countLinesBack();
   drawPage();
   v.searchHit = SEARCH_SHOWN;
+  v.hitOffset = hit;
   highlight(matchRow + 1, v.matchColumn, len);
 }
 
@@ -189,9 +299,13 @@ void showHit(int32_t hit, int32_t from) {
 enum SearchEnd {
   SEARCH_ENDED,
   SEARCH_ENDED_BY_LAYOUT,  // a new layout ended the wait after "not found"
+  SEARCH_STOPPED,          // Esc stopped a long scan: nothing changed
 };
 
-SearchEnd search(bool newSearch) {
+enum SearchWay { SEARCH_NEW, SEARCH_ON, SEARCH_BACK };
+
+SearchEnd search(SearchWay way) {
+  const bool newSearch = way == SEARCH_NEW;
   ViewerState& v = gViewer;
   const int row = v.screenRows;
   const int32_t from = v.topOffset;
@@ -217,11 +331,26 @@ SearchEnd search(bool newSearch) {
   // The scan may take a while on a long text: show the message first.
   screenRefresh();
   for (char* c = v.searchText; *c; c++) *c = char(lowerCase(uint8_t(*c)));
-  int32_t hit = findText(from, add32(v.textStart, v.textLength), v.searchText);
+  const int32_t end = add32(v.textStart, v.textLength);
+  int32_t hit;
+  if (way == SEARCH_BACK) {
+    // Before the match shown, else before the top of the page.
+    int32_t before = v.searchHit == SEARCH_SHOWN ? v.hitOffset : from;
+    hit = findTextBack(before, v.textStart, end, v.searchText, gPatienceMs);
+  } else {
+    hit = findText(from, end, v.searchText, gPatienceMs);
+  }
 
+  if (hit == kSearchStopped) {
+    v.topOffset = from;
+    screenPutRect(1, row, kScreenCols, row, gScratch.screenSave);
+    loadPageWindow();
+    return SEARCH_STOPPED;
+  }
   if (hit < 0) {
     v.topOffset = from;
-    v.searchHit = SEARCH_NOT_FOUND;
+    // Nothing before a match shown leaves that match shown.
+    if (way != SEARCH_BACK) v.searchHit = SEARCH_NOT_FOUND;
     fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
     putTextAt(1, row, gLanguage.notFoundMessage, v.barTextColor, v.barBackColor);
     // Laid out anew meanwhile: the page at `from` is drawn and the saved row is stale.
@@ -231,13 +360,20 @@ SearchEnd search(bool newSearch) {
     return SEARCH_ENDED;
   }
   screenPutRect(1, row, kScreenCols, row, gScratch.screenSave);
-  showHit(hit, from);
+  // A hit before the top has its line start looked for from the text's start.
+  showHit(hit, way == SEARCH_BACK ? v.textStart : from);
   return SEARCH_ENDED;
 }
 
 }  // namespace
 
-void runSearch(bool newSearch) { search(newSearch); }
+void runSearch(bool newSearch) { search(newSearch ? SEARCH_NEW : SEARCH_ON); }
+
+void searchBackward(void) {
+  if (gViewer.searchText[0] == 0) return;
+  gViewer.savedTop = gViewer.topOffset;
+  search(SEARCH_BACK);
+}
 
 void continueSearch(void) {
   ViewerState& v = gViewer;
@@ -254,14 +390,14 @@ void continueSearch(void) {
     continueMoved = true;
   }
   v.savedTop = v.topOffset;
-  const SearchEnd end = search(false);
+  const SearchEnd end = search(SEARCH_ON);
   if (!continueMoved) return;
   // Nothing further: back to where the key found the top, so that the next C starts
   // from the same place; the highlight there is still on the screen. A new layout while
   // "not found" waited (its drawing cleared searchHit) ends as Esc ends it, from the
   // restored top.
   const bool relaidOut = end == SEARCH_ENDED_BY_LAYOUT;
-  if (v.searchHit != SEARCH_NOT_FOUND && !relaidOut) return;
+  if (v.searchHit != SEARCH_NOT_FOUND && !relaidOut && end != SEARCH_STOPPED) return;
   v.topOffset = continueTop;
   v.topLine = sub32(v.topLine, 2);
   v.searchHit = SEARCH_SHOWN;

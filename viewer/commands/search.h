@@ -19,4 +19,17 @@ void continueSearch(void);
 // next one, so that an occurrence across a window boundary is found, and a zero byte
 // ends the searched part of its window. Returns the offset of the first occurrence of
 // the first window that holds one, or -1.
-int32_t findText(int32_t from, int32_t end, const char* text);
+// Esc stops a scan that has run longer than patienceMs (-1: never); it then returns
+// kSearchStopped.
+int32_t findText(int32_t from, int32_t end, const char* text, int32_t patienceMs = -1);
+inline constexpr int32_t kSearchStopped = -2;
+// How long the keys' scans run before Esc may stop them (the screen then as before).
+inline constexpr int32_t kSearchPatienceMs = 500;
+void setSearchPatience(int32_t ms);
+
+// N: the last search text backwards, from the match shown (else from the top of the
+// page); a hit is shown as a forward one is, "not found" leaves all as it was.
+void searchBackward(void);
+// The scan behind it: the start of the last occurrence in [start, end) that starts
+// before `before` (a zero byte only breaks a match), or -1, or kSearchStopped.
+int32_t findTextBack(int32_t before, int32_t start, int32_t end, const char* text, int32_t patienceMs = -1);

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "format/text_marks.h"
 #include "platform/keys.h"
 #include "platform/line_console.h"
 #include "platform/masked_input.h"
 #include "platform/screen.h"
+#include "viewer/screen/window_primitives.h"
 #include "viewer/screen/window_size.h"
 
 namespace {
@@ -28,6 +30,17 @@ void fieldEcho(const MaskedTarget* target, MaskedEvent event, int count) {
     screenPutText(mask);
   }
 }
+
+// Whether the field takes the key as a character typed into it.
+bool takesChar(int mode, uint16_t key) {
+  if (key == KEY_NOT_IN_CP437) return false;
+  uint8_t c = uint8_t(key & 0xFF);
+  if (mode == 1) return c >= '0' && c <= '9';
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c != kMarkByte && (key >> 8) == 0);
+}
+
+// A character the text field cannot hold: said, not dropped silently.
+bool refusedChar(int mode, uint16_t key) { return mode != 1 && (key == KEY_NOT_IN_CP437 || key == kMarkByte); }
 
 }  // namespace
 
@@ -55,11 +68,13 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
     if (key == KEY_ESC) return -1;
     if (key == KEY_NONE) return kFieldScreenChanged;
     if (selected) {
-      uint8_t c = uint8_t(key & 0xFF);
       bool editing = key == KEY_BACKSPACE || key == KEY_DELETE || key == KEY_LEFT || key == KEY_RIGHT ||
                      key == KEY_HOME || key == KEY_END;
-      bool typing = !editing && c >= 0x20 && c <= 0x7E;
-      if (!editing && !typing) continue;
+      bool typing = !editing && takesChar(mode, key);
+      if (!editing && !typing) {
+        if (refusedChar(mode, key)) beep();
+        continue;
+      }
       selected = false;
       // Kept: shown plain again. Replaced: blanked, and the character typed starts anew.
       screenGotoXY(column, row);
@@ -99,8 +114,8 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
       case KEY_END: cursor = length; break;
       default: {
         uint8_t c = uint8_t(key & 0xFF);
-        bool accepted = mode == 1 ? (c >= '0' && c <= '9') : (c >= 0x20 && c <= 0x7E);
-        if (!accepted || length >= maxLength) break;
+        if (refusedChar(mode, key)) beep();
+        if (!takesChar(mode, key) || length >= maxLength) break;
         memmove(text + cursor + 1, text + cursor, size_t(length - cursor + 1));
         text[cursor] = char(c);
         length++;

@@ -7,7 +7,9 @@
 constexpr int kFieldScreenChanged = -2;
 constexpr int kFieldOfferSelected = 2;
 
-// mode 0: printable characters 0x20-0x7E; mode 1: digits only; mode
+// mode 0: printable characters 0x20-0x7E, and the letters and signs of code page 437
+// (0x80-0xFE) as their bytes; one the code page lacks, or 0xFF (the text's own code
+// byte), is refused with a beep; mode 1: digits only; mode
 // kFieldOfferSelected: as mode 0, with the text offered selected (shown in the field's
 // colours reversed): the first character typed replaces it, an editing key (Left,
 // Right, Home, End, Backspace, Delete) keeps it and edits it, Enter takes it.

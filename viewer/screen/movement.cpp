@@ -13,9 +13,11 @@ namespace {
 
 int32_t pageStep(void) { return gViewer.screenRows - 3; }
 
+// A full last page's top line is the page step above the last line; a last page of
+// long lines holds fewer.
 void toLastPage(void) {
   gViewer.topOffset = add32(gViewer.lastPageBreak, 2);
-  gViewer.topLine = sub32(gViewer.totalLines, pageStep());
+  gViewer.topLine = sub32(gViewer.totalLines, gViewer.lastPageLines - 1);
 }
 
 // Lines longer than the look-backs (a raw text, an older build): the line starts

@@ -1,6 +1,7 @@
 #include "viewer/screen/screen_mode.h"
 
 #include "platform/screen.h"
+#include "viewer/screen/movement.h"
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/store/wrap32.h"
@@ -22,10 +23,7 @@ void applyTextMode(int tall, int rows) {
   resetIndexPosition();
   v.screenRows = int16_t(screenRows());
   fillFirstWindow();
-  if (onLastPage || v.topOffset > v.lastPageBreak) {
-    v.topOffset = add32(v.lastPageBreak, 2);
-    v.topLine = sub32(v.totalLines, v.screenRows - 3);
-  }
+  if (onLastPage || v.topOffset > v.lastPageBreak) moveEnd();
   // topLine is right for topOffset now: a command ended by the new layout (the index
   // menu) counts nothing from before it.
   v.savedTop = v.topOffset;

@@ -18,9 +18,17 @@ void takeDocumentHeader(void) {
   v.totalLines = h.totalLines;
   v.origTextColor = int16_t(h.textColors & 0x0F);
   v.origBackColor = int16_t(h.textColors >> 4);
-  restoreDocumentColors();
   v.barTextColor = int16_t(h.barColors & 0x0F);
   v.barBackColor = int16_t(h.barColors >> 4);
+  // Without colour the text takes the terminal's own colours and the bars (with the
+  // fields and highlights drawn in theirs) reverse video.
+  if (screenWithoutColor()) {
+    v.origTextColor = 7;
+    v.origBackColor = 0;
+    v.barTextColor = 0;
+    v.barBackColor = 7;
+  }
+  restoreDocumentColors();
 }
 
 void resetIndexPosition(void) {
@@ -35,6 +43,7 @@ void fillFirstWindow(void) {
   measureTextEnd(v.screenRows - 2, v.pageWindow, gScratch.lineCells, &end);
   v.textLength = end.textLength;
   v.lastPageBreak = end.lastPageBreak;
+  v.lastPageLines = end.lastPageLines;
   v.secondLineOffset = end.secondLineOffset;
 }
 

@@ -40,6 +40,7 @@ struct ViewerState {
   int32_t textLength;        // file length - textStart
   int32_t totalLines;        // lines of the text, from the header
   int32_t lastPageBreak;     // the CR above the last page; textStart - 2 when one page holds all
+  int32_t lastPageLines;     // lines the last page shows from its top: a page's, or fewer when they are long
   int32_t secondLineOffset;  // start of line 2, or textStart when the first 274 bytes hold no CR
 
   // Position.
@@ -63,6 +64,7 @@ struct ViewerState {
   char searchText[kMaxSearchText + 1];
   SearchHit searchHit;
   int16_t matchColumn;  // screen column of the highlighted match
+  int32_t hitOffset;    // where that match starts in the file, while searchHit is SEARCH_SHOWN
 
   // Index position, kept between openings of the menu (32-bit: any number of entries).
   int32_t indexSelected;   // the selected entry, from 1
@@ -104,7 +106,7 @@ constexpr int kIndexFirstListRow = 7;
 // The index menu from its first entry, highlighted in the list's first row.
 void resetIndexPosition(void);
 // The start-up measurement for the current screenRows: textLength, lastPageBreak,
-// secondLineOffset (pageWindow and lineCells are used to read).
+// lastPageLines, secondLineOffset (pageWindow and lineCells are used to read).
 void fillFirstWindow(void);
 // What holds after every drawPage, asserted where assertions are on (the sanitizer
 // suite): terminated buffers, the geometry and colours in range, the index position a

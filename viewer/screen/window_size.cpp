@@ -72,6 +72,12 @@ bool fitWindow(int cols, int rows) {
   return false;
 }
 
+bool fitWindowToTerminal(void) {
+  int cols, rows;
+  screenTerminalSize(&cols, &rows);
+  return fitWindow(cols, rows);
+}
+
 void startFittingWindow(void) { gSmall.fitting = true; }
 
 uint16_t waitForKey(bool mouse) {
@@ -80,11 +86,7 @@ uint16_t waitForKey(bool mouse) {
     screenRefresh();
     uint16_t key = readKeyEvent(mouse);
     if (key != KEY_RESIZED) return key;
-    if (gSmall.fitting) {
-      int cols, rows;
-      screenTerminalSize(&cols, &rows);
-      fitWindow(cols, rows);
-    }
+    if (gSmall.fitting) fitWindowToTerminal();
     screenRedrawAll();
     if (gSmall.relaid) return KEY_NONE;
   }

@@ -15,6 +15,8 @@ uint16_t waitForKey(bool mouse);
 void startFittingWindow(void);
 // The screen for a terminal of cols x rows; true when the page was laid out anew.
 bool fitWindow(int cols, int rows);
+// fitWindow for the terminal's size now.
+bool fitWindowToTerminal(void);
 // True while the window is below the minimum.
 bool windowTooSmall(void);
 // The key filter: every key while the window is large enough; below the minimum only

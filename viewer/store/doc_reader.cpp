@@ -113,11 +113,21 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   int32_t rows = textRows > 0 ? textRows : 1;
   int32_t i = nthLineEndBack(window, n, rows);
   int32_t rel = sub32(end->textLength, n - i);
-  // Lines longer than the window: the break lies further back, and is looked for there
-  // so that End and the clamps put the top on a real line start.
+  end->lastPageLines = rows;
+  // Fewer lines than a page in the window: the page drawing reads one window from the
+  // top, so a top further back would never show the end. The top is the first line
+  // start inside the window; only a window without any line end (a line longer than it)
+  // has its top further back, at the start of the last line.
   if (i < 0 && n == kPageWindow && end->textLength > kPageWindow) {
-    int32_t windowStart = add32(textStart, sub32(end->textLength, kPageWindow));
-    rel = sub32(scanLineEndsBack(textStart, windowStart, rows - countLineEnds(window, n)), textStart);
+    int32_t first = nthLineEnd(window, n, 1);
+    if (first >= 0) {
+      rel = sub32(end->textLength, n - first);
+      end->lastPageLines = countLineEnds(window, n);
+    } else {
+      int32_t windowStart = add32(textStart, sub32(end->textLength, kPageWindow));
+      rel = sub32(scanLineEndsBack(textStart, windowStart, 1), textStart);
+      end->lastPageLines = 1;
+    }
   }
   if (rel < 0) rel = -2;
   end->lastPageBreak = add32(rel, textStart);

@@ -29,6 +29,7 @@ struct TextEnd {
   int32_t textLength;        // file length - textStart
   int32_t lastPageBreak;     // the CR above the last page, textStart - 2 if none
   int32_t secondLineOffset;  // start of line 2, or textStart
+  int32_t lastPageLines;     // lines from the last page's top to the end (textRows when full)
 };
 // Leaves `window` (kPageWindow bytes, zero-filled first) holding the last text bytes
 // and `line` (kLineLimit bytes) the first ones, as the start-up measurement reads them.

@@ -17,6 +17,8 @@ endif
 # PACKAGE_PACKAGES what make package uses beside it; TEST_PACKAGES is what make test adds.
 RUN_PACKAGES  := cmake g++ make pkg-config
 RUN_PACKAGES  += libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev libgumbo-dev
+# The Unicode tables generated at build time.
+RUN_PACKAGES  += python3 unicode-data
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix
 PACKAGE_PACKAGES := dpkg-dev lintian zip
 FORMAT_PACKAGES  := clang-format
@@ -133,9 +135,12 @@ fuzz-smoke: fuzz
 # stored line checked against the viewer's limits. These packages ship real Markdown
 # documentation, so that a fresh machine has files to try.
 CORPUS_PACKAGES := pandoc-data python3-pip bats iso-codes libxmlsec1-dev
+# Markdown in other scripts: Chinese (OpenCC's README and news), Korean (Noto's FAQ), CJK font notes,
+# Arabic (Amiri's news).
+CORPUS_PACKAGES += libopencc-data fonts-noto-mono fonts-noto-cjk fonts-hosny-amiri
 corpus: build
 	$(call install_missing,$(CORPUS_PACKAGES))
-	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS)
+	bash tests/corpus/markdown_corpus.sh $(BUILD)/dist /usr/share/doc $(JOBS) $(BUILD)/tests/corpus/doc_walk
 
 # build/varkelon_VERSION_ARCH.deb: the sealed package under /usr/lib/varkelon, the bare
 # viewers and checkers of the ARM and Windows targets in /usr/lib/varkelon/NAME/, the links

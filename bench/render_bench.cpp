@@ -9,7 +9,7 @@
 
 namespace {
 
-void fillPage(uint8_t* mem, int rows, int firstLine) {
+void fillPage(ScreenCell* mem, int rows, int firstLine) {
   for (int y = 0; y < rows; y++) {
     char line[81];
     snprintf(line, sizeof line,
@@ -17,18 +17,17 @@ void fillPage(uint8_t* mem, int rows, int firstLine) {
              (firstLine + y) * 7);
     size_t n = strlen(line);
     for (int x = 0; x < 80; x++) {
-      uint8_t* c = mem + (y * 80 + x) * 2;
-      c[0] = uint8_t(size_t(x) < n ? line[x] : ' ');
-      c[1] = y == 0 || y == rows - 1 ? 0x30 : uint8_t(x < 6 ? 0x1E : 0x1F);
+      mem[y * 80 + x] = cp437Cell(uint8_t(size_t(x) < n ? line[x] : ' '),
+                                  y == 0 || y == rows - 1 ? 0x30 : uint8_t(x < 6 ? 0x1E : 0x1F));
     }
   }
 }
 
 struct Setup {
   TermRender r;
-  std::vector<uint8_t> a, b;
+  std::vector<ScreenCell> a, b;
   std::vector<char> out;
-  Setup() : a(8000), b(8000), out(kRenderBufferSize) { renderInit(&r, GLYPHS_UTF8, 80, 50); }
+  Setup() : a(4000), b(4000), out(kRenderBufferSize) { renderInit(&r, GLYPHS_UTF8, 80, 50); }
 };
 
 void BM_FullRepaint(benchmark::State& state) {
@@ -65,7 +64,7 @@ void BM_OneCell(benchmark::State& state) {
   renderFrame(&s.r, s.a.data(), 25, 1, 1, false, true, s.out.data());
   size_t bytes = 0, frames = 0;
   for (auto _ : state) {
-    s.a[(12 * 80 + 40) * 2] ^= 1;
+    s.a[12 * 80 + 40].ch ^= 1;
     bytes += renderFrame(&s.r, s.a.data(), 25, 1, 1, false, false, s.out.data());
     frames++;
   }

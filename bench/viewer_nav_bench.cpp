@@ -148,6 +148,22 @@ void BM_IndexEnd(benchmark::State& state) {
   commandFrom(state, keyOf('I'), {KEY_END}, nearEnd());
 }
 
+// S over the whole text for a word it does not hold (VRN_BENCH_SEARCH, in the
+// document's encoding; default "no such words"), then the key that ends "not found".
+void BM_Search(benchmark::State& state) {
+  if (!start()) return state.SkipWithError("the document does not open");
+  const char* word = getenv("VRN_BENCH_SEARCH");
+  for (auto _ : state) {
+    state.PauseTiming();
+    goTo(home());
+    snprintf(gViewer.searchText, sizeof gViewer.searchText, "%s", word ? word : "no such words");
+    static const uint16_t kAccept[] = {KEY_ENTER, KEY_ESC};
+    keysUseQueue(kAccept, 2);
+    state.ResumeTiming();
+    dispatchKey(keyOf('s'));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Startup)->Unit(benchmark::kMicrosecond);
@@ -162,6 +178,7 @@ BENCHMARK(BM_CtrlRight)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HelpScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexEnd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

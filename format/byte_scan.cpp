@@ -72,10 +72,13 @@ __attribute__((target("avx2"))) int64_t countAvx2(const uint8_t* data, size_t n,
 uint8_t foldMask(uint8_t p) { return p >= 'a' && p <= 'z' ? 0x20 : 0x00; }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) int32_t pairOrZeroAvx2(const uint8_t* data, int32_t n, uint8_t first, uint8_t last,
-                                                       int32_t gap) {
-  const __m256i f = _mm256_set1_epi8(char(first)), fm = _mm256_set1_epi8(char(foldMask(first)));
-  const __m256i l = _mm256_set1_epi8(char(last)), lm = _mm256_set1_epi8(char(foldMask(last)));
+// Both pair filters: the first i where the masked pair matches, or (stopAtZero) where
+// data[i] is zero; -1 if none in the whole 32-byte steps, the rest left to `tail`.
+template <bool stopAtZero>
+__attribute__((target("avx2"))) int32_t pairScanAvx2(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask,
+                                                     uint8_t last, uint8_t lastMask, int32_t gap, int32_t* done) {
+  const __m256i f = _mm256_set1_epi8(char(first)), fm = _mm256_set1_epi8(char(firstMask));
+  const __m256i l = _mm256_set1_epi8(char(last)), lm = _mm256_set1_epi8(char(lastMask));
   const __m256i zero = _mm256_setzero_si256();
   int32_t i = 0;
   for (; i + 32 <= n; i += 32) {
@@ -83,11 +86,20 @@ __attribute__((target("avx2"))) int32_t pairOrZeroAvx2(const uint8_t* data, int3
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + gap));
     __m256i pair =
         _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, fm), f), _mm256_cmpeq_epi8(_mm256_or_si256(b, lm), l));
-    uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(pair, _mm256_cmpeq_epi8(a, zero))));
+    if (stopAtZero) pair = _mm256_or_si256(pair, _mm256_cmpeq_epi8(a, zero));
+    uint32_t mask = uint32_t(_mm256_movemask_epi8(pair));
     if (mask) return i + __builtin_ctz(mask);
   }
-  int32_t rest = findPairOrZeroPortable(data + i, n - i, first, last, gap);
-  return rest < 0 ? -1 : i + rest;
+  *done = i;
+  return -1;
+}
+
+int32_t pairOrZeroAvx2(const uint8_t* data, int32_t n, uint8_t first, uint8_t last, int32_t gap) {
+  int32_t done = 0;
+  int32_t at = pairScanAvx2<true>(data, n, first, foldMask(first), last, foldMask(last), gap, &done);
+  if (at >= 0) return at;
+  int32_t rest = findPairOrZeroPortable(data + done, n - done, first, last, gap);
+  return rest < 0 ? -1 : done + rest;
 }
 #endif
 
@@ -109,6 +121,36 @@ int32_t findPairOrZero(const uint8_t* data, int32_t n, uint8_t first, uint8_t la
   if (avx2 && n >= 32) return pairOrZeroAvx2(data, n, first, last, gap);
 #endif
   return findPairOrZeroPortable(data, n, first, last, gap);
+}
+
+int32_t findMaskedPairPortable(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last,
+                               uint8_t lastMask, int32_t gap) {
+  for (int32_t i = 0; i < n; i++)
+    if ((data[i] | firstMask) == first && (data[i + gap] | lastMask) == last) return i;
+  return -1;
+}
+
+#if defined(__x86_64__)
+namespace {
+int32_t maskedPairAvx2(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last, uint8_t lastMask,
+                       int32_t gap) {
+  int32_t done = 0;
+  int32_t at = pairScanAvx2<false>(data, n, first, firstMask, last, lastMask, gap, &done);
+  if (at >= 0) return at;
+  int32_t rest = findMaskedPairPortable(data + done, n - done, first, firstMask, last, lastMask, gap);
+  return rest < 0 ? -1 : done + rest;
+}
+}  // namespace
+#endif
+
+int32_t findMaskedPair(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last, uint8_t lastMask,
+                       int32_t gap) {
+  if (n <= 0) return -1;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && n >= 32) return maskedPairAvx2(data, n, first, firstMask, last, lastMask, gap);
+#endif
+  return findMaskedPairPortable(data, n, first, firstMask, last, lastMask, gap);
 }
 
 bool matchesFolded(const uint8_t* data, const uint8_t* p, int32_t len) {

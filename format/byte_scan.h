@@ -16,6 +16,13 @@ int64_t countBytePortable(const uint8_t* data, size_t n, uint8_t byte);
 // data[i] and data[i + gap]; -1 if there is none. data must be readable up to n + gap.
 int32_t findPairOrZero(const uint8_t* data, int32_t n, uint8_t first, uint8_t last, int32_t gap);
 int32_t findPairOrZeroPortable(const uint8_t* data, int32_t n, uint8_t first, uint8_t last, int32_t gap);
+// The UTF-8 search's filter: the first index i in [0, n) with (data[i] | firstMask) ==
+// first and (data[i + gap] | lastMask) == last (the masks cover the bits in which a
+// byte's case variants differ), or -1. data must be readable up to n + gap.
+int32_t findMaskedPair(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last, uint8_t lastMask,
+                       int32_t gap);
+int32_t findMaskedPairPortable(const uint8_t* data, int32_t n, uint8_t first, uint8_t firstMask, uint8_t last,
+                               uint8_t lastMask, int32_t gap);
 // Whether the pattern p[0..len) matches data[0..len) under the same folding.
 bool matchesFolded(const uint8_t* data, const uint8_t* p, int32_t len);
 

@@ -28,12 +28,21 @@ inline constexpr int kDocPasswordMax = 50;
 // Lines of the text end with CR LF; only the CR is counted.
 inline constexpr uint8_t kCR = 0x0D;
 inline constexpr uint8_t kLF = 0x0A;
+// A displayed line holds at most this many cells, in either encoding.
+inline constexpr int kLineCellLimit = 137;
+// A stored line's bytes with its CR LF: the viewer finds a line start no further back.
+// UTF-8 takes up to four bytes a cell and a mark more, so its lines may be longer.
+inline constexpr int kCp437LineBytes = 270;
+inline constexpr int kUtf8LineBytes = 1096;
 
 // The flag bits, after decoding.
 inline constexpr uint8_t DOC_PRINT = 0x04;
 inline constexpr uint8_t DOC_FONT = 0x08;
 inline constexpr uint8_t DOC_NOTICE = 0x10;
 inline constexpr uint8_t DOC_PASSWORD = 0x20;
+// The text, the title, the index titles, the exit note and the interface texts are
+// UTF-8; without it they are code page 437, one byte a character.
+inline constexpr uint8_t DOC_UTF8 = 0x40;
 inline constexpr uint8_t DOC_EXIT_NOTE = 0x80;
 
 // Where each field of the stored header starts; the fields follow one another

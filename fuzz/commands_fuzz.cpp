@@ -37,7 +37,7 @@ void typeKeys(const std::string& text) {
 }
 
 void checkBuffers(void) {
-  if (gViewer.pageWindow[kPageWindow] != 0 || gScratch.lineCells[kLineLimit] != 0) abort();
+  if (gViewer.pageWindow[documentGeometry().window] != 0 || gScratch.lineBytes[kLineLimitMax] != 0) abort();
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t top : tops) {
     readTextAt(top, 4000, gViewer.pageWindow);
     readTextAt(add32(top, -4003), 4000, gViewer.pageWindow);
-    readTextAt(add32(top, -277), 274, gScratch.lineCells);
+    readTextAt(add32(top, -277), 274, gScratch.lineBytes);
     countByte(gViewer.pageWindow, 4000, 13);
-    findByte(gScratch.lineCells, 274, 13);
+    findByte(gScratch.lineBytes, 274, 13);
   }
   TextReader r;
   if (textReaderOpen(&r, gViewer.textStart) == 0) {
@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while ((n = textReaderRead(&r, gScratch.scanBuffer, 4000)) > 0) countByte(gScratch.scanBuffer, n, 13);
     textReaderClose(&r);
   }
-  if (gViewer.pageWindow[4000] != 0 || gScratch.lineCells[274] != 0) abort();
+  if (gViewer.pageWindow[documentGeometry().window] != 0 || gScratch.lineBytes[kLineLimitMax] != 0) abort();
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unicode_text.h"
+
 const uint16_t kCp437ToUnicode[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A,
     0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190,
@@ -52,22 +54,7 @@ int unicodeToCp437(uint32_t codePoint) {
   return reverseTable().byte[codePoint];
 }
 
-int cp437ToUtf8(uint8_t byte, char out[4]) {
-  uint32_t c = kCp437ToUnicode[byte];
-  if (c < 0x80) {
-    out[0] = char(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = char(0xC0 | (c >> 6));
-    out[1] = char(0x80 | (c & 0x3F));
-    return 2;
-  }
-  out[0] = char(0xE0 | (c >> 12));
-  out[1] = char(0x80 | ((c >> 6) & 0x3F));
-  out[2] = char(0x80 | (c & 0x3F));
-  return 3;
-}
+int cp437ToUtf8(uint8_t byte, char out[4]) { return encodeUtf8(kCp437ToUnicode[byte], out); }
 
 #ifdef _WIN32
 // Windows: the console takes UTF-16, converted from UTF-8, and the programs' code page

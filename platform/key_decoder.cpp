@@ -293,6 +293,12 @@ uint16_t altKey(uint8_t c) {
 
 }  // namespace
 
+namespace {
+uint32_t gTypedCharacter = 0;
+}  // namespace
+
+uint32_t keysTypedCharacter(void) { return gTypedCharacter; }
+
 int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t* code) {
   *code = 0;
   if (len <= 0) return 0;
@@ -314,6 +320,7 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
     }
     if (n < 0) return 1;
     int c = unicodeToCp437(cp);
+    gTypedCharacter = cp;
     if (c >= 0x80) *code = uint16_t(c);
     // xterm's default Alt sets the top bit of the character; where the result has no
     // glyph here (Alt+P gives U+00F0) it can only be that Alt key.

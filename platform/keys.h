@@ -30,7 +30,8 @@ enum : uint16_t {
   KEY_F11 = 0x8500,
   KEY_F12 = 0x8600,
   KEY_ALT_P = 0x1900,
-  // A typed character that code page 437 lacks: no BIOS code, but a field may say so.
+  // A typed character that code page 437 lacks: no BIOS code, but a field may say so;
+  // keysTypedCharacter gives it (the field of a UTF-8 document takes it).
   KEY_NOT_IN_CP437 = 0xEF00,
   // decodeKey only: a sequence too long to wait for, of which the bytes taken are the
   // beginning; the reader drops the rest of it as it arrives. Never a key read.
@@ -101,6 +102,9 @@ constexpr uint16_t keyOf(uint8_t ascii) {
 // `final` set no more bytes will follow, so a prefix decodes on its own (a lone ESC is
 // Esc). `altPrefix` lets ESC + character mean Alt + that key (terminals only).
 int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t* code);
+// The Unicode character of the last key decoded as a typed character beyond ASCII (its
+// code page 437 byte or KEY_NOT_IN_CP437); 0 before any.
+uint32_t keysTypedCharacter(void);
 
 // Chooses the source once: the terminal in raw mode when stdin is one, else stdin
 // as a byte stream (LF is Enter, end of input is Esc).

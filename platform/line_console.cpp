@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_colours.h"
 #include "platform/terminal.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -157,10 +158,49 @@ void putCell(uint8_t b) {
   gCon.emitted = gCon.column;
 }
 
+bool gTextUtf8 = false;
+
+// A character of a UTF-8 text that code page 437 lacks: itself where the locale is
+// UTF-8, else '?' in each of its cells.
+void putCharacter(uint32_t ch) {
+  int width = unicodeCellWidth(ch);
+  if (width == 0) {
+    if (gCon.utf8 && unicodeIsMark(ch)) {
+      char u[4];
+      emit(u, encodeUtf8(ch, u));
+    }
+    return;
+  }
+  syncCursor();
+  char u[4];
+  if (gCon.utf8) emit(u, encodeUtf8(ch, u));
+  for (int k = 0; k < width; k++) {
+    if (!gCon.utf8) emit("?", 1);
+    int col = gCon.column;
+    if (col <= kMaxCells) {
+      for (int c = gCon.length + 1; c < col; c++) gCon.cells[c - 1] = ' ';
+      gCon.cells[col - 1] = '?';  // what a redraw after a suspend shows of it
+      if (col > gCon.length) gCon.length = col;
+    }
+    gCon.column++;
+  }
+  gCon.emitted = gCon.column;
+}
+
 void writeBytes(const char* data, int n) {
   ensureReady();
   for (int i = 0; i < n; i++) {
     uint8_t b = uint8_t(data[i]);
+    if (gTextUtf8 && b >= 0x80) {
+      uint32_t ch = 0xFFFD;
+      int used = decodeUtf8(reinterpret_cast<const uint8_t*>(data + i), size_t(n - i), &ch);
+      if (used <= 0) used = 1, ch = 0xFFFD;
+      i += used - 1;
+      int c = unicodeToCp437(ch);
+      if (c >= 0x80) putCell(uint8_t(c));
+      else putCharacter(ch);
+      continue;
+    }
     switch (b) {
       case '\n': newLine(); break;
       case '\r':
@@ -196,6 +236,8 @@ void resetColorsNow(void) {
 }
 
 }  // namespace
+
+void conSetTextUtf8(bool utf8) { gTextUtf8 = utf8; }
 
 void conWrite(const char* text) { writeBytes(text, int(strlen(text))); }
 

@@ -11,6 +11,10 @@
 // tracked position. Other control bytes (also 0x80-0x9F, controls to an 8-bit terminal)
 // never reach the terminal raw: they are shown as their glyphs (UTF-8) or as "?".
 void conWrite(const char* text);
+// Texts written after this are UTF-8 (a UTF-8 document's interface texts): a character
+// code page 437 has is written as above, any other as itself where the locale is
+// UTF-8, else as '?' in each of its cells.
+void conSetTextUtf8(bool utf8);
 void conWriteBytes(const char* data, int n);
 void conPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void conFlush(void);

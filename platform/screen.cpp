@@ -5,11 +5,12 @@
 #include "platform/keys.h"
 #include "platform/screen_backend.h"
 #include "platform/screen_render.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
 struct Screen {
-  uint8_t cells[kScreenMaxRows * kScreenCols * 2];
+  ScreenCell cells[kScreenMaxRows * kScreenCols];
   int rows;
   int curX, curY;
   uint8_t attr;
@@ -18,12 +19,51 @@ struct Screen {
   ScreenBackendKind kind;
   int headlessRows;
   bool dirtyAll;
+  bool textUtf8;
 };
-Screen gScr = {{0}, 25, 1, 1, 0x07, true, false, SCREEN_HEADLESS, 25, true};
+Screen gScr = {{}, 25, 1, 1, 0x07, true, false, SCREEN_HEADLESS, 25, true, false};
 
 int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-uint8_t* cellAt(int x, int y) { return gScr.cells + ((y - 1) * kScreenCols + (x - 1)) * 2; }
+ScreenCell* cellAt(int x, int y) { return gScr.cells + ((y - 1) * kScreenCols + (x - 1)); }
+
+// Moves the cursor on by one cell, to the next row after column 80.
+void advanceCursor(void) {
+  if (++gScr.curX > kScreenCols) {
+    gScr.curX = 1;
+    if (gScr.curY < gScr.rows) gScr.curY++;
+  }
+}
+
+// One character at the cursor: its cells, or a mark on the cell before.
+void putCharacter(uint32_t ch) {
+  int width = unicodeCellWidth(ch);
+  if (width == 0) {
+    if (!unicodeIsMark(ch) || gScr.curX <= 1) return;
+    ScreenCell* base = cellAt(gScr.curX - 1, gScr.curY);
+    if (base->part == CELL_TRAIL && gScr.curX > 2) base--;
+    for (uint32_t& m : base->marks)
+      if (m == 0) {
+        m = ch;
+        break;
+      }
+    return;
+  }
+  if (width == 2 && gScr.curX == kScreenCols) {  // it would straddle the edge
+    *cellAt(gScr.curX, gScr.curY) = unicodeCell(' ', gScr.attr);
+    advanceCursor();
+  }
+  ScreenCell* c = cellAt(gScr.curX, gScr.curY);
+  *c = unicodeCell(ch, gScr.attr);
+  if (width == 2) {
+    c->part = CELL_LEAD;
+    advanceCursor();
+    ScreenCell* t = cellAt(gScr.curX, gScr.curY);
+    *t = unicodeCell(0, gScr.attr);
+    t->part = CELL_TRAIL;
+  }
+  advanceCursor();
+}
 
 }  // namespace
 
@@ -87,10 +127,7 @@ void screenSetColors(int foreground, int background) {
 }
 
 void screenClear(void) {
-  for (int i = 0; i < kScreenMaxRows * kScreenCols; i++) {
-    gScr.cells[i * 2] = ' ';
-    gScr.cells[i * 2 + 1] = gScr.attr;
-  }
+  for (ScreenCell& c : gScr.cells) c = unicodeCell(' ', gScr.attr);
   gScr.curX = gScr.curY = 1;
 }
 
@@ -102,35 +139,55 @@ void screenGotoXY(int x, int y) {
 int screenWhereX(void) { return gScr.curX; }
 int screenWhereY(void) { return gScr.curY; }
 
+void screenSetTextUtf8(bool utf8) { gScr.textUtf8 = utf8; }
+bool screenTextUtf8(void) { return gScr.textUtf8; }
+
 void screenPutText(const char* text) {
-  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; p++) {
-    uint8_t* c = cellAt(gScr.curX, gScr.curY);
-    c[0] = *p;
-    c[1] = gScr.attr;
-    if (++gScr.curX > kScreenCols) {
-      gScr.curX = 1;
-      if (gScr.curY < gScr.rows) gScr.curY++;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  if (!gScr.textUtf8) {
+    for (; *p; p++) {
+      *cellAt(gScr.curX, gScr.curY) = cp437Cell(*p, gScr.attr);
+      advanceCursor();
     }
+    return;
+  }
+  size_t n = strlen(text);
+  for (size_t i = 0; i < n;) {
+    uint32_t ch = 0xFFFD;
+    int used = decodeUtf8(p + i, n - i, &ch);
+    if (used <= 0) used = 1, ch = 0xFFFD;
+    // Controls show as their code page 437 glyphs, as in a code page 437 text.
+    if (ch < 0x20) ch = kCp437ToUnicode[ch];
+    putCharacter(ch);
+    i += size_t(used);
   }
 }
 
-uint8_t screenCharAtCursor(void) { return cellAt(gScr.curX, gScr.curY)[0]; }
+int screenTextCells(const char* text) { return gScr.textUtf8 ? utf8Cells(text, strlen(text)) : int(strlen(text)); }
 
-void screenGetRect(int left, int top, int right, int bottom, uint8_t* buffer) {
+uint8_t cellCp437(const ScreenCell& c) {
+  if (c.ch == 0) return 0;
+  int b = unicodeToCp437(c.ch);
+  return b < 0 ? '?' : uint8_t(b);
+}
+
+uint8_t screenCharAtCursor(void) { return cellCp437(*cellAt(gScr.curX, gScr.curY)); }
+
+void screenGetRect(int left, int top, int right, int bottom, ScreenCell* buffer) {
   // Cells outside the memory keep their place in the buffer, so the rest lines up.
   for (int y = top; y <= bottom; y++) {
     for (int x = left; x <= right; x++) {
-      if (x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows) memcpy(buffer, cellAt(x, y), 2);
-      buffer += 2;
+      if (x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows) *buffer = *cellAt(x, y);
+      buffer++;
     }
   }
 }
 
-void screenPutRect(int left, int top, int right, int bottom, const uint8_t* buffer) {
+void screenPutRect(int left, int top, int right, int bottom, const ScreenCell* buffer) {
   for (int y = top; y <= bottom; y++) {
     for (int x = left; x <= right; x++) {
-      if (x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows) memcpy(cellAt(x, y), buffer, 2);
-      buffer += 2;
+      if (x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows) *cellAt(x, y) = *buffer;
+      buffer++;
     }
   }
 }
@@ -160,10 +217,15 @@ void screenRedrawAll(void) {
   screenRefresh();
 }
 
-const uint8_t* screenMemory(void) { return gScr.cells; }
+const ScreenCell* screenMemory(void) { return gScr.cells; }
 static bool inMemory(int x, int y) { return x >= 1 && x <= kScreenCols && y >= 1 && y <= kScreenMaxRows; }
-uint8_t screenCharAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[0] : 0; }
-uint8_t screenAttrAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)[1] : 0; }
+uint8_t screenCharAt(int x, int y) { return inMemory(x, y) ? cellCp437(*cellAt(x, y)) : 0; }
+uint32_t screenCodeAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)->ch : 0; }
+uint8_t screenAttrAt(int x, int y) { return inMemory(x, y) ? cellAt(x, y)->attr : 0; }
+const ScreenCell* screenCellAt(int x, int y) {
+  static const ScreenCell kNone = {};
+  return inMemory(x, y) ? cellAt(x, y) : &kNone;
+}
 
 // Speaker and font belong to the terminal also before the screen opens (the start-up
 // loads the font first); only an open headless screen keeps them to itself.

@@ -1,11 +1,43 @@
-// Full-screen console: a video memory of 80 x 50 cells (character byte, attribute
-// byte = background x 16 + foreground) with a current row count, a cursor and its
-// visibility. All drawing works on that memory; a back end shows it.
+// Full-screen console: a video memory of 80 x 50 cells (a Unicode character and an
+// attribute byte = background x 16 + foreground) with a current row count, a cursor and
+// its visibility. All drawing works on that memory; a back end shows it.
 #pragma once
 #include <cstdint>
 
+#include "platform/cp437.h"
+
 inline constexpr int kScreenCols = 80;
 inline constexpr int kScreenMaxRows = 50;
+
+// How a cell takes part in a character two cells wide.
+enum CellPart : uint8_t {
+  CELL_SINGLE = 0,  // a character of one cell (or none: ch 0 shows as a blank)
+  CELL_LEAD = 1,    // the left half of a wide character
+  CELL_TRAIL = 2,   // its right half: shows nothing of its own
+};
+inline constexpr int kCellMarks = 2;
+
+// One screen cell. A code page 437 byte lands here as its Unicode character, so one
+// drawing path serves both kinds of document. Every byte of the record is defined (the
+// renderer compares cells as memory).
+struct ScreenCell {
+  uint32_t ch;                 // Unicode scalar value; 0 for nothing
+  uint32_t marks[kCellMarks];  // combining marks drawn on ch, 0 for none
+  uint8_t attr;
+  uint8_t part;  // CellPart
+  uint8_t spare[2];
+};
+static_assert(sizeof(ScreenCell) == 16);
+
+// A cell of one code page 437 glyph.
+inline ScreenCell cp437Cell(uint8_t byte, uint8_t attr) {
+  return ScreenCell{kCp437ToUnicode[byte], {0, 0}, attr, 0, {0, 0}};
+}
+// A cell of one Unicode character of one cell.
+inline ScreenCell unicodeCell(uint32_t ch, uint8_t attr) { return ScreenCell{ch, {0, 0}, attr, 0, {0, 0}}; }
+// The code page 437 byte a cell shows ('?' for a character the code page lacks, 0 for
+// nothing), for the tests and whatever compares glyphs.
+uint8_t cellCp437(const ScreenCell& c);
 
 enum ScreenBackendKind { SCREEN_TERMINAL, SCREEN_HEADLESS };
 
@@ -48,13 +80,21 @@ void screenClear(void);  // whole window, current colours, cursor to (1, 1)
 void screenGotoXY(int x, int y);
 int screenWhereX(void);
 int screenWhereY(void);
-// Writes bytes at the cursor in the current colours; the cursor advances and wraps.
+// How screenPutText reads its texts: code page 437 bytes (the default) or UTF-8, as the
+// program's texts are stored.
+void screenSetTextUtf8(bool utf8);
+bool screenTextUtf8(void);
+// Writes a text at the cursor in the current colours; the cursor advances by each
+// character's cells and wraps. A wide character that would straddle the right edge
+// leaves a blank there and starts the next row.
 void screenPutText(const char* text);
-// Character under the cursor.
+// Cells a text takes as screenPutText writes it.
+int screenTextCells(const char* text);
+// Character under the cursor (as code page 437).
 uint8_t screenCharAtCursor(void);
 // Rectangle copies, 1-based inclusive; the buffer holds cells row by row.
-void screenGetRect(int left, int top, int right, int bottom, uint8_t* buffer);
-void screenPutRect(int left, int top, int right, int bottom, const uint8_t* buffer);
+void screenGetRect(int left, int top, int right, int bottom, ScreenCell* buffer);
+void screenPutRect(int left, int top, int right, int bottom, const ScreenCell* buffer);
 void screenSetCursorVisible(bool visible);
 bool screenCursorVisible(void);
 
@@ -70,10 +110,13 @@ void screenTerminalSize(int* cols, int* rows);
 // before the program hears of it.
 void screenSetHeadlessTerminalRows(int rows);
 
-// Video memory for tests: 80 x 50 cells of 2 bytes, row-major.
-const uint8_t* screenMemory(void);
+// Video memory for tests: 80 x 50 cells, row-major.
+const ScreenCell* screenMemory(void);
+// The glyph of a cell as code page 437 (cellCp437), its character and its attribute.
 uint8_t screenCharAt(int x, int y);
+uint32_t screenCodeAt(int x, int y);
 uint8_t screenAttrAt(int x, int y);
+const ScreenCell* screenCellAt(int x, int y);
 
 // NO_COLOR set and not empty: the screen shows no colour, only the terminal's own
 // colours and reverse video (where a cell's background is the brighter colour).

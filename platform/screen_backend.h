@@ -2,12 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/screen.h"
+
 // Terminal check and entry (alternate screen, raw mode, restorers). 0 or -1 (no
 // terminal that can place text); *rows the window's, at most 50.
 int terminalBackendOpen(int* rows);
 void terminalBackendClose(void);
 // Shows the cells that differ from what the terminal holds; `full` repaints all.
-void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full);
+void terminalBackendFlush(const ScreenCell* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full);
 // The terminal's size now.
 void terminalBackendSize(int* cols, int* rows);
 // Rows the terminal can give for a wanted row count.

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_colours.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -85,9 +86,19 @@ char* setCursor(TermRender* r, char* p, bool visible) {
   return p;
 }
 
-bool rowShows(const TermRender* r, const uint8_t* memory, int memRow, int shownRow, int cols) {
-  return memcmp(memory + size_t((memRow - 1) * kScreenCols) * 2, r->shown + size_t((shownRow - 1) * kScreenCols) * 2,
-                size_t(cols) * 2) == 0;
+bool sameCell(const ScreenCell& a, const ScreenCell& b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+bool rowShows(const TermRender* r, const ScreenCell* memory, int memRow, int shownRow, int cols) {
+  return memcmp(memory + size_t((memRow - 1) * kScreenCols), r->shown + size_t((shownRow - 1) * kScreenCols),
+                size_t(cols) * sizeof(ScreenCell)) == 0;
+}
+
+// A cell the terminal cannot show as nothing: the shown memory's "unknown".
+ScreenCell unknownCell(void) {
+  ScreenCell c = {};
+  c.attr = 0xFF;
+  c.ch = 0xFFFFFFFF;
+  return c;
 }
 
 // A page moved by a few rows (the line keys) is mostly on the terminal already, only
@@ -98,7 +109,7 @@ struct Scroll {
   int by;           // > 0: contents move up, < 0: down
 };
 
-bool findScroll(const TermRender* r, const uint8_t* memory, int rows, int cols, Scroll* best) {
+bool findScroll(const TermRender* r, const ScreenCell* memory, int rows, int cols, Scroll* best) {
   int bestGain = 2;  // scrolling costs about as much as sending two rows
   int changed = 0;
   for (int y = 1; y <= rows && changed <= bestGain; y++) changed += !rowShows(r, memory, y, y, cols);
@@ -144,35 +155,41 @@ char* applyScroll(TermRender* r, char* p, const Scroll& s) {
   p = putStr(p, "\x1b[r");  // whole screen again; the cursor is then at home
   r->posX = r->posY = 0;
   r->sgrAttr = -1;
-  const size_t rowBytes = size_t(kScreenCols) * 2;
-  uint8_t* base = r->shown + size_t(s.top - 1) * rowBytes;
-  size_t moved = size_t(s.bottom - s.top + 1 - d) * rowBytes;
-  uint8_t* uncovered;
+  const size_t rowCells = size_t(kScreenCols);
+  ScreenCell* base = r->shown + size_t(s.top - 1) * rowCells;
+  size_t moved = size_t(s.bottom - s.top + 1 - d) * rowCells;
+  ScreenCell* uncovered;
   if (s.by > 0) {
-    memmove(base, base + size_t(d) * rowBytes, moved);
+    memmove(base, base + size_t(d) * rowCells, moved * sizeof(ScreenCell));
     uncovered = base + moved;
   } else {
-    memmove(base + size_t(d) * rowBytes, base, moved);
+    memmove(base + size_t(d) * rowCells, base, moved * sizeof(ScreenCell));
     uncovered = base;
   }
-  for (size_t i = 0; i < size_t(d) * rowBytes; i += 2) {  // unknown: sent again
-    uncovered[i] = 0;
-    uncovered[i + 1] = 0xFF;
-  }
+  for (size_t i = 0; i < size_t(d) * rowCells; i++) uncovered[i] = unknownCell();  // sent again
   return p;
 }
 
 // Column where the row's trailing run of blanks (a space or a zero, one attribute)
 // begins; 81 when the row ends with something else.
-int trailingBlanks(const uint8_t* row) {
-  const uint8_t attr = row[(kScreenCols - 1) * 2 + 1];
+int trailingBlanks(const ScreenCell* row) {
+  const uint8_t attr = row[kScreenCols - 1].attr;
   int x = kScreenCols;
   while (x >= 1) {
-    const uint8_t* cell = row + (x - 1) * 2;
-    if ((cell[0] != ' ' && cell[0] != 0) || cell[1] != attr) break;
+    const ScreenCell& cell = row[x - 1];
+    if ((cell.ch != ' ' && cell.ch != 0) || cell.attr != attr || cell.part != CELL_SINGLE || cell.marks[0]) break;
     x--;
   }
   return x + 1;
+}
+
+// Cells a memory cell shows as: 2 for a wide character whose right half follows it,
+// 0 for that right half, 1 otherwise (a half without its partner shows as a blank).
+int shownWidth(const ScreenCell* row, int x) {
+  const ScreenCell& c = row[x - 1];
+  if (c.part == CELL_LEAD) return x < kScreenCols && row[x].part == CELL_TRAIL ? 2 : 1;
+  if (c.part == CELL_TRAIL) return x > 1 && row[x - 2].part == CELL_LEAD ? 0 : 1;
+  return 1;
 }
 
 // Blanks the n cells from the cursor to column 80 in the current background, the
@@ -246,6 +263,23 @@ int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]) {
   return cp437ToUtf8(byte, out);
 }
 
+int renderCellText(const ScreenCell& cell, int cells, GlyphEncoding encoding, char out[12]) {
+  bool half = cell.part != CELL_SINGLE && cells == 1;  // a wide character cut in half
+  if (encoding == GLYPHS_ASCII) {
+    int b = half || cell.ch == 0 ? ' ' : unicodeToCp437(cell.ch);
+    for (int i = 0; i < cells; i++) out[i] = b < 0 ? '?' : kAsciiLookAlike[b];
+    return cells;
+  }
+  if (half || cell.ch == 0 || cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) {
+    out[0] = ' ';
+    return 1;
+  }
+  int n = encodeUtf8(cell.ch, out);
+  for (uint32_t m : cell.marks)
+    if (m) n += encodeUtf8(m, out + n);
+  return n;
+}
+
 GlyphEncoding renderEncodingForLocale(void) { return localeIsUtf8() ? GLYPHS_UTF8 : GLYPHS_ASCII; }
 
 // Mouse reports: button events (1000) in the SGR form (1006), which has no limit on
@@ -281,7 +315,7 @@ void renderInvalidate(TermRender* r) {
   r->cursorState = -1;
 }
 
-size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
+size_t renderFrame(TermRender* r, const ScreenCell* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
                    bool full, char* out) {
   char* p = out;
   if (rows > kScreenMaxRows) rows = kScreenMaxRows;
@@ -293,10 +327,7 @@ size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, 
     p = putStr(p, "\x1b[0m\x1b[H\x1b[2J");
     r->posX = r->posY = 1;
     r->sgrAttr = -1;
-    for (int i = 0; i < kScreenMaxRows * kScreenCols; i++) {
-      r->shown[i * 2] = 0;  // no cell can match: every one is sent
-      r->shown[i * 2 + 1] = 0xFF;
-    }
+    for (ScreenCell& c : r->shown) c = unknownCell();  // no cell can match: every one is sent
     r->shownValid = true;
   }
   bool hid = false;
@@ -307,41 +338,49 @@ size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, 
     p = applyScroll(r, p, scroll);
   }
   for (int y = 1; y <= showRows; y++) {
-    size_t rowAt = size_t((y - 1) * kScreenCols) * 2;
-    if (memcmp(memory + rowAt, r->shown + rowAt, size_t(cols) * 2) == 0) continue;
-    int blankFrom = cols == kScreenCols ? trailingBlanks(memory + rowAt) : cols + 1;
+    size_t rowAt = size_t((y - 1) * kScreenCols);
+    if (memcmp(memory + rowAt, r->shown + rowAt, size_t(cols) * sizeof(ScreenCell)) == 0) continue;
+    const ScreenCell* row = memory + rowAt;
+    int blankFrom = cols == kScreenCols ? trailingBlanks(row) : cols + 1;
     for (int x = 1; x <= cols; x++) {
       if (x == blankFrom) {
         // The row's trailing blanks are erased rather than written, so a selection
         // holds no padding: the whole run at once, whenever any of it changed.
-        size_t runAt = rowAt + size_t(x - 1) * 2;
-        size_t runBytes = size_t(cols - x + 1) * 2;
-        if (memcmp(memory + runAt, r->shown + runAt, runBytes) == 0) break;
+        size_t runAt = rowAt + size_t(x - 1);
+        size_t runCells = size_t(cols - x + 1);
+        if (memcmp(memory + runAt, r->shown + runAt, runCells * sizeof(ScreenCell)) == 0) break;
         if (!hid) {
           p = setCursor(r, p, false);
           hid = true;
         }
         p = moveTo(r, p, x, y);
-        p = setAttr(r, p, memory[runAt + 1]);
+        p = setAttr(r, p, memory[runAt].attr);
         p = eraseToRowEnd(r, p, cols - x + 1);
-        memcpy(r->shown + runAt, memory + runAt, runBytes);
+        memcpy(r->shown + runAt, memory + runAt, runCells * sizeof(ScreenCell));
         break;
       }
-      size_t at = size_t((y - 1) * kScreenCols + (x - 1)) * 2;
-      const uint8_t* cell = memory + at;
-      uint8_t* seen = r->shown + at;
-      if (cell[0] == seen[0] && cell[1] == seen[1]) continue;
+      int width = shownWidth(row, x);
+      if (width == 0) continue;  // drawn with the left half
+      if (width == 2 && x + 1 > cols) width = 1;
+      size_t at = rowAt + size_t(x - 1);
+      const ScreenCell& cell = memory[at];
+      ScreenCell* seen = r->shown + at;
+      if (sameCell(cell, seen[0]) && (width == 1 || sameCell(memory[at + 1], seen[1]))) continue;
       if (!hid) {  // no cursor wandering across the screen while it is drawn
         p = setCursor(r, p, false);
         hid = true;
       }
       p = moveTo(r, p, x, y);
-      p = setAttr(r, p, cell[1]);
-      p += renderGlyph(cell[0], r->encoding, p);
-      seen[0] = cell[0];
-      seen[1] = cell[1];
+      p = setAttr(r, p, cell.attr);
+      p += renderCellText(cell, width, r->encoding, p);
+      seen[0] = cell;
+      if (width == 2) seen[1] = memory[at + 1];
       // After the last column the terminal waits to wrap; its position is then unclear.
-      if (x < r->termCols) r->posX = x + 1;
+      // A terminal may give a wide character, a mark or a character of another script
+      // than code page 437's another width than ours: the next cell is placed afresh.
+      bool sure = r->encoding == GLYPHS_ASCII ||
+                  (width == 1 && !cell.marks[0] && (cell.ch < 0x1100 || unicodeToCp437(cell.ch) >= 0));
+      if (x + width - 1 < r->termCols && sure) r->posX = x + width;
       else r->posX = r->posY = 0;
     }
   }

@@ -7,27 +7,28 @@
 
 #include "platform/screen.h"
 
-// How code page 437 bytes reach the terminal.
+// How the cells' characters reach the terminal.
 enum GlyphEncoding {
-  GLYPHS_UTF8,   // the matching Unicode characters
-  GLYPHS_ASCII,  // a 7-bit look-alike for every byte outside 0x20-0x7E
+  GLYPHS_UTF8,   // the characters themselves
+  GLYPHS_ASCII,  // a 7-bit look-alike for every code page 437 glyph outside 0x20-0x7E,
+                 // '?' for every cell of another character
 };
 
 struct TermRender {
-  uint8_t shown[kScreenMaxRows * kScreenCols * 2];  // what the terminal holds
-  bool shownValid;                                  // false: the terminal's contents are unknown
-  int termCols, termRows;                           // the terminal's size; cells outside it are not sent
-  int posX, posY;                                   // terminal cursor, 1-based; 0 when unknown
-  int sgrAttr;                                      // attribute the terminal draws with; -1 when unknown
-  int cursorState;                                  // 1 shown, 0 hidden, -1 unknown
+  ScreenCell shown[kScreenMaxRows * kScreenCols];  // what the terminal holds
+  bool shownValid;                                 // false: the terminal's contents are unknown
+  int termCols, termRows;                          // the terminal's size; cells outside it are not sent
+  int posX, posY;                                  // terminal cursor, 1-based; 0 when unknown
+  int sgrAttr;                                     // attribute the terminal draws with; -1 when unknown
+  int cursorState;                                 // 1 shown, 0 hidden, -1 unknown
   GlyphEncoding encoding;
   bool classicColors;  // bright as bold and blink, for the Linux console
   bool noColor;        // NO_COLOR: plain or reverse video only (noColorAttr)
 };
 
-// A frame never needs more than this: a cell needs a move only after one left alone,
-// so even a new colour and a 3-byte glyph for every cell stays well below it.
-inline constexpr size_t kRenderBufferSize = size_t(kScreenMaxRows) * kScreenCols * 24 + 256;
+// A frame never needs more than this: a move, a new colour and a 4-byte character with
+// two 4-byte marks for every cell stays below it.
+inline constexpr size_t kRenderBufferSize = size_t(kScreenMaxRows) * kScreenCols * 48 + 256;
 
 void renderInit(TermRender* r, GlyphEncoding encoding, int termCols, int termRows);
 // Forgets what the terminal shows, so the next frame repaints everything.
@@ -35,7 +36,7 @@ void renderInvalidate(TermRender* r);
 
 // Appends the sequences for one frame to out (at least kRenderBufferSize bytes) and
 // returns their length. `full` clears the terminal first and sends every cell.
-size_t renderFrame(TermRender* r, const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
+size_t renderFrame(TermRender* r, const ScreenCell* memory, int rows, int cursorX, int cursorY, bool cursorVisible,
                    bool full, char* out);
 
 // SGR parameters of a DOS attribute: "3x;4x" with bright colours as 9x / 10x.
@@ -58,6 +59,9 @@ void renderUseNoColor(TermRender* r, bool noColor);
 
 // The bytes that show one code page 437 glyph; returns their length (1 to 3).
 int renderGlyph(uint8_t byte, GlyphEncoding encoding, char out[4]);
+// The bytes that show one cell's character and marks (at most 12); in the ASCII
+// encoding one byte a cell the character takes.
+int renderCellText(const ScreenCell& cell, int cells, GlyphEncoding encoding, char out[12]);
 // The encoding the locale calls for.
 GlyphEncoding renderEncodingForLocale(void);
 

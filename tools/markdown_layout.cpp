@@ -8,6 +8,7 @@
 #include "format/doc_format.h"
 #include "format/text_marks.h"
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 #include "tools/pkg_markup.h"
 
 namespace {
@@ -21,36 +22,48 @@ constexpr int kMaxPrefixCells = kMaxCells - kMinContent - 4;
 constexpr int kMaxPrefixBytes = 120;
 
 // Bytes of atoms as written from a line start (the reader's colours).
-int bytesOf(const Atoms& line) {
+int bytesOf(const Atoms& line, bool utf8) {
   int n = 0, color = kTextColor;
   for (const Atom& a : line) {
     if (a.color != color) {
       n += kColorChangeLength;
       color = a.color;
     }
-    n++;
+    n += atomBytes(a, utf8);
   }
   return n;
 }
 
+// The Unicode character a code page 437 atom stands for in a UTF-8 text: ASCII and the
+// TAB as they are, the glyphs of the other bytes as their characters.
+uint32_t glyphOf(uint8_t b) { return (b >= 0x20 && b < 0x80) || b == 9 ? b : kCp437ToUnicode[b]; }
+
+// Characters no line starts with (closing punctuation, small kana, the prolonged sound
+// mark) and none ends with (opening brackets), in Japanese and Chinese line breaking.
+bool startsNoLine(uint32_t c) {
+  static const char32_t kNoStart[] =
+      U"、。，．・：；？！ー」』）】〕〉》｝〟’”…‥ゝゞヽヾぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+      U"！），．：；？］｝～｣､･)]}.,;:!?%";
+  for (char32_t k : kNoStart)
+    if (k && k == c) return true;
+  return false;
+}
+bool endsNoLine(uint32_t c) {
+  static const char32_t kNoEnd[] = U"「『（【〔〈《｛〝‘“（［｛｢([{";
+  for (char32_t k : kNoEnd)
+    if (k && k == c) return true;
+  return false;
+}
+bool isWideAtom(const Atom& a) { return a.utf8Bytes > 0 && unicodeCellWidth(a.ch) == 2; }
+// A line may break between two characters of a word when one of them is wide.
+bool breaksBetween(const Atom& x, const Atom& y) {
+  if (!isWideAtom(x) && !isWideAtom(y)) return false;
+  return !startsNoLine(y.ch) && !endsNoLine(x.ch);
+}
+
 std::string utf8Of(uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += char(cp);
-  } else if (cp < 0x800) {
-    s += char(0xC0 | (cp >> 6));
-    s += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += char(0xE0 | (cp >> 12));
-    s += char(0x80 | ((cp >> 6) & 0x3F));
-    s += char(0x80 | (cp & 0x3F));
-  } else {
-    s += char(0xF0 | (cp >> 18));
-    s += char(0x80 | ((cp >> 12) & 0x3F));
-    s += char(0x80 | ((cp >> 6) & 0x3F));
-    s += char(0x80 | (cp & 0x3F));
-  }
-  return s;
+  char u[4];
+  return std::string(u, size_t(encodeUtf8(cp, u)));
 }
 
 // How a warning shows one character and its form.
@@ -87,7 +100,13 @@ void writeLine(Md* m, const Atoms& all, bool blank) {
       m->text->insert(m->text->end(), mark, mark + length);
       color = a.color;
     }
-    m->text->push_back(a.ch);
+    if (!m->style->utf8) {
+      m->text->push_back(uint8_t(a.ch));
+      continue;
+    }
+    char u[4];
+    int n = encodeUtf8(a.utf8Bytes ? a.ch : glyphOf(uint8_t(a.ch)), u);
+    m->text->insert(m->text->end(), u, u + n);
   }
   m->text->push_back(kCR);
   m->text->push_back(kLF);
@@ -102,7 +121,7 @@ Atoms currentPrefix(const Md* m, bool blank, bool* cut) {
     p.insert(p.end(), a.begin(), a.end());
   }
   *cut = false;
-  while (!p.empty() && (cellsOf(p) > kMaxPrefixCells || bytesOf(p) > kMaxPrefixBytes)) {
+  while (!p.empty() && (cellsOf(p) > kMaxPrefixCells || bytesOf(p, m->style->utf8) > kMaxPrefixBytes)) {
     p.pop_back();
     *cut = true;
   }
@@ -111,7 +130,28 @@ Atoms currentPrefix(const Md* m, bool blank, bool* cut) {
 
 }  // namespace
 
-int atomCells(const Atom& a) { return a.ch == 9 ? 8 : 1; }
+int atomCells(const Atom& a) {
+  if (a.utf8Bytes == 0) return a.ch == 9 ? 8 : 1;
+  return unicodeCellWidth(a.ch);
+}
+
+int atomBytes(const Atom& a, bool utf8) {
+  if (a.utf8Bytes > 0) return a.utf8Bytes;
+  if (!utf8) return 1;
+  char u[4];
+  return encodeUtf8(glyphOf(uint8_t(a.ch)), u);
+}
+
+int lineByteLimit(const Md* m) { return m->style->utf8 ? kUtf8LineBytes : kCp437LineBytes; }
+
+void appendAtomText(const Atom& a, bool utf8, std::string* out) {
+  if (!utf8) {
+    out->push_back(char(a.ch));
+    return;
+  }
+  char u[4];
+  out->append(u, size_t(encodeUtf8(a.utf8Bytes ? a.ch : glyphOf(uint8_t(a.ch)), u)));
+}
 
 int cellsOf(const Atoms& line) {
   int n = 0;
@@ -155,6 +195,20 @@ void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int 
     if (cp == 0xA0) {  // a blank where no line breaks
       out->push_back(Atom{' ', col, ATOM_CHAR});
       i += size_t(used);
+      continue;
+    }
+    if (m->style->utf8) {
+      i += size_t(used);
+      // Every character as it is; only the invisible ones that would upset a line
+      // (controls, format characters but the joiners) are left out.
+      bool invisible = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xAD ||
+                       (unicodeCellWidth(cp) == 0 && !unicodeIsMark(cp) && cp != 0x200C && cp != 0x200D);
+      if (invisible) {
+        noteChange(m, CHANGE_DROPPED, line, 0, "");
+        continue;
+      }
+      if (cp == 0xFFFD) noteChange(m, CHANGE_INVALID, line, 0, "");
+      out->push_back(Atom{cp, col, ATOM_CHAR, uint8_t(used)});
       continue;
     }
     if (hasCp437Form(cp) && !joinsItsWord(cp)) {
@@ -210,7 +264,7 @@ int contentWidth(const Md* m) {
 int contentBytes(const Md* m) {
   bool cut = false;
   Atoms p = currentPrefix(m, false, &cut);
-  return kMaxLineBytes - 2 - bytesOf(p) - kColorChangeLength;
+  return lineByteLimit(m) - 2 - bytesOf(p, m->style->utf8) - kColorChangeLength;
 }
 
 void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKind kind, int foldCells) {
@@ -225,7 +279,9 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
   while (!all.empty() && all.back().ch == ' ') all.pop_back();
   int limit = int(firstCells) + foldCells;
   if (limit > kMaxCells) limit = kMaxCells;
-  if (cellsOf(all) <= limit && bytesOf(all) <= kMaxLineBytes - 2) {
+  const bool utf8 = m->style->utf8;
+  const int byteLimit = lineByteLimit(m) - 2;
+  if (cellsOf(all) <= limit && bytesOf(all, utf8) <= byteLimit) {
     writeLine(m, all, blank);
     return;
   }
@@ -239,13 +295,15 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
   size_t i = first.size() <= all.size() ? first.size() : all.size();
   Atoms piece = first;
   while (true) {
-    int cells = cellsOf(piece), bytes = bytesOf(piece);
+    int cells = cellsOf(piece), bytes = bytesOf(piece, utf8);
     int color = piece.empty() ? kTextColor : piece.back().color;
     bool took = false;
     while (i < all.size()) {
       const Atom& a = all[i];
-      int b = 1 + (a.color != color ? kColorChangeLength : 0);
-      if (took && (cells + atomCells(a) > limit || bytes + b > kMaxLineBytes - 2)) break;
+      int b = atomBytes(a, utf8) + (a.color != color ? kColorChangeLength : 0);
+      // A wide character never straddles the limit, and a mark stays with its base.
+      bool mark = a.utf8Bytes > 0 && atomCells(a) == 0;
+      if (took && !mark && (cells + atomCells(a) > limit || bytes + b > byteLimit)) break;
       piece.push_back(a);
       cells += atomCells(a);
       bytes += b;
@@ -265,7 +323,8 @@ void blankLine(Md* m) {
   emitLine(m, Atoms(), 0, true);
 }
 
-void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke, size_t* openFrom) {
+void wrapAtoms(const Atoms& in, int width, int bytes, bool utf8, std::vector<Atoms>* lines, bool* broke,
+               size_t* openFrom) {
   lines->clear();
   Atoms line;
   int lineCells = 0, lineBytes = 0;
@@ -280,8 +339,9 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
   };
   // A line's first atom may need a colour code; later ones where the colour changes.
   auto cost = [&](const Atom& a) {
-    return 1 + (line.empty() || a.color != line.back().color ? kColorChangeLength : 0);
+    return atomBytes(a, utf8) + (line.empty() || a.color != line.back().color ? kColorChangeLength : 0);
   };
+  bool glued = false;  // the word to come follows the last one without a blank
   while (i < in.size()) {
     const Atom& a = in[i];
     if (a.kind == ATOM_BREAK) {
@@ -291,6 +351,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
       continue;
     }
     if (a.kind == ATOM_SPACE) {
+      glued = false;
       i++;
       continue;
     }
@@ -298,25 +359,30 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
     int wordCells = 0, wordBytes = 0;
     int8_t prev = -2;
     while (j < in.size() && in[j].kind == ATOM_CHAR) {
+      if (j > i && breaksBetween(in[j - 1], in[j])) break;
       wordCells += atomCells(in[j]);
-      wordBytes += 1 + (in[j].color != prev ? kColorChangeLength : 0);
+      wordBytes += atomBytes(in[j], utf8) + (in[j].color != prev ? kColorChangeLength : 0);
       prev = in[j].color;
       j++;
     }
     forced = false;
-    if (lineCells > 0 && lineCells + 1 + wordCells <= width && lineBytes + 1 + wordBytes <= bytes) {
-      line.push_back(Atom{' ', line.back().color, ATOM_CHAR});
-      lineCells++;
-      lineBytes++;
+    int gap = glued ? 0 : 1;
+    if (lineCells > 0 && lineCells + gap + wordCells <= width && lineBytes + gap + wordBytes <= bytes) {
+      if (gap) {
+        line.push_back(Atom{' ', line.back().color, ATOM_CHAR});
+        lineCells++;
+        lineBytes++;
+      }
     } else if (lineCells > 0) {
       endLine(i);
     } else if (line.empty()) {
       lineFrom = i;
     }
+    glued = j < in.size() && in[j].kind == ATOM_CHAR;
     if (wordCells > width || wordBytes > bytes) *broke = true;
     for (; i < j; i++) {
       int c = atomCells(in[i]);
-      if (lineCells > 0 && (lineCells + c > width || lineBytes + cost(in[i]) > bytes)) endLine(i);
+      if (lineCells > 0 && c > 0 && (lineCells + c > width || lineBytes + cost(in[i]) > bytes)) endLine(i);
       lineBytes += cost(in[i]);
       line.push_back(in[i]);
       lineCells += c;
@@ -333,7 +399,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines,
 void emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineStart, int* widest) {
   std::vector<Atoms> lines;
   bool broke = false;
-  wrapAtoms(atoms, contentWidth(m), contentBytes(m), &lines, &broke);
+  wrapAtoms(atoms, contentWidth(m), contentBytes(m), m->style->utf8, &lines, &broke);
   if (broke) noteChange(m, CHANGE_WORD_BROKEN, sourceLine, 0, "");
   if (firstLineStart) *firstLineStart = m->text->size();
   if (widest) *widest = 0;
@@ -346,7 +412,7 @@ void emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineSta
 void emitHeading(Md* m, const Atoms& atoms, int level, int line) {
   std::string title;
   for (const Atom& a : atoms) {
-    if (a.kind == ATOM_CHAR && a.ch != ' ' && a.ch != 9) title += char(a.ch);
+    if (a.kind == ATOM_CHAR && a.ch != ' ' && a.ch != 9) appendAtomText(a, m->style->utf8, &title);
     else if (!title.empty() && title.back() != ' ') title += ' ';
   }
   while (!title.empty() && title.back() == ' ') title.pop_back();
@@ -372,7 +438,7 @@ std::vector<int> naturalWidths(std::vector<TableRow>& rows, size_t columns) {
     for (size_t c = 0; c < columns; c++) {
       std::vector<Atoms> one;
       bool broke = false;
-      wrapAtoms(row.cells[c], INT_MAX / 2, INT_MAX / 2, &one, &broke);
+      wrapAtoms(row.cells[c], INT_MAX / 2, INT_MAX / 2, false, &one, &broke);
       for (const Atoms& l : one) natural[c] = cellsOf(l) > natural[c] ? cellsOf(l) : natural[c];
     }
   }
@@ -418,7 +484,7 @@ void emitTableRow(Md* m, const TableRow& row, const std::vector<int>& width, con
   size_t height = 1;
   bool broke = false;
   for (size_t i = 0; i < columns; i++) {
-    wrapAtoms(row.cells[i], width[i], INT_MAX / 2, &wrapped[i], &broke);
+    wrapAtoms(row.cells[i], width[i], INT_MAX / 2, m->style->utf8, &wrapped[i], &broke);
     if (wrapped[i].size() > height) height = wrapped[i].size();
   }
   if (broke) noteChange(m, CHANGE_WORD_BROKEN, line, 0, "");
@@ -494,7 +560,10 @@ void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std
   const MarkdownStyle& st = *m->style;
   if (url.empty() || url[0] == '#') return;  // the document's own anchors: the text alone
   std::string shown;
-  for (size_t i = textFrom; i < out->size(); i++) shown += (*out)[i].kind == ATOM_CHAR ? char((*out)[i].ch) : ' ';
+  for (size_t i = textFrom; i < out->size(); i++) {
+    if ((*out)[i].kind == ATOM_CHAR) appendAtomText((*out)[i], m->style->utf8, &shown);
+    else shown += ' ';
+  }
   if (showsItsAddress(url, shown)) return;
   if (links) {
     size_t n = size_t(std::find(links->begin(), links->end(), url) - links->begin());

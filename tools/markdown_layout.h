@@ -7,23 +7,26 @@
 #include <unordered_map>
 #include <vector>
 
+#include "format/doc_format.h"
 #include "tools/pkg_markdown.h"
 #include "tools/pkg_text_forms.h"
 
-constexpr int kMaxCells = 137;      // the viewer lays out no more cells
-constexpr int kMaxLineBytes = 270;  // Up finds a line start no further back, CR LF included
-constexpr int kMaxDepth = 64;       // containers inside containers
-constexpr int kTextColor = -1;      // the reader's own text colour ("@")
-constexpr int kMinContent = 10;     // cells left for text however deep the nesting
+constexpr int kMaxCells = kLineCellLimit;  // the viewer lays out no more cells
+constexpr int kMaxDepth = 64;              // containers inside containers
+constexpr int kTextColor = -1;             // the reader's own text colour ("@")
+constexpr int kMinContent = 10;            // cells left for text however deep the nesting
 
 enum AtomKind : uint8_t { ATOM_CHAR, ATOM_SPACE, ATOM_BREAK };
 
-// One character of laid-out text: a code page 437 byte in a colour, a place where a
-// line may break, or a forced line break.
+// One character of laid-out text in a colour, a place where a line may break, or a
+// forced line break. The character is a code page 437 byte (the layout's own marks,
+// ASCII, every character of a code page 437 text), or a Unicode character of a UTF-8
+// text with the length of its UTF-8 form.
 struct Atom {
-  uint8_t ch;
+  uint32_t ch;
   int8_t color;  // 0-15, or kTextColour
   AtomKind kind;
+  uint8_t utf8Bytes = 0;  // 0: ch is a code page 437 byte
 };
 using Atoms = std::vector<Atom>;
 
@@ -57,7 +60,7 @@ struct Change {
 };
 
 struct Heading {
-  std::string title;  // code page 437, not yet indented or cut
+  std::string title;  // in the document's encoding, not yet indented or cut
   int32_t offset;
   int level;
 };
@@ -81,6 +84,13 @@ struct Md {
 
 int atomCells(const Atom& a);
 int cellsOf(const Atoms& line);
+// Bytes of one atom as stored: a code page 437 byte is one, and in a UTF-8 text the
+// UTF-8 form of its glyph.
+int atomBytes(const Atom& a, bool utf8);
+// The stored bytes of a line, CR LF included, that the viewer moves across.
+int lineByteLimit(const Md* m);
+// The text of an atom in the document's encoding (a title, a link's shown text).
+void appendAtomText(const Atom& a, bool utf8, std::string* out);
 void noteChange(Md* m, ChangeKind kind, int line, int column, const std::string& what);
 
 // UTF-8 from the parse tree into atoms, characters the code page lacks in their closest
@@ -100,9 +110,11 @@ void blankLine(Md* m);
 // Words wrapped to the content width and to the byte limit, each line written.
 void emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineStart = nullptr, int* widest = nullptr);
 // Greedy word wrap to `width` cells and `bytes` bytes; *broke set when a word had to be
-// cut. With openFrom the last line, which more atoms may still join, is left out and
-// *openFrom is where in `in` it begins: wrapping from there on gives the same lines.
-void wrapAtoms(const Atoms& in, int width, int bytes, std::vector<Atoms>* lines, bool* broke,
+// cut. Wide characters (CJK) break between any two, but no line starts with closing
+// punctuation or ends with an opening bracket. With openFrom the last line, which more
+// atoms may still join, is left out and *openFrom is where in `in` it begins: wrapping
+// from there on gives the same lines.
+void wrapAtoms(const Atoms& in, int width, int bytes, bool utf8, std::vector<Atoms>* lines, bool* broke,
                size_t* openFrom = nullptr);
 // Byte budget of one line's content after the current prefixes.
 int contentBytes(const Md* m);

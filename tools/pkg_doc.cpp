@@ -1,4 +1,5 @@
 // vrn-pkg doc: builds a sealed VRN_DOC.EXE from a bare viewer and a document source.
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,16 +34,17 @@
 
 namespace {
 
-// A title or note as typed: every character in code page 437, at most 50 of them.
-int headerText(const char* option, const char* text, char* field51) {
+// A title or note as typed: every character in code page 437, at most 50 of them (in
+// a UTF-8 document 50 bytes of UTF-8).
+int headerText(const char* option, const char* text, bool utf8, char* field51) {
   std::string cp, what;
   int col = 0;
-  if (utf8LineToCp437(text, strlen(text), &cp, &col, &what) != 0) {
+  if (utf8LineToText(text, strlen(text), utf8, &cp, &col, &what) != 0) {
     pkgError("%s: column %d: %s", option, col, what.c_str());
     return -1;
   }
   if (cp.size() > size_t(kDocTextFieldSize)) {
-    pkgError("%s is %zu characters long; at most 50 fit", option, cp.size());
+    pkgError("%s is %zu %s long; at most 50 fit", option, cp.size(), utf8 ? "bytes" : "characters");
     return -1;
   }
   memset(field51, 0, kDocTextFieldSize + 1);
@@ -53,7 +55,23 @@ int headerText(const char* option, const char* text, char* field51) {
 // A title taken from the document (its file name): a character the code page lacks
 // takes its closest form with a warning (an error under --strict); cut with "..." to
 // 50 characters.
-int derivedTitle(const char* source, const std::string& text, char* field51, bool strict) {
+int derivedTitle(const char* source, const std::string& text, char* field51, bool strict, bool utf8) {
+  if (utf8) {
+    // The name as it is, cut on a character; a name that is no valid text is "?".
+    std::string t, what;
+    int col = 0;
+    bool valid = utf8LineToText(text.data(), text.size(), true, &t, &col, &what) == 0;
+    size_t n = valid ? t.size() : 0, cut = n;
+    if (n > size_t(kDocTextFieldSize)) {
+      cut = size_t(kDocTextFieldSize) - 3;
+      while (cut > 0 && (uint8_t(t[cut]) & 0xC0) == 0x80) cut--;
+    }
+    memset(field51, 0, kDocTextFieldSize + 1);
+    if (!valid) field51[0] = '?';
+    memcpy(field51, t.data(), cut);
+    if (cut < n) memcpy(field51 + cut, "...", 3);
+    return 0;
+  }
   int column = 0;
   uint32_t first = 0;
   std::string cp = utf8ToCp437Forms(text.data(), text.size(), &column, &first);
@@ -189,6 +207,9 @@ struct DocBlock {
   std::vector<uint8_t> text;   // converted markup; a raw source streams from rawFile
   std::vector<PkgIndexEntry> index;
   std::vector<uint8_t> indexBytes;  // the index section as stored
+  bool utf8 = false;                // DOC_UTF8: every text of the block in UTF-8
+  std::vector<uint8_t> source;      // a converted source, read once
+  bool sourceRead = false;
   FdGuard rawFile;
   int64_t textLength = 0;
   uint32_t documentOffset = 0;
@@ -202,19 +223,21 @@ int headerFromOptions(const DocOptions& o, DocBlock* b) {
   DocumentHeader* h = &b->h;
   memset(h, 0, sizeof *h);
   memcpy(h->magic, kDocMagic, 3);
-  if (headerText("--title", o.title ? o.title : "", h->title) != 0) return -1;
+  if (b->utf8) h->flags |= DOC_UTF8;
+  if (headerText("--title", o.title ? o.title : "", b->utf8, h->title) != 0) return -1;
   if (o.exitNote) {
     // The note is printed as a line of its own; an empty one would be a stray blank line.
     if (!o.exitNote[0]) {
       pkgError("--exit-note is empty; leave the option out for no note");
       return -1;
     }
-    if (headerText("--exit-note", o.exitNote, h->exitNote) != 0) return -1;
+    if (headerText("--exit-note", o.exitNote, b->utf8, h->exitNote) != 0) return -1;
     h->flags |= DOC_EXIT_NOTE;
   }
   if (parseColors("--text-colors", o.textColors, &h->textColors) != 0) return -1;
   if (parseColors("--bar-colors", o.barColors, &h->barColors) != 0) return -1;
   if (o.markdown && markdownStyle(o, h->textColors, &b->style) != 0) return -1;
+  b->style.utf8 = b->utf8;
   if (o.print) h->flags |= DOC_PRINT;
   if (o.notice) h->flags |= DOC_NOTICE;
   return 0;
@@ -223,7 +246,7 @@ int headerFromOptions(const DocOptions& o, DocBlock* b) {
 int languageSection(const DocOptions& o, DocBlock* b) {
   LanguageTable lang;
   defaultLanguage(&lang);
-  if (o.language && loadLanguageFile(o.language, &lang) != 0) return -1;
+  if (o.language && loadLanguageFile(o.language, &lang, b->utf8) != 0) return -1;
   encodeLanguageBlock(&lang, b->language);
   b->h.languageSize = kLanguageBlockSize;
   return 0;
@@ -252,23 +275,83 @@ int openRawSource(const DocOptions& o, DocBlock* b) {
     return -1;
   }
   b->textLength = st.st_size;
-  if (o.index && loadIndexFile(o.index, b->rawFile.fd, 0, b->textLength, &b->index) != 0) return -1;
+  if (o.index && loadIndexFile(o.index, b->rawFile.fd, 0, b->textLength, &b->index, b->utf8) != 0) return -1;
   return 0;
 }
 
-// Markup or Markdown, converted in memory. Markdown without --title is titled by its
-// first heading, else by its file name.
-int convertSource(const DocOptions& o, DocBlock* b) {
+// A converted source, read whole once.
+int readSource(const DocOptions& o, DocBlock* b) {
+  if (b->sourceRead) return 0;
   // Past the viewer's 2 GiB reach: refused before it is read whole into memory.
   struct stat st;
   if (stat(o.source, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > INT32_MAX) {
     pkgError("%s: the document is too large: the viewer addresses at most 2 GiB - 1 bytes", o.source);
     return -1;
   }
-  std::vector<uint8_t> src;
-  if (readWholeFile(o.source, &src) != 0) return -1;
+  if (readWholeFile(o.source, &b->source) != 0) return -1;
+  b->sourceRead = true;
+  return 0;
+}
+
+// True when a text typed for the header holds a character code page 437 lacks.
+bool needsUtf8Field(const char* text) {
+  std::string cp, what;
+  int col = 0;
+  return text && utf8LineToCp437(text, strlen(text), &cp, &col, &what) != 0 &&
+         what.find("no code page 437") != std::string::npos;
+}
+
+// True when a language file's texts hold a character code page 437 lacks (ru, ja, zh).
+// A file that cannot be read is said so when it is loaded.
+bool needsUtf8Language(const char* path) {
+  std::string text;
+  if (const char* shipped = languageFileText(path)) {
+    text = shipped;
+  } else {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(fd);
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    size_t eq = line.find('=');
+    if (!line.empty() && line[0] != '#' && eq != std::string::npos && needsUtf8Field(line.c_str() + eq + 1))
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// --encoding: what it says, and for auto code page 437 unless a Markdown source, its
+// title or note typed, would lose a letter or a character to it. A raw or markup source
+// under auto is code page 437, as it always was.
+int chooseEncoding(const DocOptions& o, DocBlock* b) {
+  if (strcmp(o.encoding, "auto") != 0) {
+    b->utf8 = strcmp(o.encoding, "utf-8") == 0;
+    return 0;
+  }
+  if (!o.markdown) return 0;
+  b->utf8 = needsUtf8Field(o.title) || needsUtf8Field(o.exitNote) || (o.language && needsUtf8Language(o.language));
+  if (b->utf8) return 0;
+  if (readSource(o, b) != 0) return -1;
+  MarkdownStyle probe;
+  if (o.wrap && markdownStyle(o, 0x10, &probe) != 0) probe = MarkdownStyle();
+  b->utf8 = markdownNeedsUtf8(o.source, b->source.data(), b->source.size(), probe);
+  return 0;
+}
+
+// Markup or Markdown, converted in memory. Markdown without --title is titled by its
+// first heading, else by its file name.
+int convertSource(const DocOptions& o, DocBlock* b) {
+  if (readSource(o, b) != 0) return -1;
+  std::vector<uint8_t>& src = b->source;
   if (!o.markdown) {
-    if (convertMarkup(o.source, src.data(), src.size(), &b->text, &b->index) != 0) return -1;
+    if (convertMarkup(o.source, src.data(), src.size(), &b->text, &b->index, b->utf8) != 0) return -1;
   } else {
     std::string firstHeading;
     if (convertMarkdown(o.source, src.data(), src.size(), b->style, &b->text, &b->index, &firstHeading) != 0) return -1;
@@ -276,7 +359,7 @@ int convertSource(const DocOptions& o, DocBlock* b) {
       // Already in code page 437 and cut to fit.
       memset(b->h.title, 0, kDocTextFieldSize + 1);
       memcpy(b->h.title, firstHeading.data(), firstHeading.size());
-    } else if (!o.title && derivedTitle(o.source, fileTitle(o.source), b->h.title, o.strict) != 0) {
+    } else if (!o.title && derivedTitle(o.source, fileTitle(o.source), b->h.title, o.strict, b->utf8) != 0) {
       return -1;
     }
   }
@@ -318,6 +401,7 @@ int layOutBlock(const DocOptions& o, DocBlock* b) {
 // Every section and check before anything is written, in the order the user's
 // mistakes are reported.
 int gatherBlock(const DocOptions& o, DocBlock* b, char* password51) {
+  if (chooseEncoding(o, b) != 0) return -1;
   if (headerFromOptions(o, b) != 0) return -1;
   if (languageSection(o, b) != 0 || fontSection(o, b) != 0) return -1;
   std::string viewerPath = o.viewer ? std::string(o.viewer) : pkgOwnDir() + "/vrn_doc.bare";
@@ -371,7 +455,7 @@ bool streamRawText(Output* out, const DocOptions& o, const DocBlock& b, Additive
   const int slots = 2;
   std::vector<uint8_t> ring(chunk * slots);
   RawLineScan scan;
-  rawScanBegin(&scan);
+  rawScanBegin(&scan, b.utf8);
   BlockWriter writer;
   blockWriterStart(&writer, out->fd, ring.data(), chunk, slots);
   int64_t left = b.textLength, lineEnds = 0;

@@ -27,8 +27,12 @@ const char kDocUsage[] =
     "  --password-file FILE   demand the password on the first line of FILE\n"
     "  --password             demand a password, asked here with masked entry\n"
     "  --font FILE            carry a 256-glyph 8x16 font (PSF1, PSF2 or 4096 raw bytes)\n"
-    "  --language FILE        interface texts, lines NAME=TEXT (default: English)\n"
-    "  --raw                  SOURCE is code page 437 text, stored byte for byte\n"
+    "  --language FILE        interface texts, lines NAME=TEXT (default: English); or one of\n"
+    "                         de, es, fr, ja, ru, zh (ja, ru, zh: UTF-8 documents)\n"
+    "  --encoding E           auto (default), cp437 or utf-8: how the text is stored; auto takes\n"
+    "                         code page 437 unless a letter or character would be lost to it\n"
+    "  --raw                  SOURCE is code page 437 text (UTF-8 with --encoding utf-8), stored\n"
+    "                         byte for byte\n"
     "  --index FILE           with --raw: index lines OFFSET<TAB>TITLE\n"
     "  --markdown             SOURCE is Markdown (GitHub's, HTML included); headings make the index\n"
     "  --wrap N               with --markdown: wrap text at N cells, 20 to 137 (default 78)\n"
@@ -57,6 +61,8 @@ int checkOptionRules(const DocOptions& o) {
   if (o.passwordFile && o.askPassword) return usageError("--password and --password-file exclude each other", nullptr);
   if (o.index && !o.raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
   if (o.raw && o.markdown) return usageError("--raw and --markdown exclude each other", nullptr);
+  if (strcmp(o.encoding, "auto") != 0 && strcmp(o.encoding, "cp437") != 0 && strcmp(o.encoding, "utf-8") != 0)
+    return usageError("--encoding takes auto, cp437 or utf-8", o.encoding);
   bool mdOption = o.wrap || o.replace;
   for (const char* c : o.mdColors) mdOption = mdOption || c;
   if (mdOption && !o.markdown)
@@ -81,6 +87,7 @@ int parseDocOptions(int argc, char** argv, DocOptions* o) {
                 {"--font", &o->font},
                 {"--language", &o->language},
                 {"--index", &o->index},
+                {"--encoding", &o->encoding},
                 {"--wrap", &o->wrap},
                 {kMdColorOptions[0], &o->mdColors[0]},
                 {kMdColorOptions[1], &o->mdColors[1]},

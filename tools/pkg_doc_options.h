@@ -17,6 +17,7 @@ struct DocOptions {
   const char* font = nullptr;
   const char* language = nullptr;
   const char* index = nullptr;
+  const char* encoding = "auto";
   bool print = false, notice = false, askPassword = false, raw = false;
   // Markdown sources: the layout options as given (checked when used).
   bool markdown = false, replace = false, strict = false;

@@ -68,18 +68,17 @@ int writeOut(const uint8_t* p, size_t n) {
   return 0;
 }
 
-std::string shown(const char* cp437) { return cp437ToUtf8String(cp437, strlen(cp437)); }
+// A stored text as UTF-8: a UTF-8 document's as it is.
+bool gShownUtf8 = false;
+std::string shown(const char* text) { return gShownUtf8 ? std::string(text) : cp437ToUtf8String(text, strlen(text)); }
 
 std::string flagNames(uint8_t f) {
   std::string s;
   const struct {
     uint8_t bit;
     const char* name;
-  } names[] = {{DOC_PRINT, "DOC_PRINT"},
-               {DOC_FONT, "DOC_FONT"},
-               {DOC_NOTICE, "DOC_NOTICE"},
-               {DOC_PASSWORD, "DOC_PASSWORD"},
-               {DOC_EXIT_NOTE, "DOC_EXIT_NOTE"}};
+  } names[] = {{DOC_PRINT, "DOC_PRINT"},       {DOC_FONT, "DOC_FONT"}, {DOC_NOTICE, "DOC_NOTICE"},
+               {DOC_PASSWORD, "DOC_PASSWORD"}, {DOC_UTF8, "DOC_UTF8"}, {DOC_EXIT_NOTE, "DOC_EXIT_NOTE"}};
   for (auto& n : names)
     if (f & n.bit) s += std::string(" ") + n.name;
   return s;
@@ -188,6 +187,7 @@ int openDumped(const char* path, DumpedDocument* d) {
     return 1;
   }
   d->headerResult = decodeDocumentHeader(m.data + d->documentOffset, &d->h);
+  gShownUtf8 = (d->h.flags & DOC_UTF8) != 0;
   d->at = documentLayout(&d->h, d->documentOffset);
   d->textStart = d->at.textStart;
   // The viewer computes textStart in 32 bits; the text is only where it says when that
@@ -243,7 +243,7 @@ int dumpText(const DumpedDocument& d, bool utf8) {
     return written ? 0 : 1;
   }
   PlainTextState plain;
-  plainTextBegin(&plain);
+  plainTextBegin(&plain, (d.h.flags & DOC_UTF8) != 0);
   std::vector<char> out;
   bool written = forEachTextChunk(d.m, d.h, d.textStart, [&](const uint8_t* p, size_t n) {
     out.resize(plainTextRoom(n));
@@ -288,6 +288,7 @@ bool printHeaderFields(const DumpedDocument& d) {
   printf("title: %s\n", shown(h.title).c_str());
   printf("exitNote: %s\n", shown(h.exitNote).c_str());
   printf("flags: 0x%02X%s\n", h.flags, flagNames(h.flags).c_str());
+  printf("encoding: %s\n", (h.flags & DOC_UTF8) ? "utf-8" : "cp437");
   printf("textColors: %d,%d\n", h.textColors & 15, h.textColors >> 4);
   printf("barColors: %d,%d\n", h.barColors & 15, h.barColors >> 4);
   printf("totalLines: %d\n", h.totalLines);
@@ -327,7 +328,7 @@ bool printLineChecks(const DumpedDocument& d) {
   bool valid = true;
   int64_t crs = 0;
   RawLineScan scan;
-  rawScanBegin(&scan);
+  rawScanBegin(&scan, (d.h.flags & DOC_UTF8) != 0);
   forEachTextChunk(d.m, d.h, d.textStart, [&](const uint8_t* p, size_t n) {
     crs += countByteLong(p, n, kCR);
     rawScanFeed(&scan, p, n);
@@ -342,8 +343,8 @@ bool printLineChecks(const DumpedDocument& d) {
   if (rawScanLines(&scan) == 0) {
     printf("lineLimits: valid\n");
   } else {
-    printf("lineLimits: %zu lines over 137 cells or 270 bytes, the first line %lld\n", scan.over.size(),
-           static_cast<long long>(scan.over[0].line));
+    printf("lineLimits: %zu lines over %d cells or %d bytes, the first line %lld\n", scan.over.size(), kLineCellLimit,
+           (d.h.flags & DOC_UTF8) ? kUtf8LineBytes : kCp437LineBytes, static_cast<long long>(scan.over[0].line));
     valid = false;
   }
   return valid;

@@ -48,8 +48,8 @@ bool textLinesNext(TextFileLines* t, std::string* text) {
   return true;
 }
 
-int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength,
-                  std::vector<PkgIndexEntry>* index) {
+int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength, std::vector<PkgIndexEntry>* index,
+                  bool utf8) {
   std::vector<uint8_t> data;
   if (readWholeFile(path, &data) != 0) return -1;
   TextFileLines lines;
@@ -87,7 +87,7 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
     }
     std::string title, what;
     int col = 0;
-    if (utf8LineToCp437(text.data() + tab + 1, text.size() - tab - 1, &title, &col, &what) != 0) {
+    if (utf8LineToText(text.data() + tab + 1, text.size() - tab - 1, utf8, &title, &col, &what) != 0) {
       pkgError("%s: line %d, column %d: %s", path, line, int(tab) + 1 + col, what.c_str());
       return -1;
     }
@@ -96,7 +96,8 @@ int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLe
       return -1;
     }
     if (title.size() > size_t(kIndexTitleSize)) {
-      pkgError("%s: line %d: title is %zu characters long; at most 50 fit", path, line, title.size());
+      pkgError("%s: line %d: title is %zu %s long; at most 50 fit", path, line, title.size(),
+               utf8 ? "bytes" : "characters");
       return -1;
     }
     index->push_back(PkgIndexEntry{title, int32_t(offset)});

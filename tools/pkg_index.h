@@ -23,5 +23,5 @@ bool textLinesNext(TextFileLines* t, std::string* text);
 
 // The index of a raw document: lines OFFSET<TAB>TITLE. Offsets are checked against
 // the text (textFd at textBase holds textLength bytes): -1, or a line start.
-int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength,
-                  std::vector<PkgIndexEntry>* index);
+int loadIndexFile(const char* path, int textFd, int64_t textBase, int64_t textLength, std::vector<PkgIndexEntry>* index,
+                  bool utf8 = false);

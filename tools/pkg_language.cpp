@@ -1,6 +1,8 @@
 // The viewer's interface texts for a document: built-in English, or NAME=TEXT files.
 #include "tools/pkg_language.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,9 +76,35 @@ void defaultLanguage(LanguageTable* t) {
   }
 }
 
-int loadLanguageFile(const char* path, LanguageTable* t) {
+namespace {
+
+struct ShippedLanguage {
+  const char* name;
+  const char* text;
+};
+const ShippedLanguage kShippedLanguages[] = {
+#include "tools/shipped_languages.inc"
+};
+
+// A shipped language by its name (de, ja, ...), or null.
+const char* shippedLanguage(const char* name) {
+  for (const ShippedLanguage& l : kShippedLanguages)
+    if (strcmp(l.name, name) == 0) return l.text;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* languageFileText(const char* nameOrPath) {
+  // A file of that name comes first: a folder of one's own is never shadowed.
+  if (access(nameOrPath, F_OK) == 0) return nullptr;
+  return shippedLanguage(nameOrPath);
+}
+
+int loadLanguageFile(const char* path, LanguageTable* t, bool utf8) {
   std::vector<uint8_t> data;
-  if (readWholeFile(path, &data) != 0) return -1;
+  if (const char* shipped = languageFileText(path)) data.assign(shipped, shipped + strlen(shipped));
+  else if (readWholeFile(path, &data) != 0) return -1;
   bool seen[kLanguageEntries] = {};
   TextFileLines lines;
   textLinesBegin(&lines, &data);
@@ -103,13 +131,14 @@ int loadLanguageFile(const char* path, LanguageTable* t) {
     seen[e] = true;
     std::string cp, what;
     int col = 0;
-    if (utf8LineToCp437(text.data() + eq + 1, text.size() - eq - 1, &cp, &col, &what) != 0) {
+    if (utf8LineToText(text.data() + eq + 1, text.size() - eq - 1, utf8, &cp, &col, &what) != 0) {
       pkgError("%s: line %d, column %d: %s", path, line, int(eq) + 1 + col, what.c_str());
       return -1;
     }
     int size = kLanguageLayout[e].size;
     if (cp.size() > size_t(size)) {
-      pkgError("%s: line %d: %s is %zu characters long; at most %d fit", path, line, name.c_str(), cp.size(), size);
+      pkgError("%s: line %d: %s is %zu %s long; at most %d fit", path, line, name.c_str(), cp.size(),
+               utf8 ? "bytes" : "characters", size);
       return -1;
     }
     char* slot = languageSlot(t, e);

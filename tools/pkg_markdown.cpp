@@ -768,7 +768,7 @@ void paragraphPiece(Md* m, OpenParagraph* p, cmark_node* node, bool goesOn) {
   std::vector<Atoms> lines;
   bool broke = false;
   size_t from = 0;
-  wrapAtoms(atoms, contentWidth(m), contentBytes(m), &lines, &broke, &from);
+  wrapAtoms(atoms, contentWidth(m), contentBytes(m), m->style->utf8, &lines, &broke, &from);
   if (broke) noteChange(m, CHANGE_WORD_BROKEN, p->line, 0, "");
   for (const Atoms& l : lines) emitLine(m, l, p->line);
   p->shown = p->shown || !lines.empty();
@@ -843,10 +843,14 @@ int renderInPieces(Md* m, const std::string& clean) {
   return 0;
 }
 
-// At most 50 bytes, cut on a character (one byte in code page 437) with "...".
-std::string cutTitle(std::string t) {
+// At most 50 bytes, cut on a character (one byte in code page 437, a whole UTF-8
+// sequence) with "...".
+std::string cutTitle(std::string t, bool utf8) {
   if (t.size() <= size_t(kIndexTitleSize)) return t;
-  t.resize(size_t(kIndexTitleSize) - 3);
+  size_t cut = size_t(kIndexTitleSize) - 3;
+  if (utf8)
+    while (cut > 0 && (uint8_t(t[cut]) & 0xC0) == 0x80) cut--;
+  t.resize(cut);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t + "...";
 }
@@ -904,6 +908,32 @@ int reportChanges(Md* m) {
 
 }  // namespace
 
+namespace {
+
+// The layout of the whole source into m (its text, headings and changes); false when
+// the parser failed (said).
+bool layOut(Md& m, const uint8_t* src, size_t n) {
+  std::string clean = cleanSource(&m, src, n);
+
+  if (renderInPieces(&m, clean) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool markdownNeedsUtf8(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style) {
+  MarkdownStyle probe = style;
+  probe.utf8 = false;
+  probe.report = false;
+  std::vector<uint8_t> text;
+  Md m;
+  m.path = path;
+  m.style = &probe;
+  m.text = &text;
+  if (!layOut(m, src, n)) return false;
+  return m.changes[CHANGE_LATIN].count > 0 || m.changes[CHANGE_NONE].count > 0;
+}
+
 int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                     std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title) {
   text->clear();
@@ -913,21 +943,19 @@ int convertMarkdown(const char* path, const uint8_t* src, size_t n, const Markdo
   m.path = path;
   m.style = &style;
   m.text = text;
-  std::string clean = cleanSource(&m, src, n);
-
-  if (renderInPieces(&m, clean) != 0) return -1;
-  std::string().swap(clean);
+  if (!layOut(m, src, n)) return -1;
 
   // Every heading in the index, indented by its level below the document's highest.
   int top = 6;
   for (const Heading& h : m.headings) top = h.level < top ? h.level : top;
   for (const Heading& h : m.headings)
-    index->push_back(PkgIndexEntry{cutTitle(std::string(size_t(2 * (h.level - top)), ' ') + h.title), h.offset});
+    index->push_back(
+        PkgIndexEntry{cutTitle(std::string(size_t(2 * (h.level - top)), ' ') + h.title, style.utf8), h.offset});
   for (const Heading& h : m.headings)
     if (h.level == 1) {
-      *title = cutTitle(h.title);
+      *title = cutTitle(h.title, style.utf8);
       break;
     }
-  if (title->empty() && !m.headings.empty()) *title = cutTitle(m.headings[0].title);
+  if (title->empty() && !m.headings.empty()) *title = cutTitle(m.headings[0].title, style.utf8);
   return reportChanges(&m);
 }

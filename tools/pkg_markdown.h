@@ -19,6 +19,7 @@ struct MarkdownStyle {
   int background = 1;      // the text background, which no colour of a part may equal
   bool strict = false;     // what had to change is an error, not a warning
   bool report = true;      // the warnings written to standard error
+  bool utf8 = false;       // the text is stored in UTF-8, every character as it is
   // The size of the pieces the source is parsed in, so that one piece's parse tree (some
   // 40 to 240 times its text) is held at a time; tests make it small.
   size_t pieceBytes = size_t(1) << 19;
@@ -32,3 +33,6 @@ struct MarkdownStyle {
 // style.strict when something had to change (the warnings then say "error").
 int convertMarkdown(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style,
                     std::vector<uint8_t>* text, std::vector<PkgIndexEntry>* index, std::string* title);
+// --encoding auto: true when code page 437 would cost the source its letters (another
+// script transliterated) or a character ('?'), so that it is stored in UTF-8.
+bool markdownNeedsUtf8(const char* path, const uint8_t* src, size_t n, const MarkdownStyle& style);

@@ -8,13 +8,13 @@
 #include "format/doc_format.h"
 #include "format/text_marks.h"
 #include "platform/cp437.h"
+#include "platform/unicode_text.h"
 #include "tools/pkg_error.h"
 #include "tools/pkg_index.h"
 
 namespace {
 
-constexpr int kMaxCells = 137;
-constexpr int64_t kMaxLineBytes = 270;
+constexpr int kMaxCells = kLineCellLimit;
 
 // Bytes a text must never hold as characters: line ends, the end-of-line zero, the
 // tab, and the byte the inline codes are built from.
@@ -63,6 +63,32 @@ int utf8LineToCp437(const char* s, size_t n, std::string* out, int* column, std:
   return 0;
 }
 
+int utf8LineToText(const char* s, size_t n, bool utf8, std::string* out, int* column, std::string* what) {
+  if (!utf8) return utf8LineToCp437(s, n, out, column, what);
+  out->clear();
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  int col = 0;
+  for (size_t i = 0; i < n;) {
+    col++;
+    uint32_t cp;
+    int used = decodeUtf8(p + i, n - i, &cp);
+    if (used <= 0) {
+      *column = col;
+      *what = "invalid UTF-8";
+      return -1;
+    }
+    // The bytes the viewer reads as line ends or inline codes.
+    if (cp < 0x20 || cp == 0x7F || isTextMark(textMarkAt(p + i, n - i))) {
+      *column = col;
+      *what = "character " + describeChar(cp) + " is not allowed here";
+      return -1;
+    }
+    out->append(s + i, size_t(used));
+    i += size_t(used);
+  }
+  return 0;
+}
+
 std::string cp437ToUtf8String(const char* s, size_t n) {
   std::string out;
   for (size_t i = 0; i < n && s[i]; i++) {
@@ -82,6 +108,7 @@ struct MarkupState {
   int cells;
   int64_t lineStart;          // text offset of the current line
   bool afterLiteralCodeChar;  // the last byte written was text that joins a reset
+  bool utf8;                  // the text is stored in UTF-8
 };
 
 int fail(const MarkupState& m, const std::string& problem, bool withColumn = true) {
@@ -121,7 +148,8 @@ int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* t
     std::string title, what;
     int col = 0;
     if (raw.empty()) return fail(*m, "index entry without a title");
-    if (utf8LineToCp437(raw.data(), raw.size(), &title, &col, &what) != 0) return fail(*m, "index title: " + what);
+    if (utf8LineToText(raw.data(), raw.size(), m->utf8, &title, &col, &what) != 0)
+      return fail(*m, "index title: " + what);
     if (title.size() > size_t(kIndexTitleSize))
       return fail(*m, "index title is " + std::to_string(title.size()) + " characters; at most 50 fit");
     if (target && m->lineStart > INT32_MAX) return fail(*m, "index entry beyond 2 GiB of text");
@@ -148,8 +176,11 @@ int endMarkupLine(MarkupState* m, std::vector<uint8_t>* text) {
     return fail(*m, "line is " + std::to_string(m->cells) + " cells wide; at most 137 fit", false);
   // The viewer's Up looks back this far for a line start.
   int64_t bytes = int64_t(text->size()) - m->lineStart + 2;
-  if (bytes > kMaxLineBytes)
-    return fail(*m, "line is " + std::to_string(bytes) + " bytes long with its colour codes and CR LF; at most 270 fit",
+  const int64_t limit = m->utf8 ? kUtf8LineBytes : kCp437LineBytes;
+  if (bytes > limit)
+    return fail(*m,
+                "line is " + std::to_string(bytes) + " bytes long with its colour codes and CR LF; at most " +
+                    std::to_string(limit) + " fit",
                 false);
   text->push_back(kCR);
   text->push_back(kLF);
@@ -190,6 +221,15 @@ int takeCharacter(MarkupState* m, const uint8_t* src, size_t n, size_t* i, std::
   uint32_t cp;
   int used = decodeUtf8(src + *i, n - *i, &cp);
   if (used <= 0) return fail(*m, "invalid UTF-8");
+  if (m->utf8) {
+    if (cp < 0xA0) return fail(*m, "character " + describeChar(cp) + " is not allowed in a document");
+    text->insert(text->end(), src + *i, src + *i + used);
+    m->afterLiteralCodeChar = false;
+    m->cells += unicodeCellWidth(cp);
+    m->column++;
+    *i += size_t(used);
+    return 0;
+  }
   int b = textCharToCp437(cp);
   if (b == -1) return fail(*m, "character " + describeChar(cp) + " has no code page 437 form");
   if (b == -2) return fail(*m, "character " + describeChar(cp) + " is not allowed in a document");
@@ -204,10 +244,10 @@ int takeCharacter(MarkupState* m, const uint8_t* src, size_t n, size_t* i, std::
 }  // namespace
 
 int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<uint8_t>* text,
-                  std::vector<PkgIndexEntry>* index) {
+                  std::vector<PkgIndexEntry>* index, bool utf8) {
   text->clear();
   text->reserve(n + n / 16);
-  MarkupState m{path, 1, 1, 0, 0, false};
+  MarkupState m{path, 1, 1, 0, 0, false, utf8};
   size_t i = 0;
   if (n >= 3 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) i = 3;  // byte order mark
   while (i < n) {

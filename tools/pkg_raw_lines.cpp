@@ -8,15 +8,37 @@
 #include <string>
 
 #include "format/doc_format.h"
+#include "platform/unicode_text.h"
 #include "tools/pkg_error.h"
 
 namespace {
 
-constexpr int64_t kViewerLineCells = 137;  // the page view lays out no more
-constexpr int64_t kViewerLineBytes = 270;  // Up finds a line start no further back, CR LF included
+constexpr int64_t kViewerLineCells = kLineCellLimit;
+
+int64_t lineBytes(const RawLineScan* s) { return s->utf8 ? kUtf8LineBytes : kCp437LineBytes; }
+
+// One byte of a UTF-8 character: its cells once the character is whole; a byte that
+// fits no sequence is one cell, as the viewer shows it.
+void utf8Cell(RawLineScan* s, uint8_t b) {
+  if (s->need > 0 && (b & 0xC0) == 0x80) {
+    s->code = (s->code << 6) | (b & 0x3F);
+    if (--s->need == 0) s->cells += unicodeCellWidth(s->code);
+    return;
+  }
+  if (s->need > 0) s->cells++;  // a cut sequence
+  s->need = 0;
+  if (b >= 0xC2 && b <= 0xF4) {
+    s->need = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    s->code = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
+    return;
+  }
+  s->cells++;
+}
 
 void endShownLine(RawLineScan* s) {
   if (textMarkFeedEnd(&s->marks) != 0) s->cells++;  // a held byte was text
+  if (s->need) s->cells++;
+  s->need = 0;
   if (s->cells > s->widest) s->widest = s->cells;
   s->cells = 0;
 }
@@ -26,7 +48,7 @@ void endShownLine(RawLineScan* s) {
 void endLine(RawLineScan* s, bool byCr) {
   endShownLine(s);  // a mark the line end cuts is dropped
   int64_t bytes = byCr ? s->bytes + 2 : s->bytes - s->lineFrom;
-  if (s->widest > kViewerLineCells || (byCr && bytes > kViewerLineBytes))
+  if (s->widest > kViewerLineCells || (byCr && bytes > lineBytes(s)))
     s->over.push_back(RawLineOver{s->line, s->widest, bytes});
   s->line++;
   if (byCr) s->bytes = 0;
@@ -53,14 +75,16 @@ void step(RawLineScan* s, uint8_t b) {
   if (b == 10) endLine(s, false);
   else if (b == 0) endShownLine(s);
   else if (b == '\t') s->cells += 8;
+  else if (s->utf8) utf8Cell(s, b);
   else s->cells++;
 }
 
 }  // namespace
 
-void rawScanBegin(RawLineScan* s) {
+void rawScanBegin(RawLineScan* s, bool utf8) {
   *s = {};
   s->line = 1;
+  s->utf8 = utf8;
 }
 
 void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
@@ -68,7 +92,8 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
   while (i < n) {
     // A whole line of at most 137 bytes and no TAB is neither too wide (a byte is one
     // cell at most) nor too long: it is only counted, at memchr's speed.
-    bool atLineStart = !s->afterCr && s->bytes == 0 && s->cells == 0 && s->widest == 0 && textMarkFeedIdle(&s->marks);
+    bool atLineStart =
+        !s->afterCr && s->need == 0 && s->bytes == 0 && s->cells == 0 && s->widest == 0 && textMarkFeedIdle(&s->marks);
     if (atLineStart) {
       const void* cr = memchr(data + i, kCR, n - i);
       if (cr) {
@@ -91,9 +116,9 @@ int rawScanEnd(RawLineScan* s, const char* source, bool strict) {
   for (const RawLineOver& o : s->over) {
     std::string what;
     if (o.cells > kViewerLineCells) what = std::to_string(o.cells) + " cells wide (the viewer shows 137)";
-    if (o.bytes > kViewerLineBytes)
+    if (o.bytes > lineBytes(s))
       what += (what.empty() ? "" : ", ") + std::to_string(o.bytes) +
-              " bytes long with its CR LF (Up moves back across at most 270)";
+              " bytes long with its CR LF (Up moves back across at most " + std::to_string(lineBytes(s)) + ")";
     pkgError("%s:%lld: %s: the line is %s", source, static_cast<long long>(o.line), kind, what.c_str());
   }
   if (s->over.empty()) return 0;

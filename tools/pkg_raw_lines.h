@@ -17,9 +17,12 @@ struct RawLineScan {
   int64_t line, bytes, cells, widest;  // the line being read; bytes since the last CR
   int64_t lineFrom;                    // bytes where the line began
   TextMarkFeed marks;                  // a mark the last piece cut
+  bool utf8;                           // the text is UTF-8: cells by character width, the longer byte limit
+  uint8_t need;                        // continuation bytes of the UTF-8 character being read
+  uint32_t code;                       // its bits so far
   bool afterCr;
 };
-void rawScanBegin(RawLineScan* s);
+void rawScanBegin(RawLineScan* s, bool utf8 = false);
 void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n);
 // The lines over the limits, one message each, and their count. -1 under strict when
 // there are any (the messages then say "error").

@@ -70,7 +70,7 @@ int checkDocumentPassword(void) {
   conGotoXY(x, y);
   conWrite(gLanguage.passwordPrompt);
   conShowCursor();
-  readMaskedField(x + int(strlen(gLanguage.passwordPrompt)) + 1, y, kDocPasswordMax, password, 14, 0);
+  readMaskedField(x + screenTextCells(gLanguage.passwordPrompt) + 1, y, kDocPasswordMax, password, 14, 0);
   conHideCursor();
   conResetColors();
   conWrite("\n");
@@ -84,7 +84,7 @@ int checkDocumentPassword(void) {
 
 void showStartNotice(void) {
   const char* notice = gLanguage.startNotice;
-  int length = int(strlen(notice));
+  int length = screenTextCells(notice);
   int left = (kScreenCols - length) / 2 - 1;
   drawFrameBox(left, 11, left + length + 3, 13, 15, 4, 0);
   putTextCentered(12, notice, 14, 4);
@@ -109,7 +109,7 @@ int writePlainText(void) {
   static uint8_t in[kScanBufferSize];
   static char out[plainTextRoom(kScanBufferSize)];
   PlainTextState plain;
-  plainTextBegin(&plain);
+  plainTextBegin(&plain, documentIsUtf8());
   TextReader r;
   if (textReaderOpen(&r, gDocument.textStart) != 0) return 1;
   int status = 0;
@@ -131,6 +131,9 @@ int viewerStart(ScreenBackendKind kind, int headlessRows) {
   ViewerState& v = gViewer;
   conHideCursor();
   int header = readDocumentHeader();
+  // Every text of the block is in the text's encoding, on the console as on the screen.
+  conSetTextUtf8(documentIsUtf8());
+  screenSetTextUtf8(documentIsUtf8());
   int language = loadLanguageData();
   if (language != LANGUAGE_LOADED) {
     conShowCursor();

@@ -146,7 +146,7 @@ void terminalBackendClose(void) {
   termRestore();
 }
 
-void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full) {
+void terminalBackendFlush(const ScreenCell* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full) {
   if (!gBe.active) return;
   if (full) {
     int cols, termRows;

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 // The bytes of one key press into out (16 bytes); 0 for a key that sends nothing (a
-// lone Shift, half of a surrogate pair).
+// lone Shift, the first half of a surrogate pair, which the second completes).
 int consoleKeyBytes(const KEY_EVENT_RECORD& key, char* out);
 
 // The mouse as a terminal reports it to a program that asked for mouse reports (SGR:

@@ -1,6 +1,7 @@
 // The full screen on a Windows console: a console screen buffer of its own, active
-// from the first page to the exit, the cells written as they are (a code page 437
-// character and its attribute), only the rows that changed.
+// from the first page to the exit, the cells written as they are (the character and
+// its attribute, a wide character as a leading and a trailing cell), only the rows that
+// changed.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,7 +21,7 @@ struct Backend {
   HANDLE user;    // the buffer that was active before, given back at every exit
   HANDLE screen;  // ours
   volatile LONG active;
-  uint8_t shown[kScreenMaxRows * kScreenCols * 2];
+  ScreenCell shown[kScreenMaxRows * kScreenCols];
   bool shownValid;
   CONSOLE_CURSOR_INFO userCursor;
   bool noColor;  // NO_COLOR: plain and reverse video only
@@ -112,7 +113,22 @@ void terminalBackendClose(void) {
   termRestore();
 }
 
-void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full) {
+namespace {
+
+// A console cell holds one UTF-16 unit: a character beyond the BMP shows as U+FFFD in
+// its cells, a half of a wide character without its partner as a blank.
+WCHAR consoleChar(const ScreenCell* row, int x) {
+  const ScreenCell& c = row[x];
+  bool whole = c.part == CELL_SINGLE || (c.part == CELL_LEAD && x + 1 < kScreenCols && row[x + 1].part == CELL_TRAIL) ||
+               (c.part == CELL_TRAIL && x > 0 && row[x - 1].part == CELL_LEAD);
+  uint32_t ch = c.part == CELL_TRAIL ? row[x - 1].ch : c.ch;
+  if (!whole || ch == 0 || ch < 0x20) return L' ';
+  return ch > 0xFFFF ? WCHAR(0xFFFD) : WCHAR(ch);
+}
+
+}  // namespace
+
+void terminalBackendFlush(const ScreenCell* memory, int rows, int cursorX, int cursorY, bool cursorVisible, bool full) {
   if (!gBe.active) return;
   if (full) {
     fitBufferToWindow();
@@ -123,19 +139,20 @@ void terminalBackendFlush(const uint8_t* memory, int rows, int cursorX, int curs
   int width = cols < kScreenCols ? cols : kScreenCols;
   CHAR_INFO line[kScreenCols];
   for (int y = 0; y < rows && y < termRows; y++) {
-    const uint8_t* row = memory + y * kScreenCols * 2;
-    uint8_t* was = gBe.shown + y * kScreenCols * 2;
-    if (gBe.shownValid && memcmp(row, was, kScreenCols * 2) == 0) continue;
+    const ScreenCell* row = memory + y * kScreenCols;
+    ScreenCell* was = gBe.shown + y * kScreenCols;
+    if (gBe.shownValid && memcmp(row, was, kScreenCols * sizeof(ScreenCell)) == 0) continue;
     for (int x = 0; x < kScreenCols; x++) {
-      uint8_t ch = row[x * 2];
-      line[x].Char.UnicodeChar = ch ? WCHAR(kCp437ToUnicode[ch]) : L' ';
-      line[x].Attributes = gBe.noColor ? noColorAttr(row[x * 2 + 1]) : row[x * 2 + 1];
+      line[x].Char.UnicodeChar = consoleChar(row, x);
+      line[x].Attributes = gBe.noColor ? noColorAttr(row[x].attr) : row[x].attr;
+      if (row[x].part == CELL_LEAD && line[x].Char.UnicodeChar != L' ') line[x].Attributes |= COMMON_LVB_LEADING_BYTE;
+      if (row[x].part == CELL_TRAIL && line[x].Char.UnicodeChar != L' ') line[x].Attributes |= COMMON_LVB_TRAILING_BYTE;
     }
     COORD size = {SHORT(kScreenCols), 1};
     COORD from = {0, 0};
     SMALL_RECT to = {0, SHORT(y), SHORT(width - 1), SHORT(y)};
     WriteConsoleOutputW(gBe.screen, line, size, from, &to);
-    memcpy(was, row, kScreenCols * 2);
+    memcpy(was, row, kScreenCols * sizeof(ScreenCell));
   }
   gBe.shownValid = true;
   CONSOLE_CURSOR_INFO ci = {25, cursorVisible ? TRUE : FALSE};

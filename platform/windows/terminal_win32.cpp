@@ -161,10 +161,22 @@ int consoleKeyBytes(const KEY_EVENT_RECORD& k, char* out) {
   int n = 0;
   // AltGr is Ctrl+Alt and types a character of its own.
   if (alt && !ctrl) out[n++] = 0x1b;
-  wchar_t one[2] = {ch, 0};
+  // A character beyond the BMP comes as two key events, its surrogate halves: the
+  // first is kept until the second completes it.
+  static wchar_t highHalf = 0;
+  wchar_t pair[3] = {ch, 0, 0};
+  if (ch >= 0xD800 && ch <= 0xDBFF) {
+    highHalf = ch;
+    return 0;
+  }
+  if (ch >= 0xDC00 && ch <= 0xDFFF) {
+    if (highHalf == 0) return n;  // a lone low half: no character
+    pair[0] = highHalf;
+    pair[1] = ch;
+  }
+  highHalf = 0;
   char utf8[8];
-  if (ch >= 0xD800 && ch <= 0xDFFF) return n;  // half a pair: not a key the programs know
-  if (wideToUtf8(one, utf8, sizeof utf8) != 0) return n;
+  if (wideToUtf8(pair, utf8, sizeof utf8) != 0) return n;
   size_t len = strlen(utf8);
   memcpy(out + n, utf8, len);
   return n + int(len);

@@ -272,6 +272,23 @@ TEST(KeyDecoder, MalformedUtf8IsSkippedNotStuck) {
   EXPECT_EQ(code, 0x0081);
 }
 
+// The character itself, for the field of a UTF-8 document.
+TEST(KeyDecoder, CharacterWithoutACodePage437Glyph) {
+  uint16_t code;
+  const uint8_t euro[] = {0xE2, 0x82, 0xAC};
+  EXPECT_EQ(decodeKey(euro, 3, true, true, &code), 3);
+  EXPECT_EQ(code, KEY_NOT_IN_CP437);
+  EXPECT_EQ(keysTypedCharacter(), 0x20ACu);
+  const uint8_t kana[] = {0xE3, 0x81, 0x82};  // あ
+  EXPECT_EQ(decodeKey(kana, 3, true, true, &code), 3);
+  EXPECT_EQ(code, KEY_NOT_IN_CP437);
+  EXPECT_EQ(keysTypedCharacter(), 0x3042u);
+  const uint8_t umlaut[] = {0xC3, 0xA4};  // ä has its byte 0x84
+  EXPECT_EQ(decodeKey(umlaut, 2, true, true, &code), 2);
+  EXPECT_EQ(code, 0x84);
+  EXPECT_EQ(keysTypedCharacter(), 0xE4u);
+}
+
 TEST(KeyDecoder, ScanCodesOfTheUsLayout) {
   const struct {
     uint8_t ch, scan;

@@ -317,3 +317,18 @@ TEST(LineConsole, LongFormattedMessageIsWhole) {
 }
 
 }  // namespace
+
+// A UTF-8 document's texts: themselves where the locale is UTF-8, '?' a cell elsewhere,
+// and the column counts cells either way.
+TEST(LineConsole, Utf8TextsKeepTheirCharactersOrAQuestionMarkACell) {
+  auto write = [] {
+    conSetTextUtf8(true);
+    conWrite("Пароль 日本 \xC3\xA4|");
+    EXPECT_EQ(conWhereX(), 15);  // 14 cells written
+    conGotoXY(16, conWhereY());
+    conWrite("x\n");
+    conSetTextUtf8(false);
+  };
+  EXPECT_EQ(captureRedirected(write, "C.UTF-8"), "Пароль 日本 ä| x\n");
+  EXPECT_EQ(captureRedirected(write, "C"), "?????? ???? ?| x\n");
+}

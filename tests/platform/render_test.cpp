@@ -11,21 +11,17 @@ namespace {
 
 struct Frame {
   TermRender r;
-  std::vector<uint8_t> mem = std::vector<uint8_t>(size_t(kScreenMaxRows) * kScreenCols * 2);
+  std::vector<ScreenCell> mem = std::vector<ScreenCell>(size_t(kScreenMaxRows) * kScreenCols);
   std::vector<char> out = std::vector<char>(kRenderBufferSize);
 
   explicit Frame(int cols = 80, int rows = 25, GlyphEncoding e = GLYPHS_UTF8) {
     renderInit(&r, e, cols, rows);
-    for (size_t i = 0; i < mem.size(); i += 2) {
-      mem[i] = ' ';
-      mem[i + 1] = 0x07;
-    }
+    for (ScreenCell& c : mem) c = cp437Cell(' ', 0x07);
   }
   void set(int x, int y, uint8_t ch, uint8_t attr) {
-    size_t at = size_t((y - 1) * kScreenCols + (x - 1)) * 2;
-    mem[at] = ch;
-    mem[at + 1] = attr;
+    mem[size_t((y - 1) * kScreenCols + (x - 1))] = cp437Cell(ch, attr);
   }
+  ScreenCell& cell(int x, int y) { return mem[size_t((y - 1) * kScreenCols + (x - 1))]; }
   std::string draw(int rows = 25, int cx = 1, int cy = 1, bool cursor = false, bool full = false) {
     size_t n = renderFrame(&r, mem.data(), rows, cx, cy, cursor, full, out.data());
     EXPECT_LE(n, kRenderBufferSize);
@@ -285,7 +281,7 @@ void fillRow(Frame& f, int y, int tag, uint8_t attr = 0x07) {
 
 std::string rowText(Frame& f, int y) {
   std::string s;
-  for (int x = 1; x <= 80; x++) s += char(f.mem[size_t((y - 1) * 80 + x - 1) * 2]);
+  for (int x = 1; x <= 80; x++) s += char(cellCp437(f.mem[size_t((y - 1) * 80 + x - 1)]));
   return s;
 }
 
@@ -443,13 +439,15 @@ TEST(Render, ReplayedFramesAlwaysShowTheMemory) {
     switch (rnd(5)) {
       case 0: {  // the text rows move up by a few lines
         int d = 1 + int(rnd(3));
-        for (int y = 2; y <= 24 - d; y++) memcpy(&f.mem[size_t((y - 1) * 160)], &f.mem[size_t((y - 1 + d) * 160)], 160);
+        for (int y = 2; y <= 24 - d; y++)
+          memcpy(&f.mem[size_t((y - 1) * 80)], &f.mem[size_t((y - 1 + d) * 80)], 80 * sizeof(ScreenCell));
         for (int y = 25 - d; y <= 24; y++) fillRow(f, y, ++tag, uint8_t(rnd(256)));
         break;
       }
       case 1: {  // or down
         int d = 1 + int(rnd(3));
-        for (int y = 24; y >= 2 + d; y--) memcpy(&f.mem[size_t((y - 1) * 160)], &f.mem[size_t((y - 1 - d) * 160)], 160);
+        for (int y = 24; y >= 2 + d; y--)
+          memcpy(&f.mem[size_t((y - 1) * 80)], &f.mem[size_t((y - 1 - d) * 80)], 80 * sizeof(ScreenCell));
         for (int y = 2; y < 2 + d; y++) fillRow(f, y, ++tag, uint8_t(rnd(256)));
         break;
       }
@@ -466,15 +464,62 @@ TEST(Render, ReplayedFramesAlwaysShowTheMemory) {
     term.feed(f.draw(25, 1 + int(rnd(80)), 1 + int(rnd(25)), rnd(2) == 0, frame == 0));
     for (int y = 1; y <= 25; y++)
       for (int x = 1; x <= 80; x++) {
-        size_t at = size_t((y - 1) * 80 + x - 1) * 2;
-        uint8_t ch = f.mem[at], attr = f.mem[at + 1];
+        const ScreenCell& m = f.cell(x, y);
+        uint8_t attr = m.attr;
         const MiniTerminal::Cell& c = term.at(x, y);
-        ASSERT_EQ(c.ch, ch ? uint32_t(kCp437ToUnicode[ch]) : uint32_t(' '))
-            << "frame " << frame << " at " << x << "," << y;
+        ASSERT_EQ(c.ch, m.ch ? m.ch : uint32_t(' ')) << "frame " << frame << " at " << x << "," << y;
         ASSERT_EQ(c.fg, (attr & 8) + kAnsi[attr & 7]) << "frame " << frame << " at " << x << "," << y;
         ASSERT_EQ(c.bg, ((attr >> 4) & 8) + kAnsi[(attr >> 4) & 7]) << "frame " << frame << " at " << x << "," << y;
       }
   }
+}
+
+namespace {
+
+void setWide(Frame& f, int x, int y, uint32_t ch, uint8_t attr) {
+  f.cell(x, y) = unicodeCell(ch, attr);
+  f.cell(x, y).part = CELL_LEAD;
+  f.cell(x + 1, y) = unicodeCell(0, attr);
+  f.cell(x + 1, y).part = CELL_TRAIL;
+}
+
+}  // namespace
+
+TEST(Render, AWideCharacterIsSentOnceAndTheNextCellPlacedAfresh) {
+  Frame f;
+  f.draw();
+  setWide(f, 10, 3, 0x65E5, 0x07);  // 日
+  f.set(12, 3, 'x', 0x07);
+  std::string s = f.draw();
+  EXPECT_NE(s.find("\x1b[3;10H\xE6\x97\xA5\x1b[3;12Hx"), std::string::npos) << s;
+  // A mark goes out with its base.
+  f.cell(20, 3) = unicodeCell('e', 0x07);
+  f.cell(20, 3).marks[0] = 0x301;
+  s = f.draw();
+  EXPECT_NE(s.find("e\xCC\x81"), std::string::npos) << s;
+}
+
+TEST(Render, HalfAWideCharacterShowsAsABlank) {
+  Frame f;
+  f.draw();
+  setWide(f, 10, 3, 0x65E5, 0x07);
+  f.set(10, 3, 'a', 0x07);  // its left half overwritten
+  std::string s = f.draw();
+  EXPECT_EQ(s.find("\xE6\x97\xA5"), std::string::npos) << s;
+  EXPECT_NE(s.find("a "), std::string::npos) << s;
+}
+
+TEST(Render, WithoutUtf8EveryCellOfAnotherScriptIsAQuestionMark) {
+  Frame f(80, 25, GLYPHS_ASCII);
+  f.draw();
+  setWide(f, 10, 3, 0x65E5, 0x07);
+  f.cell(12, 3) = unicodeCell(0x0416, 0x07);  // Ж
+  f.set(13, 3, 0xC9, 0x07);                   // a code page 437 corner keeps its look-alike
+  f.set(14, 3, 'z', 0x07);
+  std::string s = f.draw();
+  EXPECT_NE(s.find("??"), std::string::npos) << s;
+  EXPECT_NE(s.find("?+z"), std::string::npos) << s;
+  for (char c : s) EXPECT_LT(uint8_t(c), 0x80) << s;
 }
 
 // NO_COLOR: each cell the terminal's own colours, or reverse video where its background

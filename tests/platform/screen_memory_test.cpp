@@ -85,17 +85,17 @@ TEST(ScreenMemory, RectangleCopiesRoundTrip) {
   Headless h(50);
   for (int y = 1; y <= 50; y++)
     for (int x = 1; x <= 80; x++) {
-      uint8_t cell[2] = {uint8_t(x + y), uint8_t(y)};
-      screenPutRect(x, y, x, y, cell);
+      ScreenCell cell = cp437Cell(uint8_t(x + y), uint8_t(y));
+      screenPutRect(x, y, x, y, &cell);
     }
-  std::vector<uint8_t> saved(4 * 3 * 2);
+  std::vector<ScreenCell> saved(4 * 3);
   screenGetRect(10, 20, 13, 22, saved.data());
-  // Row by row, character then attribute.
-  EXPECT_EQ(saved[0], uint8_t(30));
-  EXPECT_EQ(saved[1], 20);
-  EXPECT_EQ(saved[2], uint8_t(31));
-  EXPECT_EQ(saved[8], uint8_t(31));  // (10, 21)
-  EXPECT_EQ(saved[9], 21);
+  // Row by row.
+  EXPECT_EQ(cellCp437(saved[0]), uint8_t(30));
+  EXPECT_EQ(saved[0].attr, 20);
+  EXPECT_EQ(cellCp437(saved[1]), uint8_t(31));
+  EXPECT_EQ(cellCp437(saved[4]), uint8_t(31));  // (10, 21)
+  EXPECT_EQ(saved[4].attr, 21);
   screenSetColors(0, 0);
   screenClear();
   screenPutRect(10, 20, 13, 22, saved.data());
@@ -107,37 +107,37 @@ TEST(ScreenMemory, RectangleCopiesRoundTrip) {
 
 TEST(ScreenMemory, WholeScreenCopyOfFourThousandCells) {
   Headless h(50);
-  std::vector<uint8_t> all(8000), back(8000);
-  for (size_t i = 0; i < all.size(); i++) all[i] = uint8_t(i * 7);
+  std::vector<ScreenCell> all(4000), back(4000);
+  for (size_t i = 0; i < all.size(); i++) all[i] = unicodeCell(uint32_t(i * 7), uint8_t(i * 3));
   screenPutRect(1, 1, 80, 50, all.data());
-  EXPECT_EQ(memcmp(screenMemory(), all.data(), 8000), 0);
+  EXPECT_EQ(memcmp(screenMemory(), all.data(), 4000 * sizeof(ScreenCell)), 0);
   screenGetRect(1, 1, 80, 50, back.data());
-  EXPECT_EQ(back, all);
+  EXPECT_EQ(memcmp(back.data(), all.data(), 4000 * sizeof(ScreenCell)), 0);
 }
 
 TEST(ScreenMemory, RectanglePartlyOffTheScreenKeepsTheBufferLayout) {
   Headless h;
-  uint8_t buf[3 * 2 * 2];
-  for (int i = 0; i < 12; i++) buf[i] = uint8_t('a' + i);
+  ScreenCell buf[3 * 2];
+  for (int i = 0; i < 6; i++) buf[i] = cp437Cell(uint8_t('a' + i), 7);
   screenPutRect(79, 1, 81, 2, buf);  // column 81 does not exist
   EXPECT_EQ(screenCharAt(79, 1), 'a');
-  EXPECT_EQ(screenCharAt(80, 1), 'c');
-  EXPECT_EQ(screenCharAt(79, 2), 'g');  // the second row starts after three cells
-  EXPECT_EQ(screenCharAt(80, 2), 'i');
+  EXPECT_EQ(screenCharAt(80, 1), 'b');
+  EXPECT_EQ(screenCharAt(79, 2), 'd');  // the second row starts after three cells
+  EXPECT_EQ(screenCharAt(80, 2), 'e');
 }
 
 TEST(ScreenMemory, RectangleAboveTheScreenKeepsTheBufferLayout) {
   Headless h;
-  uint8_t buf[2 * 2 * 2];
-  for (int i = 0; i < 8; i++) buf[i] = uint8_t('a' + i);
+  ScreenCell buf[2 * 2];
+  for (int i = 0; i < 4; i++) buf[i] = cp437Cell(uint8_t('a' + i), uint8_t('A' + i));
   screenPutRect(1, 0, 2, 1, buf);  // row 0 does not exist; row 1 gets the second half
-  EXPECT_EQ(screenCharAt(1, 1), 'e');
-  EXPECT_EQ(screenAttrAt(1, 1), 'f');
-  EXPECT_EQ(screenCharAt(2, 1), 'g');
-  uint8_t back[8] = {0};
+  EXPECT_EQ(screenCharAt(1, 1), 'c');
+  EXPECT_EQ(screenAttrAt(1, 1), 'C');
+  EXPECT_EQ(screenCharAt(2, 1), 'd');
+  ScreenCell back[4] = {};
   screenGetRect(1, 0, 2, 1, back);
-  EXPECT_EQ(back[4], 'e');
-  EXPECT_EQ(back[6], 'g');
+  EXPECT_EQ(cellCp437(back[2]), 'c');
+  EXPECT_EQ(cellCp437(back[3]), 'd');
 }
 
 TEST(ScreenMemory, ClearUsesTheCurrentColoursAndHomesTheCursor) {

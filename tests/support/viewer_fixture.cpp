@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/unicode_text.h"
 #include "tests/support/temp_dir.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
@@ -86,6 +87,19 @@ void pressKeys(const std::vector<uint16_t>& keys) {
 std::string screenRow(int y, int from, int to) {
   std::string s;
   for (int x = from; x <= to; x++) s += char(screenCharAt(x, y));
+  return s;
+}
+
+std::string screenText(int y, int from, int to) {
+  std::string s;
+  for (int x = from; x <= to; x++) {
+    const ScreenCell& c = *screenCellAt(x, y);
+    if (c.part == CELL_TRAIL) continue;
+    char u[4];
+    s.append(u, size_t(encodeUtf8(c.ch ? c.ch : ' ', u)));
+    for (uint32_t m : c.marks)
+      if (m) s.append(u, size_t(encodeUtf8(m, u)));
+  }
   return s;
 }
 

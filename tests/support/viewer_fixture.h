@@ -30,6 +30,8 @@ void pressKeys(const std::vector<uint16_t>& keys);
 
 // Screen cells of the headless back end.
 std::string screenRow(int y, int from = 1, int to = 80);
+// The same cells as UTF-8: each character with its marks, a wide one once.
+std::string screenText(int y, int from = 1, int to = 80);
 // Keys for typed text, a line break as Enter.
 std::vector<uint16_t> typedKeys(const std::string& text);
 // UTF-8 text in code page 437, as the screen holds it.

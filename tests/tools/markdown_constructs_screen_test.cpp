@@ -78,7 +78,8 @@ class ConstructScreen : public DocumentTestWithParam<Construct> {};
 
 TEST_P(ConstructScreen, Shown) {
   const Construct& c = GetParam();
-  std::string doc = buildDocument(c.name, c.markdown, {"--markdown", "--text-colors", "7,1", "--dim-color", "8"});
+  std::string doc = buildDocument(c.name, c.markdown,
+                                  {"--markdown", "--encoding", "cp437", "--text-colors", "7,1", "--dim-color", "8"});
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
@@ -103,7 +104,7 @@ TEST(ConstructDocument, DownThenUpOverEveryLine) {
   std::string md = "# All constructs\n\n";
   for (const Construct& c : constructs()) md += c.markdown + "\n";
   md += dense() + "\n" + dense();  // a few lines more than a page
-  std::string doc = buildDocument("all", md, {"--markdown", "--text-colors", "7,1"});
+  std::string doc = buildDocument("all", md, {"--markdown", "--encoding", "cp437", "--text-colors", "7,1"});
   ASSERT_FALSE(doc.empty());
   std::string plain;
   ASSERT_EQ(

@@ -151,7 +151,8 @@ TEST_F(Mode, DocumentWithItsOwnFontIgnoresTheSwitch) {
     f << std::string(4096, '\x18');
   }
   open(25, {"--font", font});
-  screenPutRect(1, 2, 1, 2, reinterpret_cast<const uint8_t*>("@\x4F"));
+  ScreenCell at = cp437Cell('@', 0x4F);
+  screenPutRect(1, 2, 1, 2, &at);
   pressKeys({km, kM});
   EXPECT_EQ(gViewer.tallMode, 0);
   EXPECT_EQ(gViewer.screenRows, 25);

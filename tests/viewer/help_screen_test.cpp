@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "screen_snapshot.h"
 #include "tests/support/case_name.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
@@ -79,7 +80,7 @@ TEST_P(HelpScreen, ShowsEveryRowAndPutsThePageBack) {
   ASSERT_EQ(openDocument(doc, c.rows), 0);
   drawPage();
   pressKeys({KEY_PGDN});
-  std::vector<uint8_t> page(screenMemory(), screenMemory() + 8000);
+  std::vector<uint8_t> page = screenBytes();
   int32_t top = gViewer.topOffset;
   queueKeys({kSnapshotKey, KEY_ESC, KEY_DOWN});
   clearSnapshot();
@@ -90,8 +91,9 @@ TEST_P(HelpScreen, ShowsEveryRowAndPutsThePageBack) {
   EXPECT_EQ(shotChar(2, r), 0xC9);
   EXPECT_EQ(shotChar(79, r + 18), 0xBC);
   EXPECT_EQ(shotAttr(2, r), uint8_t(box << 4 | 15));
-  EXPECT_EQ(shotAttr(80, r + 1), page[size_t(((r)*80 + 79) * 2 + 1)]);  // no shadow
-  EXPECT_EQ(shotRow(r + 2, 36, 45), "Help title");                      // centred: from column (80 - 10) / 2 + 1
+  const uint8_t pageAttr = screenAttrAt(80, r + 1);
+  EXPECT_EQ(shotAttr(80, r + 1), pageAttr);         // no shadow
+  EXPECT_EQ(shotRow(r + 2, 36, 45), "Help title");  // centred: from column (80 - 10) / 2 + 1
   EXPECT_EQ(shotAttr(36, r + 2), uint8_t(box << 4 | 7));
   EXPECT_EQ(shotRow(r + 16, 35, 45), "Help footer");
   for (int k = 0; k < 11; k++) {
@@ -115,7 +117,7 @@ TEST_P(HelpScreen, ShowsEveryRowAndPutsThePageBack) {
   // the key after it is still the loop's.
   EXPECT_TRUE(screenIsOpen());
   EXPECT_EQ(gViewer.topOffset, top);
-  EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 8000), page);
+  EXPECT_EQ(screenBytes(), page);
   EXPECT_EQ(readBiosKey(), KEY_DOWN);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/screen.h"
 #include "screen_snapshot.h"
 #include "tests/support/case_name.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/line_count.h"
@@ -265,12 +266,12 @@ TEST_F(IndexMenu, AnEmptyIndexShowsNothing) {
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(openDocument(doc, 25), 0);
   pressKeys({KEY_DOWN});
-  std::vector<uint8_t> before(screenMemory(), screenMemory() + 8000);
+  std::vector<uint8_t> before = screenBytes();
   inMenu({D, KEY_ENTER});
   // No key was read: the snapshot marker and the keys are still queued.
   EXPECT_FALSE(haveSnapshot());
   EXPECT_EQ(gViewer.topLine, 2);
-  EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 8000), before);
+  EXPECT_EQ(screenBytes(), before);
 }
 
 // Index records and header fields patched into a built document: the header sum is

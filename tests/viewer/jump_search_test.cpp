@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "tests/support/case_name.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/search_reference.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/commands/search.h"
@@ -394,20 +395,20 @@ class SearchScreen : public DocumentTest {
 
 TEST_F(SearchScreen, EscInThePromptPutsTheScreenBack) {
   pressKeys({KEY_PGDN});
-  std::vector<uint8_t> before(screenMemory(), screenMemory() + 80 * 50 * 2);
+  std::vector<uint8_t> before = screenBytes();
   command('s', {keyOf('a'), keyOf('b'), kEsc});
-  EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 80 * 50 * 2), before);
+  EXPECT_EQ(screenBytes(), before);
   EXPECT_STREQ(gViewer.searchText, "ab");
   EXPECT_FALSE(screenCursorVisible());
 }
 
 TEST_F(SearchScreen, NotFoundWaitsForAKeyAndKeepsThePage) {
-  std::vector<uint8_t> before(screenMemory(), screenMemory() + 80 * 50 * 2);
+  std::vector<uint8_t> before = screenBytes();
   // The key after Enter answers the message and is not acted on.
   command('s', {keyOf('Q'), keyOf('q'), kEnter, KEY_PGDN});
   EXPECT_EQ(gViewer.searchHit, -1);
   EXPECT_EQ(gViewer.topLine, 1);
-  EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 80 * 50 * 2), before);
+  EXPECT_EQ(screenBytes(), before);
   EXPECT_STREQ(gViewer.searchText, "qq");
 }
 
@@ -485,12 +486,12 @@ TEST_F(SearchScreen, ShiftNFindsThePreviousHits) {
   EXPECT_EQ(gViewer.topLine, 59);
   EXPECT_EQ(gViewer.matchColumn, 1);
   EXPECT_EQ(screenAttrAt(1, 3), bar);
-  std::vector<uint8_t> before(screenMemory(), screenMemory() + 80 * 50 * 2);
+  std::vector<uint8_t> before = screenBytes();
   // Nothing before it: the key after the message is taken by it.
   command('N', {KEY_PGDN});
   EXPECT_EQ(gViewer.topLine, 59);
   EXPECT_EQ(gViewer.searchHit, SEARCH_SHOWN);
-  EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 80 * 50 * 2), before);
+  EXPECT_EQ(screenBytes(), before);
   // And C goes on forward from there.
   command('c', {});
   EXPECT_EQ(gViewer.topLine, 69);
@@ -515,7 +516,7 @@ TEST(SearchStop, EscStopsALongScanAndChangesNothing) {
   ASSERT_EQ(openDocument(doc, 25), 0);
   drawPage();
   pressKeys({KEY_PGDN});
-  std::vector<uint8_t> before(screenMemory(), screenMemory() + 80 * 50 * 2);
+  std::vector<uint8_t> before = screenBytes();
   const int32_t top = gViewer.topOffset;
   setSearchPatience(0);
   for (char key : {'s', 'N'}) {
@@ -524,7 +525,7 @@ TEST(SearchStop, EscStopsALongScanAndChangesNothing) {
     keys.push_back(KEY_PGDN);
     command(key, keys);
     EXPECT_EQ(gViewer.topOffset, top) << key;
-    EXPECT_EQ(std::vector<uint8_t>(screenMemory(), screenMemory() + 80 * 50 * 2), before) << key;
+    EXPECT_EQ(screenBytes(), before) << key;
     // Esc was taken by the scan; the key after it is still there.
     EXPECT_EQ(readBiosKey(), KEY_PGDN) << key;
   }

@@ -73,7 +73,10 @@ class Moves : public DocumentTest {
  protected:
   void open(const std::string& name, const std::string& source, int rows = 25) { openSource(name, source, {}, rows); }
   // A cell that only a redraw would change.
-  void mark() { screenPutRect(1, 2, 1, 2, reinterpret_cast<const uint8_t*>("@\x4F")); }
+  void mark() {
+    const ScreenCell at = cp437Cell('@', 0x4F);
+    screenPutRect(1, 2, 1, 2, &at);
+  }
   bool redrawn() { return screenCharAt(1, 2) != '@'; }
 };
 

@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "tests/support/case_name.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/viewer_state.h"
@@ -41,10 +42,7 @@ std::string storedLines(int a, int b, bool lastEnded) {
   return s;
 }
 
-std::vector<uint8_t> screenCells(void) {
-  const uint8_t* m = screenMemory();
-  return std::vector<uint8_t>(m, m + kScreenCols * kScreenMaxRows * 2);
-}
+std::vector<uint8_t> screenCells(void) { return screenBytes(); }
 
 // Every port switched off, and a spooler that is not there for LPT1's default.
 void clearPorts(void) {
@@ -96,16 +94,20 @@ struct RangeCase {
 
 class Ranges : public Printing, public ::testing::WithParamInterface<RangeCase> {};
 
+// In either encoding: the same text gives the same lines.
 TEST_P(Ranges, PrintExactlyTheirLines) {
   const RangeCase& c = GetParam();
-  std::string doc = buildDocument("RANGE" + std::to_string(c.lines), numberedLines(c.lines), {"--print"});
-  std::string out = target(c.name);
-  setenv("LPT1", out.c_str(), 1);
-  print(doc, c.rows, KEY_CTRL_P, typedKeys(c.typedKeys));
-  bool exists = false;
-  std::string got = readFile(out, &exists);
-  EXPECT_TRUE(exists);
-  EXPECT_EQ(got, c.expected);
+  for (const char* encoding : {"cp437", "utf-8"}) {
+    std::string doc = buildDocument("RANGE" + std::to_string(c.lines) + encoding, numberedLines(c.lines),
+                                    {"--print", "--encoding", encoding});
+    std::string out = target(std::string(c.name) + encoding);
+    setenv("LPT1", out.c_str(), 1);
+    print(doc, c.rows, KEY_CTRL_P, typedKeys(c.typedKeys));
+    bool exists = false;
+    std::string got = readFile(out, &exists);
+    EXPECT_TRUE(exists) << encoding;
+    EXPECT_EQ(got, c.expected) << encoding;
+  }
 }
 
 // 100 lines and the empty line after the last line end: 101 lines, 4 pages of 23 rows.
@@ -325,6 +327,18 @@ TEST_F(Printing, CommandTargetGetsUtf8WithLineEndsAsStored) {
   setenv("LPT1", ("|cat > " + shellQuote(out)).c_str(), 1);
   print(doc, 25, KEY_ALT_P, typedKeys("y"));
   EXPECT_EQ(readFile(out), "Frame \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA\r\n\tcaf\xC3\xA9");
+}
+
+// A UTF-8 document prints its UTF-8 to a file and to a command alike, markup left out.
+TEST_F(Printing, Utf8DocumentPrintsItsCharactersAsTheyAre) {
+  std::string doc =
+      buildDocument("UTF8DOC", "{#E1}Заголовок{#} 日本語\n\tcafé ❯\n", {"--print", "--encoding", "utf-8"});
+  for (bool command : {false, true}) {
+    std::string out = target(command ? "utf8doc_cmd" : "utf8doc_file");
+    setenv("LPT1", (command ? "|cat > " + shellQuote(out) : out).c_str(), 1);
+    print(doc, 25, KEY_ALT_P, typedKeys("y"));
+    EXPECT_EQ(readFile(out), "Заголовок 日本語\r\n\tcafé ❯\r\n") << (command ? "command" : "file");
+  }
 }
 
 TEST_F(Printing, LongNoticeBoxIsRestoredWhole) {

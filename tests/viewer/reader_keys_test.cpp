@@ -141,7 +141,8 @@ TEST_F(ReaderKeys, TheWheelMovesThreeLinesAndCountsThem) {
 
 TEST_F(ReaderKeys, AClickOnThePageDoesNothing) {
   pressKeys({KEY_DOWN});
-  screenPutRect(1, 2, 1, 2, reinterpret_cast<const uint8_t*>("@\x4F"));
+  const ScreenCell at = cp437Cell('@', 0x4F);
+  screenPutRect(1, 2, 1, 2, &at);
   press(mouseClickKey(10, 5));
   EXPECT_EQ(gViewer.topLine, 2);
   EXPECT_EQ(screenCharAt(1, 2), '@') << "nothing redrawn";

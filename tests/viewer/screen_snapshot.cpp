@@ -6,19 +6,19 @@
 
 namespace {
 
-std::vector<uint8_t> gShot;
+std::vector<ScreenCell> gShot;
 std::vector<uint16_t> gQueue;
 bool (*gNext)(uint16_t) = nullptr;
 
 bool takeOrSnap(uint16_t key) {
   if (key == kSnapshotKey) {
-    gShot.assign(screenMemory(), screenMemory() + kScreenMaxRows * kScreenCols * 2);
+    gShot.assign(screenMemory(), screenMemory() + kScreenMaxRows * kScreenCols);
     return false;
   }
   return gNext ? gNext(key) : true;
 }
 
-size_t cellIndex(int x, int y) { return size_t(((y - 1) * kScreenCols + (x - 1)) * 2); }
+size_t cellIndex(int x, int y) { return size_t((y - 1) * kScreenCols + (x - 1)); }
 
 }  // namespace
 
@@ -35,8 +35,8 @@ void stopSnapshots(void) {
 bool haveSnapshot(void) { return !gShot.empty(); }
 void clearSnapshot(void) { gShot.clear(); }
 
-uint8_t shotChar(int x, int y) { return gShot.empty() ? 0 : gShot[cellIndex(x, y)]; }
-uint8_t shotAttr(int x, int y) { return gShot.empty() ? 0 : gShot[cellIndex(x, y) + 1]; }
+uint8_t shotChar(int x, int y) { return gShot.empty() ? 0 : cellCp437(gShot[cellIndex(x, y)]); }
+uint8_t shotAttr(int x, int y) { return gShot.empty() ? 0 : gShot[cellIndex(x, y)].attr; }
 
 std::string shotRow(int y, int from, int to) {
   std::string s;

@@ -325,4 +325,13 @@ TEST_F(SealedFailures, NoTerminalWritesThePlainTextOfAPrintableDocument) {
   EXPECT_EQ(readFile(err), "");
 }
 
+// A UTF-8 document through a pipe: its characters as they are, the codes gone.
+TEST_F(SealedFailures, NoTerminalWritesAUtf8DocumentAsItIs) {
+  std::string doc =
+      buildDocument("noterm_utf8", "{#E@}Заголовок{#} 日本語\n\tcafé ❯ {!}end\n", {"--print", "--encoding", "utf-8"});
+  const std::string out = testTempDir() + "/utf8.pipe";
+  runShell(shellQuote(doc) + " </dev/null | cat >" + shellQuote(out));
+  EXPECT_EQ(readFile(out), "Заголовок 日本語\n\tcafé ❯ end\n");
+}
+
 }  // namespace

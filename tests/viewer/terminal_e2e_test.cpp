@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/pkg_fixture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/version_text.h"
@@ -842,5 +843,72 @@ TEST_F(Terminal, BlankRowEndsHoldNoPadding) {
   EXPECT_NE(t.line(2, true).find("\x1b[44m"), std::string::npos) << t.line(2, true);
   ASSERT_TRUE(t.leave());
 }
+
+// Documents in their own script, built from Markdown with no option (so in UTF-8):
+// the title and the first page in the script, a word typed in it found whatever its
+// case, Down then Up back to the first screen, and a resize.
+struct ScriptDocument {
+  const char* name;
+  const char* title;
+  std::string markdown;
+  const char* typed;  // the search text as the reader types it
+  const char* found;  // the start of the line it finds
+  const char* match;  // the matched text as the document has it
+};
+
+std::string scriptLines(const char* word, const char* special, int n) {
+  std::string s;
+  for (int i = 1; i <= n; i++) s += "- " + std::to_string(i) + " " + (i == 40 ? special : word) + "\n";
+  return s;
+}
+
+class ScriptTerminal : public ::testing::TestWithParam<ScriptDocument> {};
+
+TEST_P(ScriptTerminal, ReadsSearchesAndMovesInItsScript) {
+  VRN_REQUIRE(haveTmux(), "tmux is not installed");
+  const ScriptDocument& c = GetParam();
+  std::string doc = buildDocument(c.name, c.markdown, {"--markdown"});
+  ASSERT_FALSE(doc.empty());
+  RunResult dump = runPkg({"dump", doc});
+  ASSERT_NE(dump.out.find("encoding: utf-8"), std::string::npos) << dump.out;
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens(std::string("./") + c.name + ".EXE", "Page 1 of"));
+  EXPECT_NE(t.line(1).find(c.title), std::string::npos) << t.screen();
+  EXPECT_EQ(t.line(2), c.title);
+  std::string first = t.screen();
+
+  for (int i = 0; i < 30; i++) t.keys("Down");
+  ASSERT_TRUE(t.waitForRow(2, "  • 28 ")) << t.screen();  // the title, its rule and a blank line first
+  for (int i = 0; i < 30; i++) t.keys("Up");
+  ASSERT_TRUE(t.waitForRow(2, c.title)) << t.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(t.screen(), first);
+
+  t.keys("s");
+  ASSERT_TRUE(t.waitForRow(25, "Search for:")) << t.screen();
+  t.type(c.typed);
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForRow(3, c.found)) << t.screen();
+  // The bar's background (cyan) on the match's cells, wide ones too.
+  EXPECT_NE(t.line(3, true).find(std::string("\x1b[46m") + c.match + "\x1b["), std::string::npos) << t.line(3, true);
+
+  // Laid out for 40 rows: the last page now, the found line still on it.
+  t.run("resize-window -x 100 -y 40");
+  ASSERT_TRUE(t.waitForRow(40, "ESC - ")) << t.screen();
+  EXPECT_NE(t.screen().find(c.found), std::string::npos) << t.screen();
+  EXPECT_NE(t.line(1).find(c.title), std::string::npos) << t.screen();
+  ASSERT_TRUE(t.leave());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptTerminal,
+    ::testing::Values(ScriptDocument{"JAPANESE", "日本語の説明書",
+                                     "# 日本語の説明書\n\n" +
+                                         scriptLines("行の文章です。", "ここに検索語があります。", 60),
+                                     "検索語", "  • 40 ここに", "検索語"},
+                      ScriptDocument{"RUSSIAN", "Руководство",
+                                     "# Руководство\n\n" + scriptLines("обычная строка", "особенное слово", 60),
+                                     "ОСОБЕННОЕ", "  • 40 особенное", "особенное"}),
+    CaseName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "screen_snapshot.h"
+#include "tests/support/screen_bytes.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/page_view.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-std::vector<uint8_t> memoryNow(void) { return std::vector<uint8_t>(screenMemory(), screenMemory() + 8000); }
+std::vector<uint8_t> memoryNow(void) { return screenBytes(); }
 
 // A marker key (F11, which nothing takes) shrinks the window to 60 x 15 in the middle of
 // a key sequence.

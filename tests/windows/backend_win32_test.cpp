@@ -73,6 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"shift_tab", VK_TAB, 0x0F, 9, SHIFT_PRESSED, 0x0F00}),
     [](const testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
+// Characters beyond code page 437 reach the search field as the terminal's do: one in
+// the BMP as its UTF-8, one beyond it from its two surrogate halves.
+TEST(ConsoleKeys, CharactersOfOtherScriptsAsUtf8) {
+  char bytes[16];
+  int n = consoleKeyBytes(keyEvent(0, 0, 0x0416, 0), bytes);  // Ж
+  EXPECT_EQ(std::string(bytes, size_t(n)), "\xD0\x96");
+  EXPECT_EQ(biosCodeOf(keyEvent(0, 0, 0x65E5, 0)), KEY_NOT_IN_CP437);  // 日
+  EXPECT_EQ(keysTypedCharacter(), 0x65E5u);
+  EXPECT_EQ(consoleKeyBytes(keyEvent(0, 0, 0xD83D, 0), bytes), 0) << "the first half waits";
+  n = consoleKeyBytes(keyEvent(0, 0, 0xDE00, 0), bytes);
+  EXPECT_EQ(std::string(bytes, size_t(n)), "\xF0\x9F\x98\x80");  // U+1F600
+  EXPECT_EQ(consoleKeyBytes(keyEvent(0, 0, 0xDE00, 0), bytes), 0) << "a lone second half is nothing";
+}
+
 TEST(ConsoleKeys, ModifiersAloneSendNothing) {
   char bytes[16];
   EXPECT_EQ(consoleKeyBytes(keyEvent(VK_SHIFT, 0x2A, 0, SHIFT_PRESSED), bytes), 0);

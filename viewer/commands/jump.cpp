@@ -44,7 +44,7 @@ void jumpToPage(void) {
 
   zeroFill(gScratch.lineText, sizeof gScratch.lineText);
   screenSetCursorVisible(true);
-  int column = int(strlen(gLanguage.jumpPrompt)) + 2;
+  int column = screenTextCells(gLanguage.jumpPrompt) + 2;
   int typed = editField(column, row, kPageDigits, gScratch.lineText, v.barTextColor, v.barBackColor, 1);
   screenSetCursorVisible(false);
   if (typed == kFieldScreenChanged) return;

@@ -77,14 +77,14 @@ int readPageField(int column, int32_t* number) {
 int askPageRange(int32_t* first, int32_t* last) {
   ViewerState& v = gViewer;
   int rows = v.screenRows;
-  int promptLength = int(strlen(gLanguage.fromPagePrompt));
+  int promptLength = screenTextCells(gLanguage.fromPagePrompt);
   emptyBar();
   putTextAt(1, rows, gLanguage.fromPagePrompt, v.barTextColor, v.barBackColor);
   int32_t fromPage, toPage;
   if (int r = readPageField(promptLength + 2, &fromPage); r != 0) return r;
   int digits = int(strlen(gScratch.lineText));
   putTextAt(promptLength + digits + 3, rows, gLanguage.toPageLabel, v.barTextColor, v.barBackColor);
-  int labelLength = int(strlen(gLanguage.toPageLabel));
+  int labelLength = screenTextCells(gLanguage.toPageLabel);
   if (int r = readPageField(promptLength + digits + labelLength + 4, &toPage); r != 0) return r;
   int32_t pages = pageCount();
   if (toPage > pages || fromPage < 1 || toPage < fromPage) {
@@ -190,7 +190,7 @@ void printDocument(bool pageRange) {
   if (key == KEY_ESC) return;
 
   int box = v.backColor == 1 ? 5 : 1;
-  int length = int(strlen(gLanguage.printingNotice));
+  int length = screenTextCells(gLanguage.printingNotice);
   int left = (kScreenCols - length) / 2 - 1;
   int right = (kScreenCols - length) / 2 + length + 2;
   // What the box and its shadow cover, also when a long notice makes it wider.
@@ -206,6 +206,8 @@ void printDocument(bool pageRange) {
 
   zeroFill(gScratch.scanBuffer, kPrintStep);
   int opened = printerOpen(&gJob, port);
+  // A UTF-8 document's bytes are UTF-8 already: every target takes them as they are.
+  if (opened == 0 && documentIsUtf8()) gJob.utf8 = false;
   if (opened == 0) runPrintJob(pageRange, first, last);
   int closed = opened == 0 ? printerClose(&gJob) : -1;
   zeroFill(gScratch.scanBuffer, kPrintStep);

@@ -7,6 +7,7 @@
 #include "format/text_marks.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/unicode_text.h"
 #include "viewer/screen/input_fields.h"
 #include "viewer/screen/line_count.h"
 #include "viewer/screen/movement.h"
@@ -58,6 +59,34 @@ bool patienceOver(const Patience* p) {
   if (p->ms < 0) return false;
   if (std::chrono::steady_clock::now() - p->start < std::chrono::milliseconds(p->ms)) return false;
   return keysTakeEsc();
+}
+
+// The scan's view of [from, end): gBlock holds `have` bytes from `base` on, the reader
+// stands at readAt.
+struct BlockScan {
+  TextReader r;
+  int64_t base;
+  int32_t have;
+  int64_t readAt;
+  int32_t end;
+};
+
+// Keeps the bytes from `keep` on at the front of gBlock, fills it up and zero-pads
+// it; true when nothing follows (what lies past the data reads as zero).
+bool refillBlock(BlockScan* s, int64_t keep) {
+  if (keep > s->base + s->have) keep = s->base + s->have;
+  int32_t drop = int32_t(keep - s->base);
+  memmove(gBlock, gBlock + drop, size_t(s->have - drop));
+  s->have -= drop;
+  s->base = keep;
+  int64_t left = int64_t(s->end) - s->readAt;
+  int32_t want = left < kSearchBlock - s->have ? int32_t(left) : kSearchBlock - s->have;
+  int32_t got = want > 0 ? textReaderRead(&s->r, gBlock + s->have, want) : 0;
+  if (got < 0) got = 0;
+  s->have += got;
+  s->readAt += got;
+  memset(gBlock + s->have, 0, kPad);
+  return got < want || s->readAt >= s->end;
 }
 
 // The filter's first byte, with the last one: the first, unless they are the same byte
@@ -199,6 +228,141 @@ void setSearchPatience(int32_t ms) { gPatienceMs = ms; }
 
 namespace {
 
+// Simple case folding where it keeps a character's UTF-8 length, which is every
+// letter's but a few signs' (the Kelvin and Angstrom signs, the long s, the capital
+// sharp s, the Ohm sign): a folded text then has the offsets of the text, and these
+// signs match only themselves.
+uint32_t sameLengthFold(uint32_t ch) {
+  uint32_t f = unicodeFold(ch);
+  char a[4], b[4];
+  return encodeUtf8(f, a) == encodeUtf8(ch, b) ? f : ch;
+}
+
+// data[0..n) folded into out, byte for byte in length. ASCII by a table; of the
+// longer sequences only those of the blocks that have cases are looked up (CJK and
+// most other scripts are copied as they stand).
+void foldBytes(const uint8_t* data, int32_t n, uint8_t* out) {
+  static uint16_t twoByte[0x800];  // U+0080..U+07FF folded, filled once
+  static bool ready = false;
+  if (!ready) {
+    for (uint32_t c = 0x80; c < 0x800; c++) twoByte[c] = uint16_t(sameLengthFold(c));
+    ready = true;
+  }
+  for (int32_t i = 0; i < n;) {
+    uint8_t b = data[i];
+    if (b < 0x80) {
+      out[i++] = (b >= 'A' && b <= 'Z') ? uint8_t(b + 32) : b;
+      continue;
+    }
+    if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (data[i + 1] & 0xC0) == 0x80) {
+      uint32_t f = twoByte[((b & 0x1F) << 6) | (data[i + 1] & 0x3F)];
+      out[i] = uint8_t(0xC0 | (f >> 6));
+      out[i + 1] = uint8_t(0x80 | (f & 0x3F));
+      i += 2;
+      continue;
+    }
+    bool cased = b == 0xE1 || b == 0xE2 || b == 0xEA || b == 0xEF || b == 0xF0;
+    uint32_t ch = 0;
+    int used = cased ? decodeUtf8(data + i, size_t(n - i), &ch) : 0;
+    if (used > 1) {
+      char u[4];
+      encodeUtf8(sameLengthFold(ch), u);
+      memcpy(out + i, u, size_t(used));
+      i += used;
+      continue;
+    }
+    out[i++] = b;  // a byte of another script, or of no sequence: as it stands
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One byte of the folded text as the filter looks for it: the bits in which the case
+// variants of its character differ (at its place in their UTF-8) are masked.
+struct FilterByte {
+  uint8_t value, mask;
+};
+
+// The filter bytes of the folded text want[0..len): at each place, every character
+// that folds to the one there and has its length.
+void filterBytes(const uint8_t* want, int32_t len, FilterByte* out) {
+  for (int32_t i = 0; i < len;) {
+    uint32_t ch = 0;
+    int used = decodeUtf8(want + i, size_t(len - i), &ch);
+    if (used <= 0) used = 1, ch = want[i];
+    uint8_t masks[4] = {};
+    uint32_t variants[8];
+    for (int k = 0, n = unicodeFoldVariants(ch, variants, 8); k < n; k++) {
+      char u[4];
+      if (encodeUtf8(variants[k], u) != used) continue;
+      for (int b = 0; b < used; b++) masks[b] |= uint8_t(uint8_t(u[b]) ^ want[i + b]);
+    }
+    for (int b = 0; b < used; b++) out[i + b] = {uint8_t(want[i + b] | masks[b]), masks[b]};
+    i += used;
+  }
+}
+
+}  // namespace
+
+int32_t findTextUtf8(int32_t from, int32_t end, const char* text, int32_t patienceMs, int32_t before) {
+  const int32_t len = int32_t(strnlen(text, kMaxSearchText + 1));
+  uint8_t want[kMaxSearchText + 1];
+  if (len < 1 || len > kMaxSearchText) return -1;
+  foldBytes(reinterpret_cast<const uint8_t*>(text), len, want);
+  if (from < 0) from = 0;
+  if (int64_t(end) - from < len) return -1;
+  // The filter: the first byte and the text's last byte (a continuation byte of its
+  // last character where it has one, which is rarer than a lead byte).
+  FilterByte filter[kMaxSearchText];
+  filterBytes(want, len, filter);
+  const FilterByte first = filter[0], last = filter[len - 1];
+  uint8_t folded[kMaxSearchText + 4];
+  // Backwards: the scan runs on from `from` to `before`, the last match kept.
+  if (before >= 0 && int64_t(before) + len + 3 < end) end = before + len + 3;
+  BlockScan s = {{}, from, 0, from, end};
+  if (textReaderOpen(&s.r, from) != 0) return -1;
+  Patience patience = patienceBegin(patienceMs);
+  int64_t next = from;
+  int32_t found = -1;
+  for (;;) {
+    bool lastBlock = refillBlock(&s, next);
+    // Room for the whole text behind a start: a character cut by the block's end is
+    // seen whole with the next block.
+    int32_t limit = lastBlock ? s.have - len + 1 : s.have - (len + 3);
+    int32_t i = int32_t(next - s.base);
+    while (i < limit) {
+      int32_t j = findMaskedPair(gBlock + i, limit - i, first.value, first.mask, last.value, last.mask, len - 1);
+      if (j < 0) {
+        i = limit;
+        break;
+      }
+      i += j;
+      foldBytes(gBlock + i, len, folded);
+      if (memcmp(folded, want, size_t(len)) == 0) {
+        if (before < 0 || s.base + i >= before) {
+          if (before < 0) found = int32_t(s.base + i);
+          break;
+        }
+        found = int32_t(s.base + i);  // the last one so far before `before`
+      }
+      i++;
+    }
+    bool done = (before < 0 && found >= 0) || (before >= 0 && i < limit);
+    if (done || lastBlock) break;
+    next = s.base + (i > 0 ? i : 0);
+    if (patienceOver(&patience)) {
+      found = kSearchStopped;
+      break;
+    }
+  }
+  textReaderClose(&s.r);
+  return found;
+}
+
+namespace {
+
 // Start of the line that holds the hit: after the last CR LF before it in its window,
 // the search's start when its window is the first, else looked for behind the window
 // start within the line limit.
@@ -222,12 +386,20 @@ int32_t cellsBefore(int32_t lineStart, int32_t hit) {
   // The bytes behind the hit too, so that a mark that begins just before it is whole.
   memset(gBlock, 0, size_t(n) + kLongestMark + 1);
   readTextAt(lineStart, n + kLongestMark, gBlock);
+  const bool utf8 = documentIsUtf8();
   int32_t cells = 0;
   for (int32_t i = 0; i < n; i++) {
+    uint8_t b = gBlock[i];
     TextMark mark = textMarkAt(gBlock + i, size_t(n + kLongestMark - i));
     if (isTextMark(mark)) i += mark.length - 1;
-    else if (gBlock[i] == 9) cells += 8;
-    else cells++;
+    else if (b == 9) cells += 8;
+    else if (utf8 && b >= 0x80) {
+      uint32_t ch = 0xFFFD;
+      int used = decodeUtf8(gBlock + i, size_t(n - i), &ch);
+      if (used <= 0) used = 1, ch = 0xFFFD;
+      cells += unicodeCellWidth(ch);
+      i += used - 1;
+    } else cells++;
   }
   return cells;
 }
@@ -236,10 +408,11 @@ int32_t cellsBefore(int32_t lineStart, int32_t hit) {
 // before that one, looked for in the 274 bytes that end 4 bytes before the found line.
 int32_t lineAbove(int32_t lineStart) {
   const ViewerState& v = gViewer;
-  const int32_t at = sub32(lineStart, kLineUpBack);
-  int32_t cr = lastLineEndBefore(sub32(lineStart, kLineUpBack - kLineLimit));
+  const PageGeometry& g = documentGeometry();
+  const int32_t at = sub32(lineStart, g.lineUpBack);
+  int32_t cr = lastLineEndBefore(sub32(lineStart, g.lineUpBack - g.lineLimit));
   if (cr >= at && cr >= v.textStart) return add32(cr, 2);
-  int32_t top = sub32(lineStart, kLineUpBack - 1);
+  int32_t top = sub32(lineStart, g.lineUpBack - 1);
   return top < v.textStart ? v.textStart : top;
 }
 
@@ -249,13 +422,14 @@ void highlight(int row, int column, int length) {
   int right = column + length - 1 > kScreenCols ? kScreenCols : column + length - 1;
   if (column < 1 || right < column) return;
   screenGetRect(column, row, right, row, gScratch.screenSave);
-  for (int i = 0; i <= right - column; i++) gScratch.screenSave[i * 2 + 1] = attrOf(v.barTextColor, v.barBackColor);
+  for (int i = 0; i <= right - column; i++) gScratch.screenSave[i].attr = attrOf(v.barTextColor, v.barBackColor);
   screenPutRect(column, row, right, row, gScratch.screenSave);
 }
 
 void showHit(int32_t hit, int32_t from) {
   ViewerState& v = gViewer;
-  const int32_t len = int32_t(strlen(v.searchText));
+  // The match's cells: its characters' widths (folding keeps them).
+  const int32_t len = screenTextCells(v.searchText);
   int32_t lineStart = lineStartOf(hit, from);
   int32_t cells = cellsBefore(lineStart, hit);
   // Lines that long are damage; the column stays within its 16 bits.
@@ -295,6 +469,27 @@ void showHit(int32_t hit, int32_t from) {
   highlight(matchRow + 1, v.matchColumn, len);
 }
 
+// The next prompt offers the text folded, as the code page 437 search offers it lower
+// case; a character whose folded form is longer than the field holds stays as typed.
+void foldInPlace(char* text) {
+  char folded[kMaxSearchText + 1];
+  size_t used = 0, n = strlen(text);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  for (size_t i = 0; i < n;) {
+    uint32_t ch = 0xFFFD;
+    int len = decodeUtf8(p + i, n - i, &ch);
+    if (len <= 0) return;
+    char u[4];
+    int m = encodeUtf8(unicodeFold(ch), u);
+    if (used + size_t(m) > size_t(kMaxSearchText)) return;
+    memcpy(folded + used, u, size_t(m));
+    used += size_t(m);
+    i += size_t(len);
+  }
+  folded[used] = 0;
+  memcpy(text, folded, used + 1);
+}
+
 // How a search ended, for the continue key's steps around it.
 enum SearchEnd {
   SEARCH_ENDED,
@@ -316,7 +511,7 @@ SearchEnd search(SearchWay way) {
   if (newSearch) {
     putTextAt(1, row, gLanguage.searchPrompt, v.barTextColor, v.barBackColor);
     screenSetCursorVisible(true);
-    int column = int(strlen(gLanguage.searchPrompt)) + 2;
+    int column = screenTextCells(gLanguage.searchPrompt) + 2;
     edited = editField(column, row, kMaxSearchText, v.searchText, v.barTextColor, v.barBackColor, kFieldOfferSelected);
     screenSetCursorVisible(false);
     if (edited == kFieldScreenChanged) return SEARCH_ENDED;
@@ -330,15 +525,19 @@ SearchEnd search(SearchWay way) {
   putTextAt(1, row, gLanguage.searchingMessage, v.barTextColor, v.barBackColor);
   // The scan may take a while on a long text: show the message first.
   screenRefresh();
-  for (char* c = v.searchText; *c; c++) *c = char(lowerCase(uint8_t(*c)));
+  const bool utf8 = documentIsUtf8();
+  if (utf8) foldInPlace(v.searchText);
+  else
+    for (char* c = v.searchText; *c; c++) *c = char(lowerCase(uint8_t(*c)));
   const int32_t end = add32(v.textStart, v.textLength);
   int32_t hit;
   if (way == SEARCH_BACK) {
     // Before the match shown, else before the top of the page.
     int32_t before = v.searchHit == SEARCH_SHOWN ? v.hitOffset : from;
-    hit = findTextBack(before, v.textStart, end, v.searchText, gPatienceMs);
+    hit = utf8 ? findTextUtf8(v.textStart, end, v.searchText, gPatienceMs, before)
+               : findTextBack(before, v.textStart, end, v.searchText, gPatienceMs);
   } else {
-    hit = findText(from, end, v.searchText, gPatienceMs);
+    hit = utf8 ? findTextUtf8(from, end, v.searchText, gPatienceMs) : findText(from, end, v.searchText, gPatienceMs);
   }
 
   if (hit == kSearchStopped) {
@@ -384,7 +583,7 @@ void continueSearch(void) {
   bool continueMoved = false;
   if (v.searchHit == SEARCH_SHOWN && v.topOffset < v.lastPageBreak) {
     checkPageWindow();
-    int32_t second = nthLineEnd(v.pageWindow, kPageWindow, 2);
+    int32_t second = nthLineEnd(v.pageWindow, documentGeometry().window, 2);
     if (second >= 0) v.topOffset = add32(v.topOffset, second + 2);
     v.topLine = add32(v.topLine, 2);
     continueMoved = true;

@@ -33,3 +33,11 @@ void searchBackward(void);
 // The scan behind it: the start of the last occurrence in [start, end) that starts
 // before `before` (a zero byte only breaks a match), or -1, or kSearchStopped.
 int32_t findTextBack(int32_t before, int32_t start, int32_t end, const char* text, int32_t patienceMs = -1);
+// The same for a UTF-8 document: the first offset in [from, end) where the UTF-8 text
+// starts, every character compared by its simple case folding (so "ПРИВЕТ" finds
+// "привет", "ΣΟΦΊΑ" "σοφία"; "STRASSE" does not find "Straße", which only full
+// folding would make "strasse"), or -1. The few signs whose folding is longer or
+// shorter in UTF-8 (the Kelvin, Angstrom and Ohm signs, the long s, the capital sharp
+// s) match only themselves. No window ends a match. Esc stops it as findText; with
+// `before` (>= 0) it gives the last match that starts before it instead (N).
+int32_t findTextUtf8(int32_t from, int32_t end, const char* text, int32_t patienceMs = -1, int32_t before = -1);

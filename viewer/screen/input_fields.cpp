@@ -7,10 +7,114 @@
 #include "platform/line_console.h"
 #include "platform/masked_input.h"
 #include "platform/screen.h"
+#include "platform/unicode_text.h"
 #include "viewer/screen/window_primitives.h"
 #include "viewer/screen/window_size.h"
 
 namespace {
+
+// The character a key types into a text field: ASCII, a code page 437 letter, or any
+// other character the terminal sent; 0 for a key that types nothing.
+uint32_t typedCharacter(uint16_t key) {
+  if (key == KEY_NOT_IN_CP437) return keysTypedCharacter();
+  uint8_t c = uint8_t(key & 0xFF);
+  if (c >= 0x20 && c <= 0x7E) return c;
+  if (c >= 0x80 && (key >> 8) == 0) return kCp437ToUnicode[c];
+  return 0;
+}
+
+// Bytes of the UTF-8 character that starts before byte `at` (at > 0).
+int previousCharacterBytes(const char* text, int at) {
+  int i = at - 1;
+  while (i > 0 && (uint8_t(text[i]) & 0xC0) == 0x80) i--;
+  return at - i;
+}
+
+int characterBytesAt(const char* text, int at) {
+  int i = at + 1;
+  while (text[i] && (uint8_t(text[i]) & 0xC0) == 0x80) i++;
+  return i - at;
+}
+
+// The field of a UTF-8 document: `maxLength` bytes of UTF-8, the cursor between
+// characters, the text redrawn from the column on after each change (wide characters
+// take their two cells).
+int editUtf8Field(int column, int row, int maxLength, char* text, int foreground, int background, bool selected) {
+  int length = int(strlen(text));
+  int cursor = length;  // a byte offset on a character boundary
+  int shownCells = 0;   // cells the field showed last, so that a shorter text is blanked
+  auto cellsTo = [&](int bytes) { return utf8Cells(text, size_t(bytes)); };
+  auto redraw = [&](bool inverse) {
+    screenSetColors(inverse ? background : foreground, inverse ? foreground : background);
+    screenGotoXY(column, row);
+    screenPutText(text);
+    screenSetColors(foreground, background);
+    int cells = cellsTo(length);
+    for (int i = cells; i < shownCells; i++) screenPutText(" ");
+    shownCells = cells;
+  };
+  redraw(selected);
+  for (;;) {
+    screenGotoXY(column + cellsTo(cursor), row);
+    uint16_t key = waitForKey(false);
+    if (key == KEY_ENTER) return 0;
+    if (key == KEY_ESC) return -1;
+    if (key == KEY_NONE) return kFieldScreenChanged;
+    uint32_t ch = typedCharacter(key);
+    if (selected) {
+      bool editing = key == KEY_BACKSPACE || key == KEY_DELETE || key == KEY_LEFT || key == KEY_RIGHT ||
+                     key == KEY_HOME || key == KEY_END;
+      if (!editing && ch == 0) continue;
+      selected = false;
+      if (ch != 0) {  // replaced: the character typed starts anew
+        text[0] = 0;
+        length = cursor = 0;
+      }
+      redraw(false);
+    }
+    switch (key) {
+      case KEY_BACKSPACE:
+        if (cursor == 0) break;
+        {
+          int n = previousCharacterBytes(text, cursor);
+          memmove(text + cursor - n, text + cursor, size_t(length - cursor + 1));
+          length -= n;
+          cursor -= n;
+        }
+        redraw(false);
+        break;
+      case KEY_DELETE:
+        if (cursor >= length) break;
+        {
+          int n = characterBytesAt(text, cursor);
+          memmove(text + cursor, text + cursor + n, size_t(length - cursor - n + 1));
+          length -= n;
+        }
+        redraw(false);
+        break;
+      case KEY_LEFT:
+        if (cursor > 0) cursor -= previousCharacterBytes(text, cursor);
+        break;
+      case KEY_RIGHT:
+        if (cursor < length) cursor += characterBytesAt(text, cursor);
+        break;
+      case KEY_HOME: cursor = 0; break;
+      case KEY_END: cursor = length; break;
+      default: {
+        char u[4];
+        int n = ch ? encodeUtf8(ch, u) : 0;
+        // The field's cells must stay on the row.
+        if (n == 0 || length + n > maxLength || column + cellsTo(length) + unicodeCellWidth(ch) > kScreenCols) break;
+        memmove(text + cursor + n, text + cursor, size_t(length - cursor + 1));
+        memcpy(text + cursor, u, size_t(n));
+        length += n;
+        cursor += n;
+        redraw(false);
+        break;
+      }
+    }
+  }
+}
 
 // The password field's echo: on the full screen when it is open, else on the line console.
 void fieldEcho(const MaskedTarget* target, MaskedEvent event, int count) {
@@ -51,6 +155,8 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
   char one[2] = {0, 0};
   bool selected = mode == kFieldOfferSelected && length > 0;
   if (mode == kFieldOfferSelected) mode = 0;
+  if (mode == 0 && screenTextUtf8())
+    return editUtf8Field(column, row, maxLength, text, foreground, background, selected);
   screenSetColors(selected ? background : foreground, selected ? foreground : background);
   screenGotoXY(column, row);
   screenPutText(text);

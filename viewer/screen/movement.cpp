@@ -35,19 +35,21 @@ int32_t crFrom(int32_t from, int32_t n) {
 }  // namespace
 
 int32_t lastLineEndBefore(int32_t offset) {
-  int32_t at = sub32(offset, kLineLimit);
-  zeroFill(gScratch.lineCells, kLineLimit);
-  readTextAt(at, kLineLimit, gScratch.lineCells);
-  return add32(at, nthLineEndBack(gScratch.lineCells, kLineLimit, 1));
+  const PageGeometry& g = documentGeometry();
+  int32_t at = sub32(offset, g.lineLimit);
+  zeroFill(gScratch.lineBytes, g.lineLimit);
+  readTextAt(at, g.lineLimit, gScratch.lineBytes);
+  return add32(at, nthLineEndBack(gScratch.lineBytes, g.lineLimit, 1));
 }
 
 int moveLineDown(void) {
+  const PageGeometry& g = documentGeometry();
   ViewerState& v = gViewer;
   checkPageWindow();
   if (v.topOffset > v.lastPageBreak) return 0;
-  int32_t i = nthLineEnd(v.pageWindow, kPageWindow, 1);
+  int32_t i = nthLineEnd(v.pageWindow, g.window, 1);
   if (i < 0) {
-    int32_t cr = crFrom(add32(v.topOffset, kPageWindow), 1);
+    int32_t cr = crFrom(add32(v.topOffset, g.window), 1);
     if (cr < 0) return 0;
     i = sub32(cr, v.topOffset);
   }
@@ -60,11 +62,12 @@ int moveLineDown(void) {
 }
 
 int moveLineUp(void) {
+  const PageGeometry& g = documentGeometry();
   ViewerState& v = gViewer;
   // The line above ends 2 bytes before the top: its start is looked for behind its last
   // character.
-  const int32_t lastByte = sub32(v.topOffset, kLineUpBack - kLineLimit);
-  v.topOffset = sub32(v.topOffset, kLineUpBack);
+  const int32_t lastByte = sub32(v.topOffset, g.lineUpBack - g.lineLimit);
+  v.topOffset = sub32(v.topOffset, g.lineUpBack);
   int32_t cr = lastLineEndBefore(lastByte);
   if (cr < v.topOffset && v.topOffset > v.textStart) v.topOffset = crBefore(v.topOffset, 1);
   else v.topOffset = cr;
@@ -89,13 +92,14 @@ int moveEnd(void) {
 }
 
 int movePageDown(void) {
+  const PageGeometry& g = documentGeometry();
   ViewerState& v = gViewer;
   checkPageWindow();
   int32_t step = pageStep();
-  int32_t i = nthLineEnd(v.pageWindow, kPageWindow, step);
+  int32_t i = nthLineEnd(v.pageWindow, g.window, step);
   if (i < 0) {
-    int32_t count = countLineEnds(v.pageWindow, kPageWindow);
-    int32_t cr = crFrom(add32(v.topOffset, kPageWindow), step - count);
+    int32_t count = countLineEnds(v.pageWindow, g.window);
+    int32_t cr = crFrom(add32(v.topOffset, g.window), step - count);
     if (cr < 0) {
       toLastPage();
       return 1;
@@ -109,14 +113,15 @@ int movePageDown(void) {
 }
 
 int movePageUp(void) {
+  const PageGeometry& g = documentGeometry();
   ViewerState& v = gViewer;
   int32_t step = pageStep();
-  v.topOffset = sub32(v.topOffset, kPageUpBack);
-  zeroFill(v.pageWindow, kPageWindow);
-  readTextAt(v.topOffset, kPageWindow, v.pageWindow);
-  int32_t j = nthLineEndBack(v.pageWindow, kPageWindow, step);
+  v.topOffset = sub32(v.topOffset, g.pageUpBack);
+  zeroFill(v.pageWindow, g.window);
+  readTextAt(v.topOffset, g.window, v.pageWindow);
+  int32_t j = nthLineEndBack(v.pageWindow, g.window, step);
   if (j < 0 && v.topOffset > v.textStart)
-    v.topOffset = crBefore(v.topOffset, step - countLineEnds(v.pageWindow, kPageWindow));
+    v.topOffset = crBefore(v.topOffset, step - countLineEnds(v.pageWindow, g.window));
   else v.topOffset = add32(v.topOffset, j);
   v.topLine = sub32(v.topLine, step);
   if (v.topOffset <= v.textStart) {

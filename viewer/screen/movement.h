@@ -18,10 +18,10 @@ int shiftFullLeft(void);
 
 // The look-back for a line start (Up, and the search placing a match), reading only
 // textStart of the state and writing none of it: lastLineEndBefore is the offset of the
-// last CR among the kLineLimit bytes before `offset` (read into lineCells), or
-// offset - kLineLimit - 1 when they hold none.
+// last CR among the look-back's bytes before `offset` (read into lineBytes), or
+// offset - lineLimit - 1 when they hold none.
 int32_t lastLineEndBefore(int32_t offset);
 // Start of the line that holds the byte before `offset` as that look-back finds it:
 // 2 past the CR, textStart when the CR lies at or before textStart, and
-// offset - kLineLimit + 1 for a line longer than the look-back.
+// offset - lineLimit + 1 for a line longer than the look-back.
 int32_t lineStartBefore(int32_t offset);

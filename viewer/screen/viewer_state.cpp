@@ -29,6 +29,8 @@ void takeDocumentHeader(void) {
     v.barBackColor = 7;
   }
   restoreDocumentColors();
+  // The title, the interface texts and the index titles are in the text's encoding.
+  screenSetTextUtf8(documentIsUtf8());
 }
 
 void resetIndexPosition(void) {
@@ -40,7 +42,7 @@ void resetIndexPosition(void) {
 void fillFirstWindow(void) {
   ViewerState& v = gViewer;
   TextEnd end;
-  measureTextEnd(v.screenRows - 2, v.pageWindow, gScratch.lineCells, &end);
+  measureTextEnd(v.screenRows - 2, v.pageWindow, gScratch.lineBytes, &end);
   v.textLength = end.textLength;
   v.lastPageBreak = end.lastPageBreak;
   v.lastPageLines = end.lastPageLines;
@@ -51,7 +53,8 @@ void fillFirstWindow(void) {
 void checkViewerState(void) {
   const ViewerState& v = gViewer;
   const ViewerScratch& s = gScratch;
-  assert(v.pageWindow[kPageWindow] == 0 && s.lineCells[kLineLimit] == 0 && "buffers read as strings stay terminated");
+  assert(v.pageWindow[documentGeometry().window] == 0 && s.lineBytes[kLineLimitMax] == 0 &&
+         "buffers read as strings stay terminated");
   assert(v.searchText[sizeof v.searchText - 1] == 0 && s.indexTitle[sizeof s.indexTitle - 1] == 0);
   assert(v.screenRows >= kScreenMinRows && v.screenRows <= kScreenMaxRows);
   assert((v.tallMode == 0 || v.tallMode == 1) && v.columnShift >= 0);

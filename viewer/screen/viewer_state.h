@@ -71,14 +71,15 @@ struct ViewerState {
   int32_t indexCursorRow;  // screen row of the highlight
   int32_t indexFirst;      // entries scrolled off above the list
 
-  // Page window: the text at topOffset (see the contract); always zero-terminated.
-  uint8_t pageWindow[kPageWindow + 1];
+  // Page window: the text at topOffset (see the contract), the document's window of
+  // it (documentGeometry); always zero-terminated.
+  uint8_t pageWindow[kPageWindowMax + 1];
 };
 
 extern ViewerState gViewer;
 
-// Screen cells of a whole 80 x 50 screen, 2 bytes a cell.
-inline constexpr int kScreenSaveSize = kScreenCols * kScreenMaxRows * 2;
+// Screen cells of a whole 80 x 50 screen.
+inline constexpr int kScreenSaveSize = kScreenCols * kScreenMaxRows;
 // The read buffer of the index menu (the records in view) and of printing (a step and
 // its look-ahead).
 inline constexpr int kScanBufferSize = 4096;
@@ -88,12 +89,13 @@ inline constexpr int kScanBufferSize = 4096;
 // movements and the primitives run within one key, so one set serves them all, fixed
 // as the rest of the viewer's memory: nothing is allocated while it runs.
 struct ViewerScratch {
-  uint8_t lineCells[kLineLimit + 1];     // one laid-out line (drawPage), and the 274-byte read buffer of
-                                         // the line look-back and the start-up measurement; zero-terminated
-  uint8_t screenSave[kScreenSaveSize];   // screen cells under a prompt, a menu, the help or a box
-  char lineText[kScreenCols + 1];        // one formatted line: bars, page counter, a typed number, a list row
-  uint8_t scanBuffer[kScanBufferSize];   // index records in view, a print step
-  char indexTitle[kIndexTitleSize + 1];  // one decoded index title
+  ScreenCell lineCells[kLineCells];        // one laid-out line (drawPage)
+  uint8_t lineBytes[kLineLimitMax + 1];    // the read buffer of the line look-back and the start-up
+                                           // measurement; zero-terminated
+  ScreenCell screenSave[kScreenSaveSize];  // screen cells under a prompt, a menu, the help or a box
+  char lineText[kScreenCols + 1];          // one formatted line: bars, page counter, a typed number, a list row
+  uint8_t scanBuffer[kScanBufferSize];     // index records in view, a print step
+  char indexTitle[kIndexTitleSize + 1];    // one decoded index title
 };
 
 extern ViewerScratch gScratch;
@@ -106,7 +108,7 @@ constexpr int kIndexFirstListRow = 7;
 // The index menu from its first entry, highlighted in the list's first row.
 void resetIndexPosition(void);
 // The start-up measurement for the current screenRows: textLength, lastPageBreak,
-// lastPageLines, secondLineOffset (pageWindow and lineCells are used to read).
+// lastPageLines, secondLineOffset (pageWindow and lineBytes are used to read).
 void fillFirstWindow(void);
 // What holds after every drawPage, asserted where assertions are on (the sanitizer
 // suite): terminated buffers, the geometry and colours in range, the index position a

@@ -12,7 +12,7 @@
 namespace {
 
 // Rectangle of at most 80 x 50 cells, built whole and written in one copy.
-uint8_t gRectBuffer[kScreenCols * kScreenMaxRows * 2];
+ScreenCell gRectBuffer[kScreenCols * kScreenMaxRows];
 
 // Keeps a rectangle on the 80 x 50 video memory; false when nothing of it is left.
 bool clipRect(int* left, int* top, int* right, int* bottom) {
@@ -25,10 +25,7 @@ bool clipRect(int* left, int* top, int* right, int* bottom) {
   return true;
 }
 
-void putCell(uint8_t* cells, int index, uint8_t ch, uint8_t attr) {
-  cells[index * 2] = ch;
-  cells[index * 2 + 1] = attr;
-}
+void putCell(ScreenCell* cells, int index, uint8_t ch, uint8_t attr) { cells[index] = cp437Cell(ch, attr); }
 
 }  // namespace
 
@@ -45,7 +42,7 @@ void putTextAt(int column, int row, const char* text, int foreground, int backgr
 }
 
 void putTextCentered(int row, const char* text, int foreground, int background) {
-  int length = int(strlen(text));
+  int length = screenTextCells(text);
   putTextAt((kScreenCols - length) / 2 + 1, row, text, foreground, background);
 }
 
@@ -83,14 +80,14 @@ void drawFrameBox(int left, int top, int right, int bottom, int frameForeground,
   if (clipRect(&sl, &st, &sr, &sb)) {
     int n = sr - sl + 1;
     screenGetRect(sl, st, sr, sb, gRectBuffer);
-    for (int i = 0; i < n; i++) gRectBuffer[i * 2 + 1] = 0x08;
+    for (int i = 0; i < n; i++) gRectBuffer[i].attr = 0x08;
     screenPutRect(sl, st, sr, sb, gRectBuffer);
   }
   sl = right + 1, st = top + 1, sr = right + 2, sb = bottom + 1;
   if (clipRect(&sl, &st, &sr, &sb)) {
     int n = (sr - sl + 1) * (sb - st + 1);
     screenGetRect(sl, st, sr, sb, gRectBuffer);
-    for (int i = 0; i < n; i++) gRectBuffer[i * 2 + 1] = 0x08;
+    for (int i = 0; i < n; i++) gRectBuffer[i].attr = 0x08;
     screenPutRect(sl, st, sr, sb, gRectBuffer);
   }
 }

@@ -16,7 +16,7 @@ namespace {
 struct SmallWindow {
   bool active;
   bool leave;  // Esc was pressed while too small
-  uint8_t cells[kScreenMaxRows * kScreenCols * 2];
+  ScreenCell cells[kScreenMaxRows * kScreenCols];
   int cursorX, cursorY;
   bool cursorVisible;
   int windowRows;  // the window's rows (at most 50) the page was last laid out for

@@ -91,8 +91,10 @@ void textReaderClose(TextReader* r) {
 
 void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* end) {
   const int32_t textStart = gDocument.textStart;
-  memset(window, 0, kPageWindow);
-  memset(line, 0, kLineLimit);
+  const PageGeometry& g = documentGeometry();
+  // The byte behind each is zero too: both are read as strings.
+  memset(window, 0, size_t(g.window) + 1);
+  memset(line, 0, size_t(g.lineLimit) + 1);
 
   int fd = openOwnFile();
   int64_t fileLen = fd >= 0 ? fileLength(fd) : 0;
@@ -101,15 +103,15 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
 
   {
     // The whole text when it is shorter than a window, else its last window.
-    int32_t at = end->textLength < kPageWindow ? textStart : sub32(add32(textStart, end->textLength), kPageWindow);
-    int32_t want = end->textLength < kPageWindow ? end->textLength : kPageWindow;
+    int32_t at = end->textLength < g.window ? textStart : sub32(add32(textStart, end->textLength), g.window);
+    int32_t want = end->textLength < g.window ? end->textLength : g.window;
     AdditiveStream key = seekTextKey(at);
     int32_t n = readFullAt(fd, window, want, at);
     streamDecode(&key, window, size_t(n));
   }
 
   // The last page holds textRows lines: find the CR that ends the line above it.
-  int32_t n = int32_t(strnlen(reinterpret_cast<const char*>(window), size_t(kPageWindow)));
+  int32_t n = int32_t(strnlen(reinterpret_cast<const char*>(window), size_t(g.window)));
   int32_t rows = textRows > 0 ? textRows : 1;
   int32_t i = nthLineEndBack(window, n, rows);
   int32_t rel = sub32(end->textLength, n - i);
@@ -118,13 +120,13 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   // top, so a top further back would never show the end. The top is the first line
   // start inside the window; only a window without any line end (a line longer than it)
   // has its top further back, at the start of the last line.
-  if (i < 0 && n == kPageWindow && end->textLength > kPageWindow) {
+  if (i < 0 && n == g.window && end->textLength > g.window) {
     int32_t first = nthLineEnd(window, n, 1);
     if (first >= 0) {
       rel = sub32(end->textLength, n - first);
       end->lastPageLines = countLineEnds(window, n);
     } else {
-      int32_t windowStart = add32(textStart, sub32(end->textLength, kPageWindow));
+      int32_t windowStart = add32(textStart, sub32(end->textLength, g.window));
       rel = sub32(scanLineEndsBack(textStart, windowStart, 1), textStart);
       end->lastPageLines = 1;
     }
@@ -133,9 +135,9 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   end->lastPageBreak = add32(rel, textStart);
 
   AdditiveStream key = seekTextKey(textStart);
-  int32_t got = readFullAt(fd, line, kLineLimit, textStart);
+  int32_t got = readFullAt(fd, line, g.lineLimit, textStart);
   streamDecode(&key, line, size_t(got));
-  int32_t j = nthLineEnd(line, kLineLimit, 1);
+  int32_t j = nthLineEnd(line, g.lineLimit, 1);
   end->secondLineOffset = j >= 0 ? add32(textStart, j + 2) : textStart;
   closeOwnFile(fd);
 }

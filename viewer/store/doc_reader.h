@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "format/doc_format.h"
+#include "viewer/store/page_geometry.h"
 
 struct DocumentSource {
   char path[4096];          // the viewer's own executable, opened for every read
@@ -14,6 +15,10 @@ struct DocumentSource {
   DocumentHeader header;    // as readDocumentHeader decoded it
 };
 extern DocumentSource gDocument;
+// The document's text is UTF-8 (DOC_UTF8), and the window and look-back that go with
+// its encoding.
+inline bool documentIsUtf8(void) { return (gDocument.header.flags & DOC_UTF8) != 0; }
+inline const PageGeometry& documentGeometry(void) { return pageGeometry(documentIsUtf8()); }
 
 // 0 valid, -1 wrong magic with a matching sum, 1 sum mismatch. Decodes regardless.
 int readDocumentHeader(void);
@@ -31,8 +36,8 @@ struct TextEnd {
   int32_t secondLineOffset;  // start of line 2, or textStart
   int32_t lastPageLines;     // lines from the last page's top to the end (textRows when full)
 };
-// Leaves `window` (kPageWindow bytes, zero-filled first) holding the last text bytes
-// and `line` (kLineLimit bytes) the first ones, as the start-up measurement reads them.
+// Leaves `window` (the document's window and a byte, zero-filled first) holding the last text
+// bytes and `line` (its look-back) the first ones, as the start-up measurement reads them.
 void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* end);
 
 // Multi-block range read: open once, position once, let the stream run on.

@@ -32,9 +32,9 @@ void drawAll(void) {
   }
   // Rows 5-8: all 256 glyphs, 64 to a row, 0x00 shown as a blank.
   for (int g = 0; g < 256; g++) {
-    uint8_t cell[2] = {uint8_t(g), 0x07};
+    ScreenCell cell = cp437Cell(uint8_t(g), 0x07);
     int x = 1 + g % 64, y = 5 + g / 64;
-    screenPutRect(x, y, x, y, cell);
+    screenPutRect(x, y, x, y, &cell);
   }
   for (int y = 10; y <= 20; y++) {
     char text[16];
@@ -46,7 +46,7 @@ void drawAll(void) {
 
 // Rows 10-20 move one line up (s) or down (S), a new line coming in.
 void moveRows(bool up, int serial) {
-  uint8_t rows[10 * 80 * 2];
+  ScreenCell rows[10 * 80];
   char text[16];
   snprintf(text, sizeof text, "new-%d", serial);
   if (up) {

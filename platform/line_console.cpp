@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_colours.h"
+#include "platform/screen_render.h"
 #include "platform/terminal.h"
 #include "platform/unicode_text.h"
 
@@ -327,6 +328,14 @@ void conSetColors(int foreground, int background) {
   gColorsSet = true;
   foreground &= 15;
   background &= 15;
+  // NO_COLOR holds for the lines around the full screen too (a password prompt, the
+  // exit note): the terminal's own colours, or reverse video as the screen has it.
+  if (noColorWanted()) {
+    bool reverse = noColorAttr(uint8_t(background << 4 | foreground)) == 0x70;
+    emit(reverse ? "\x1b[0;7m" : "\x1b[0m", reverse ? 6 : 4);
+    flushOut();
+    return;
+  }
   int fg = (foreground < 8 ? 30 : 90) + dosColorToAnsi(foreground);
   int bg = (background < 8 ? 40 : 100) + dosColorToAnsi(background);
   char seq[24];

@@ -153,8 +153,11 @@ TEST_P(LastPage, EndShowsTheLastLineAndDownStaysThere) {
   ASSERT_GT(last, 0) << "the last line is not on the screen";
   // Every row above it down to the top shows the lines before it, in order.
   for (int y = last - 1; y >= 2; y--) EXPECT_EQ(rowOfLine(201 - (last - y), c.rows), y) << y;
-  // The counter's line: the top line's number.
+  // The counter's line: the top line's number; the last page is the last of the count.
   EXPECT_EQ(gViewer.topLine, 201 - (last - 2));
+  EXPECT_EQ(currentPage(), pageCount());
+  std::string counter = "Page " + std::to_string(pageCount()) + " of " + std::to_string(pageCount());
+  EXPECT_NE(screenRow(c.rows).find(counter), std::string::npos) << screenRow(c.rows);
   int32_t top = gViewer.topOffset;
   pressKeys({KEY_DOWN});
   EXPECT_EQ(gViewer.topOffset, top);

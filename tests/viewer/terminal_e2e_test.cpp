@@ -521,6 +521,29 @@ TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {
   EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
+// NO_COLOR also holds before the page and after it: the password prompt and field, and
+// the banner and note the viewer leaves on the main screen.
+TEST_F(Terminal, NoColorHoldsForThePasswordAndTheExitLines) {
+  std::string pw = testTempDir() + "/e2e3.pw";
+  {
+    std::ofstream f(pw);
+    f << "letmein\n";
+  }
+  std::string locked = buildDocument("LOCKED3", "Locked text\n", {"--password-file", pw, "--exit-note", "Bye now"});
+  ASSERT_FALSE(locked.empty());
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("NO_COLOR=1 ./LOCKED3.EXE", "Password"));
+  t.type("let");
+  ASSERT_TRUE(t.shows("***"));
+  for (int row = 1; row <= 25; row++) EXPECT_FALSE(hasColourSgr(t.line(row, true))) << row << ": " << t.line(row, true);
+  t.type("mein");
+  t.keys("Enter");
+  ASSERT_TRUE(t.shows("Locked text"));
+  ASSERT_TRUE(t.leave());
+  ASSERT_TRUE(t.shows("Bye now"));
+  for (int row = 1; row <= 25; row++) EXPECT_FALSE(hasColourSgr(t.line(row, true))) << row << ": " << t.line(row, true);
+}
+
 TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
   std::string pw = testTempDir() + "/e2e2.pw";
   {

@@ -148,7 +148,15 @@ int32_t currentPage(void) {
 
 int32_t pageCount(void) {
   int32_t perPage = gViewer.screenRows - 2;
-  return add32(div32(sub32(gViewer.totalLines, perPage - 1), perPage), 1);
+  int32_t pages = add32(div32(sub32(gViewer.totalLines, perPage - 1), perPage), 1);
+  // A last page of long lines holds fewer lines, so its top can stand on a page past
+  // the full-page count; End must not read "Page 5 of 4".
+  int32_t shown = gViewer.lastPageLines;
+  if (shown > 0 && shown < perPage) {
+    int32_t last = add32(div32(sub32(gViewer.totalLines, shown - 1), perPage), 1);
+    if (last > pages) pages = last;
+  }
+  return pages;
 }
 
 void checkPageWindow(void) {

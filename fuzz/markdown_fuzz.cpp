@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "format/doc_format.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
 #include "tools/pkg_index.h"

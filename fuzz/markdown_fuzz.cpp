@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "format/doc_format.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
-#include "tools/pkg_doc.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_markdown.h"
+#include "tools/pkg_plain_source.h"
 
 namespace {
 

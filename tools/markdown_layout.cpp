@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/doc_format.h"
+#include "format/text_marks.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
+#include "tools/pkg_markup.h"
 
 namespace {
 
@@ -23,19 +26,16 @@ constexpr uint8_t kHeadingMark = 0xFE;  // ■ before a heading of level 3 to 6
 // A table whose columns would be narrower than this at the wrap width is laid out up to
 // the viewer's width instead, to be read with the sideways keys.
 constexpr int kNarrowColumn = 8;
-constexpr int kColorCodeBytes = 4;
 // The containers' prefixes never take more than this, so that text always has room.
 constexpr int kMaxPrefixCells = kMaxCells - kMinContent - 4;
 constexpr int kMaxPrefixBytes = 120;
-
-char colorLetter(int c) { return c == kTextColor ? '@' : "0123456789ABCDEF"[c & 15]; }
 
 // Bytes of atoms as written from a line start (the reader's colours).
 int bytesOf(const Atoms& line, bool utf8) {
   int n = 0, color = kTextColor;
   for (const Atom& a : line) {
     if (a.color != color) {
-      n += kColorCodeBytes;
+      n += kColorChangeLength;
       color = a.color;
     }
     n += atomBytes(a, utf8);
@@ -104,7 +104,9 @@ void writeLine(Md* m, const Atoms& all, bool blank) {
     if (a.color != color) {
       // Always the four-byte form: a two-byte reset after a literal '!' or '#' would be
       // read as another code.
-      m->text->insert(m->text->end(), {'#', 0xFF, uint8_t(colorLetter(a.color)), '@'});
+      uint8_t mark[kLongestMark];
+      int length = writeColorChange(mark, a.color == kTextColor ? kMarkOwnColor : a.color & 15, kMarkOwnColor);
+      m->text->insert(m->text->end(), mark, mark + length);
       color = a.color;
     }
     if (!m->style->utf8) {
@@ -333,7 +335,7 @@ int contentWidth(const Md* m) {
 int contentBytes(const Md* m) {
   bool cut = false;
   Atoms p = currentPrefix(m, false, &cut);
-  return lineByteLimit(m) - 2 - bytesOf(p, m->style->utf8) - kColorCodeBytes;
+  return lineByteLimit(m) - 2 - bytesOf(p, m->style->utf8) - kColorChangeLength;
 }
 
 void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKind kind, int foldCells) {
@@ -372,7 +374,7 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
     bool took = false;
     while (i < all.size()) {
       const Atom& a = all[i];
-      int b = atomBytes(a, utf8) + (a.color != color ? kColorCodeBytes : 0);
+      int b = atomBytes(a, utf8) + (a.color != color ? kColorChangeLength : 0);
       // A wide character never straddles the limit, and a mark stays with its base.
       bool mark = a.utf8Bytes > 0 && atomCells(a) == 0;
       if (took && !mark && (cells + atomCells(a) > limit || bytes + b > byteLimit)) break;
@@ -414,7 +416,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, bool utf8, std::vector<Ato
   };
   // A line's first atom may need a colour code; later ones where the colour changes.
   auto cost = [&](const Atom& a) {
-    return atomBytes(a, utf8) + (line.empty() || a.color != line.back().color ? kColorCodeBytes : 0);
+    return atomBytes(a, utf8) + (line.empty() || a.color != line.back().color ? kColorChangeLength : 0);
   };
   bool glued = false;  // the word to come follows the last one without a blank
   while (i < in.size()) {
@@ -436,7 +438,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, bool utf8, std::vector<Ato
     while (j < in.size() && in[j].kind == ATOM_CHAR) {
       if (j > i && breaksBetween(in[j - 1], in[j])) break;
       wordCells += atomCells(in[j]);
-      wordBytes += atomBytes(in[j], utf8) + (in[j].color != prev ? kColorCodeBytes : 0);
+      wordBytes += atomBytes(in[j], utf8) + (in[j].color != prev ? kColorChangeLength : 0);
       prev = in[j].color;
       j++;
     }
@@ -636,7 +638,7 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
     // A header whose colour codes (two a cell) would pass the line's bytes is plain.
     int cells = borders;
     for (int w : width) cells += w;
-    if (cells + 2 * kColorCodeBytes * int(columns) > contentBytes(m))
+    if (cells + 2 * kColorChangeLength * int(columns) > contentBytes(m))
       for (TableRow& r : rows)
         if (r.header)
           for (Atoms& cell : r.cells)

@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/pkg_doc.h"
+#include "format/doc_format.h"
+#include "tools/pkg_markdown.h"
 #include "tools/pkg_text_forms.h"
 
 constexpr int kMaxCells = kLineCellLimit;  // the viewer lays out no more cells

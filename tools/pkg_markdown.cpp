@@ -2,6 +2,8 @@
 // for the viewer as code page 437 lines with inline colour codes and index entries,
 // the same intermediate the brace markup produces. Nothing in a source is refused:
 // what cannot be stored as it stands takes its closest form and is reported.
+#include "tools/pkg_markdown.h"
+
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "format/doc_format.h"
 #include "platform/cp437.h"
 #include "tools/markdown_layout.h"
 #include "tools/pkg_error.h"

@@ -1,6 +1,8 @@
 // Plain text sources (doc --plain): a UTF-8 text as it stands, its braces literal, its
 // characters in their closest code page 437 form as in Markdown, its tabs expanded and
 // lines wider than the wrap width wrapped at a blank.
+#include "tools/pkg_plain_source.h"
+
 #include <algorithm>
 #include <cstring>
 

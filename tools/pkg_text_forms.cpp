@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "format/text_marks.h"
 #include "platform/cp437.h"
 #include <unicode/unorm2.h>
 
@@ -216,7 +217,7 @@ bool hasCp437Form(uint32_t cp) {
   if (cp == 0 || cp == 0xA0) return false;
   int b = unicodeToCp437(cp);
   // The glyphs of the bytes the viewer reads as tab, line end or code are not text.
-  return b > 0 && b != 9 && b != 10 && b != 13 && b != 0xFF;
+  return b > 0 && b != 9 && b != 10 && b != 13 && b != kMarkByte;
 }
 
 bool joinsItsWord(uint32_t cp) { return (cp >= 0x370 && cp <= 0x3FF) || (cp >= 0x1F00 && cp <= 0x1FFF); }

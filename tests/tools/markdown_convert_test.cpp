@@ -8,7 +8,8 @@
 
 #include "platform/cp437.h"
 #include "tests/support/case_name.h"
-#include "tools/pkg_doc.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_markdown.h"
 
 namespace {
 

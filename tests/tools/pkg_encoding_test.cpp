@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "format/doc_format.h"
 #include "format/plain_text.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/pkg_fixture.h"
-#include "tools/pkg_doc.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_markdown.h"
+#include "tools/pkg_markup.h"
+#include "tools/pkg_raw_lines.h"
 
 namespace {
 

@@ -123,7 +123,8 @@ sanitize: deps
 	(cd $(BUILD)-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) </dev/null); rc=$$?; \
 	echo "sanitize: $$(( $$(date +%s) - start )) s (build and suite)"; exit $$rc
 
-# Each libFuzzer target that has a seed folder, for FUZZ_SECONDS from its seeds.
+# Every libFuzzer target side by side, for FUZZ_SECONDS each from its seeds (about
+# FUZZ_SECONDS in all); the build keeps its assertions.
 FUZZ_SECONDS ?= 60
 fuzz-smoke: fuzz
 	@start=$$(date +%s); \

@@ -58,16 +58,6 @@ constexpr Mat6 stepPower(uint64_t n) {
   return r;
 }
 
-void applyMatrix(const Mat6& m, Words6 s) {
-  uint32_t r[6];
-  for (int i = 0; i < 6; i++) {
-    uint32_t v = 0;
-    for (int j = 0; j < 6; j++) v += m.a[i][j] * s[j];
-    r[i] = v;
-  }
-  memcpy(s, r, sizeof r);
-}
-
 void loadWords(const CipherState* st, Words6 s) {
   s[0] = st->s0, s[1] = st->s1, s[2] = st->s2, s[3] = st->s3, s[4] = st->s4, s[5] = st->s5;
 }
@@ -313,11 +303,4 @@ void encryptWords(CipherState* st, uint32_t* words, int count) { encryptWordsLan
 
 void decryptWords(CipherState* st, uint32_t* words, int count, int tailBytes) {
   decryptWordsLanes(st, words, count, tailBytes, widestLanes());
-}
-
-void jumpState(CipherState* st, uint32_t n) {
-  Words6 s;
-  loadWords(st, s);
-  applyMatrix(stepPower(n), s);
-  storeWords(st, s);
 }

@@ -7,7 +7,3 @@
 bool cipherLanesSupported(int lanes);
 void encryptWordsLanes(CipherState* state, uint32_t* words, int count, int lanes);
 void decryptWordsLanes(CipherState* state, uint32_t* words, int count, int tailBytes, int lanes);
-
-// The state n words ahead, with keySum advanced as n steps would advance it; plainSum
-// is left alone.
-void jumpState(CipherState* state, uint32_t n);

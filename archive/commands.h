@@ -22,20 +22,6 @@ Failure encryptFile(const char* inputPath, const char* inputName, const char* ar
 Failure decryptArchive(const char* archivePath, const char* inputName);
 Failure showArchiveInfo(const char* archivePath, const char* inputName);
 
-// An archive or a restored file: written unnamed and given its name (never replacing
-// an entry) only when it is complete, so a failure, a signal or a kill leaves no name
-// behind. ownerOnly: mode 0600 whatever the umask, for plaintext. fd or -1 (errno set).
-struct DosNewFile;
-int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file);
-// 0, or -1 with errno (EEXIST: an entry of that name appeared meanwhile; it is left
-// alone and the file stays unnamed). The fd stays open.
-int linkOutputFile(DosNewFile* file);
-// Closes it; one without its name is gone.
-void discardOutputFile(DosNewFile* file);
-
-// Four bytes of the generator, drawn one after the other, as a little-endian word.
-uint32_t drawSalt(void);
-
 struct ArchiveHeader;
 // Opens an archive, reads and validates its header: *fd open, or the failure when it
 // is no sound archive (the file closed again).

@@ -1,7 +1,5 @@
 #include "archive/data_pass.h"
 
-#include <unistd.h>
-
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -67,24 +65,6 @@ void showProgress(Pass* p, int64_t bytesWritten) {
   }
 }
 
-// Like dosRead, but what came before a failing read is kept: got bytes, and *err
-// the errno of the failure (0 at the end of the file or with all bytes read).
-long readSome(int fd, uint8_t* buf, long count, int* err) {
-  long done = 0;
-  *err = 0;
-  while (done < count) {
-    ssize_t n = read(fd, buf + done, size_t(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = errno;
-      break;
-    }
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
-}
-
 }  // namespace
 
 void showProgressDone(ProgressSpot* spot) {
@@ -110,7 +90,7 @@ void passFullBlocks(Pass* p) {
     if (!slot) break;
     int blocks = p->fullBlocks - b < kBatchBlocks ? int(p->fullBlocks - b) : kBatchBlocks;
     long want = long(blocks) * kBlockSize;
-    long got = readSome(p->input, slot, want, &p->readErr);
+    long got = dosReadSome(p->input, slot, want, &p->readErr);
     p->readSoFar += got;
     int usable = blocks;
     if (p->readErr != 0) {
@@ -142,7 +122,7 @@ void passTail(Pass* p, int32_t tail) {
   if (!slot) return;
   int words = (tail + 3) / 4;
   memset(slot + size_t(words - 1) * 4, 0, 4);
-  long got = readSome(p->input, slot, tail, &p->readErr);
+  long got = dosReadSome(p->input, slot, tail, &p->readErr);
   p->readSoFar += got;
   if (p->readErr != 0) {
     p->result = DATA_PASS_READ_FAILED;

@@ -12,6 +12,7 @@
 #include "platform/dos_file.h"
 #include "platform/keys.h"
 #include "platform/line_console.h"
+#include "platform/output_file.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -18,24 +18,6 @@
 
 namespace {
 
-// A program started under another name takes its own name again, in its own
-// directory; an existing file of that name is never replaced, and a failure is silent.
-void renameOwnExecutable(void) {
-  char path[PATH_MAX];
-  if (ownProgramPath(path, sizeof path) != 0) return;
-  char upper[PATH_MAX];
-  strcpy(upper, path);
-  upperAscii(upper);
-  DosPathParts parts;
-  splitDosPath(upper, &parts);
-  char name[13];
-  strcpy(name, parts.name);
-  strcat(name, parts.ext);
-  if (strcmp(name, kExecutableName) == 0) return;
-  // The directory is the real file's own, not its 8.3 split, which may cut it.
-  renameProgramFile(path, kExecutableName);
-}
-
 // Argument k (1-3) in code page 437, as long as it was typed: the messages name all
 // of it. The copies live for the whole run (the driver prints the messages that name
 // them at its end), held here so they stay reachable; without memory for one the
@@ -109,7 +91,8 @@ void startRun(void) {
 // From the self-check to the command's end; the first failure stops the run.
 Failure runSteps(int argc, char** argv, CommandLine* c) {
   if (verifyOwnSeal() != 0) return failure(FAIL_SELF_CHECK);
-  renameOwnExecutable();
+  // The directory is the real file's own, not its 8.3 split, which may cut it.
+  if (char path[PATH_MAX]; ownProgramPath(path, sizeof path) == 0) takeOwnName(path, kExecutableName);
 
   conPrintf("\n%s %d.%d - %s - %.2d.%.2d.%.4d\n", "Varkelon", kVersionMajor, kVersionMinor, kAuthorText, kReleaseDay,
             kReleaseMonth, kReleaseYear);

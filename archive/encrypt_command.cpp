@@ -8,10 +8,12 @@
 #include "archive/commands.h"
 #include "archive/data_pass.h"
 #include "archive/password_prompt.h"
+#include "archive/salt.h"
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/keys.h"
 #include "platform/line_console.h"
+#include "platform/output_file.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -11,14 +11,6 @@ namespace {
 
 constexpr int kReadBlock = 60000;
 
-bool sameNameIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; a++, b++) {
-    char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-    if (x != *b) return false;
-  }
-  return *a == *b;
-}
-
 // Opens like dosOpenRead, but only a regular file counts: a FIFO or a device under a
 // package file's name must not hang the checker or feed it without end.
 int openPackageFile(const char* path) {
@@ -64,15 +56,12 @@ int32_t computeFileSum(CheckerState* st, const char* path) {
   return sum.sum;
 }
 
-int buildOwnPath(const char* programPath, char* out, unsigned cap, bool* misnamed) {
+int buildOwnPath(const char* programPath, char* out, unsigned cap) {
   // The directory is kept as the file system spells it: upper-casing it, harmless on
   // DOS, would name another directory here.
-  const char* base = strrchr(programPath, '/');
-  size_t dirLen = base ? size_t(base - programPath + 1) : 0;
-  const char* name = programPath + dirLen;
+  size_t dirLen = hostFolderLength(programPath);
   if (dirLen + sizeof kOwnFileName > cap) return -1;
   memcpy(out, programPath, dirLen);
   memcpy(out + dirLen, kOwnFileName, sizeof kOwnFileName);
-  *misnamed = !sameNameIgnoringCase(name, kOwnFileName);
   return 0;
 }

@@ -15,10 +15,9 @@ struct CheckerState {
 // text), the last 4 bytes are left out and read into storedSum.
 int32_t computeFileSum(CheckerState* st, const char* path);
 
-// ownPath for a program whose real file is programPath: its directory with the name
-// VRN_AUTH.EXE. Sets *misnamed when the file's own name is another one (ASCII case
-// ignored). 0, or -1 when the result does not fit.
 // The checker's own file name, in its own directory.
 inline constexpr char kOwnFileName[] = "VRN_AUTH.EXE";
 
-int buildOwnPath(const char* programPath, char* out, unsigned cap, bool* misnamed);
+// ownPath for a program whose real file is programPath: its directory with the name
+// VRN_AUTH.EXE. 0, or -1 when the result does not fit.
+int buildOwnPath(const char* programPath, char* out, unsigned cap);

@@ -82,10 +82,8 @@ int main(int argc, char** argv) {
     memcpy(programPath, a0, len);
     programPath[len] = 0;
   }
-  bool misnamed = false;
-  if (buildOwnPath(programPath, st.ownPath, sizeof st.ownPath, &misnamed) != 0) st.ownPath[0] = 0;
-  else if (misnamed && sealedForAPackage())
-    renameProgramFile(programPath, kOwnFileName);  // fails silently beside an existing one
+  if (buildOwnPath(programPath, st.ownPath, sizeof st.ownPath) != 0) st.ownPath[0] = 0;
+  else if (sealedForAPackage()) takeOwnName(programPath, kOwnFileName);
 
   const int32_t expectedVrn = gSealRecord.expectedVrnSum;
   const int32_t expectedDoc = gSealRecord.expectedDocSum;

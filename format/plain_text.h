@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/text_marks.h"
+
 struct PlainTextState {
-  uint8_t step;     // where in an inline code or a CR LF the last piece ended
-  uint8_t letters;  // colour letters still to pass
-  bool utf8;        // the text is UTF-8 already (DOC_UTF8)
+  TextMarkFeed marks;  // a mark the last piece cut
+  bool afterCr;        // the next byte is taken for the LF
+  bool utf8;           // the text is UTF-8 already (DOC_UTF8)
 };
 
 // The room plainTextFeed needs in `out` for n bytes fed (a byte held back from the

@@ -21,6 +21,13 @@ static_assert(sizeof(SealRecord) == kSealRecordSize);
 static_assert(offsetof(SealRecord, documentOffset) == sizeof kSealMarker);
 static_assert(offsetof(SealRecord, reserved) + sizeof(uint32_t) == kSealRecordSize);
 
+// Whether a program image is sealed: its bytes [0, end - 4) sum to the little-endian
+// trailer at end - 4 (end is documentOffset in a viewer that holds a document, else the
+// file's length). False when end is below 4 or beyond the n bytes there are. In memory
+// for vrn-pkg; on an open file for a program's self-check, in blocks.
+bool imageSealed(const uint8_t* image, size_t n, uint64_t end);
+bool fileSealed(int fd, int64_t size, int64_t end);
+
 // The running program's record, as patched into its file.
 extern volatile SealRecord gSealRecord;
 

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   loadLanguageData();
   locateText();
   takeDocumentHeader();
+  resetIndexPosition();  // as the start-up leaves it: the state's invariants hold from here
   screenOpen(SCREEN_HEADLESS, rows);
   gViewer.screenRows = int16_t(screenRows());
   fillFirstWindow();

@@ -1,16 +1,20 @@
-// The Markdown converter over arbitrary bytes (HTML and GitHub's extensions included):
-// always a document the viewer can show, or under --strict a refusal. A document keeps
-// every line within 137 cells and 270 bytes (1096 in UTF-8, then valid UTF-8 and cells
-// by character width) with its CR LF and colour codes, holds the viewer's code byte
-// only inside well-formed colour codes, and its index leads to line starts.
+// The Markdown and plain text converters over arbitrary bytes (HTML and GitHub's
+// extensions included): always a document the viewer can show, or under --strict a
+// refusal. A document keeps every line within 137 cells and 270 bytes (1096 in UTF-8,
+// then valid UTF-8 and cells by character width) with its CR LF and colour codes, holds
+// the viewer's code byte only inside well-formed colour codes, and its index leads to
+// line starts.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "format/doc_format.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
-#include "tools/pkg_doc.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_markdown.h"
+#include "tools/pkg_plain_source.h"
 
 namespace {
 
@@ -100,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int r = convertMarkdown("fuzz.md", data, size, style, &text, &index, &title);
   check(r == 0 || style.strict, "a source refused without --strict");
   if (r == 0) checkDocument(text, index, title, style.utf8);
+  // The same bytes as a plain text source: the same guarantees, no index.
+  r = convertPlainSource("fuzz.txt", data, size, style, &text);
+  check(r == 0 || style.strict, "a plain source refused without --strict");
+  if (r == 0) checkDocument(text, {}, "", style.utf8);
   // The same source in small pieces: every cut between blocks, a paragraph going on
   // across them, the definitions and footnotes gathered from other pieces.
   style.pieceBytes = 64;

@@ -16,8 +16,6 @@ struct DosPathParts {
 // Splits at the last '/' or '\\'; a leading "X:" is the drive; the extension starts at
 // the last '.' of the final component. Never fails.
 void splitDosPath(const char* path, DosPathParts* out);
-// drive + dir + name + ext into out (cap bytes, always terminated).
-void joinDosPath(const DosPathParts* parts, char* out, size_t cap);
 
 // The host path that a DOS path names: tried as given first, then each component
 // resolved case-insensitively (ASCII letters); '\\' is taken as '/', a drive is
@@ -71,6 +69,8 @@ int dosRename(const char* from, const char* to);  // never replaces; 0 or -1
 // Renames a program's real file (a host path, as /proc/self/exe gives it) to newName in
 // its own directory; never replaces a file of that name in any case. 0 or -1.
 int renameProgramFile(const char* hostPath, const char* newName);
+// Length of a host path's folder part, its last separator included.
+size_t hostFolderLength(const char* hostPath);
 int dosDelete(const char* path);  // 0 or -1
 int dosClose(int fd);
 // 1 when the open file is a regular file, 0 when it is anything else (a FIFO, a device,
@@ -85,7 +85,14 @@ unsigned dosFileMode(int fd);
 bool dosDanglingLink(const char* hostPath);
 
 // Reads and writes that finish the whole count unless the file ends or fails.
-long dosRead(int fd, void* buf, long count);         // bytes read, -1 on error
+// dosReadSome keeps what came before a failing read: the bytes read, and *err the
+// errno of the failure (0 at the end of the file or with all bytes read).
+long dosReadSome(int fd, void* buf, long count, int* err);
+inline long dosRead(int fd, void* buf, long count) {  // bytes read, -1 on error
+  int err;
+  long n = dosReadSome(fd, buf, count, &err);
+  return err != 0 ? -1 : n;
+}
 long dosWrite(int fd, const void* buf, long count);  // bytes written, -1 on error
 int64_t dosSeek(int fd, int64_t offset, int whence);
 int dosTruncate(int fd, int64_t length);

@@ -45,20 +45,6 @@ void splitDosPath(const char* path, DosPathParts* out) {
   copyCut(out->ext, 4, dot, strlen(dot));
 }
 
-void joinDosPath(const DosPathParts* parts, char* out, size_t cap) {
-  if (cap == 0) return;
-  out[0] = 0;
-  const char* pieces[4] = {parts->drive, parts->dir, parts->name, parts->ext};
-  size_t used = 0;
-  for (const char* s : pieces) {
-    size_t n = strlen(s);
-    if (used + n >= cap) n = cap - 1 - used;
-    memcpy(out + used, s, n);
-    used += n;
-    out[used] = 0;
-  }
-}
-
 void trimDosPadding(char* name) {
   char* last = name;
   for (char* p = name; *p; p++)

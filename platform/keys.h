@@ -4,7 +4,7 @@
 #include <cstdint>
 
 enum : uint16_t {
-  // No key: a read ended by keysEndWait.
+  // No key: what the viewer's key wait gives when a resize laid its screen out anew.
   KEY_NONE = 0,
   KEY_ESC = 0x011B,
   KEY_ENTER = 0x1C0D,
@@ -42,6 +42,8 @@ enum : uint16_t {
   KEY_WHEEL_UP = 0xFFF0,
   KEY_WHEEL_DOWN = 0xFFF1,
   KEY_MOUSE_CLICK = 0xF000,  // + (row - 1) x 80 + (column - 1)
+  // The terminal was resized or resumed while readKeyEvent waited (see there).
+  KEY_RESIZED = 0xFFFE,
 };
 
 // A left click on cell (column, row) of the 80 x 50 screen.
@@ -108,23 +110,23 @@ uint32_t keysTypedCharacter(void);
 // as a byte stream (LF is Enter, end of input is Esc).
 void keysOpen(void);
 
-// Called while a key read waits, when a resume or resize wants the screen redrawn.
+// The full screen's repaint (screen.cpp sets it while a terminal screen is open): a
+// read that a resume or resize interrupts calls it and reads on, unless the reader asked
+// to hear of it (readKeyEvent). The screen is not sent before a wait: a program that
+// drew sends it (screenRefresh) before it reads.
 void keysSetRedrawHook(void (*fn)(void));
-// Called before every blocking wait for input (the screen sends its changes).
-void keysSetBeforeWaitHook(void (*fn)(void));
 // Sees every key before readBiosKey returns it; a key it refuses (false) is dropped.
 // The end of a stream's input still reads as Esc.
 void keysSetFilterHook(bool (*take)(uint16_t code));
 
-// BIOS read-key service: blocks for one key, or returns KEY_NONE when a hook called
-// during the wait asked for it with keysEndWait. Mouse reports are dropped.
+// BIOS read-key service: blocks for one key. Mouse reports are dropped.
 uint16_t readBiosKey(void);
 // The same, but mouse reports come back as their codes too.
 uint16_t readKeyOrMouse(void);
-// Ends the key read that waits now with KEY_NONE, once the hook that calls it returns:
-// the program laid its screen out anew and what waited over the old one must end.
-// Outside a read it does nothing.
-void keysEndWait(void);
+// Either of them (mouse: readKeyOrMouse's), but a resume or resize during the wait ends
+// it with KEY_RESIZED, the screen not yet repainted: the caller lays its screen out for
+// screenTerminalSize and repaints (screenRedrawAll).
+uint16_t readKeyEvent(bool mouse);
 
 // Whether Esc has been pressed meanwhile, without waiting: what has arrived is looked
 // at, and an Esc among it is taken with the keys before it; else nothing is taken. For

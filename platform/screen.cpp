@@ -65,13 +65,6 @@ void putCharacter(uint32_t ch) {
   advanceCursor();
 }
 
-void (*gResizeHook)(void) = nullptr;
-
-void refreshHook(void) {
-  if (gResizeHook && gScr.kind == SCREEN_TERMINAL) gResizeHook();
-  screenRedrawAll();
-}
-
 }  // namespace
 
 int screenOpen(ScreenBackendKind kind, int headlessRows) {
@@ -80,8 +73,7 @@ int screenOpen(ScreenBackendKind kind, int headlessRows) {
   int rows = headlessRows;
   if (kind == SCREEN_TERMINAL) {
     if (terminalBackendOpen(&rows) != 0) return -1;
-    keysSetRedrawHook(refreshHook);
-    keysSetBeforeWaitHook(screenRefresh);
+    keysSetRedrawHook(screenRedrawAll);
   }
   // A window shorter than the smallest layout starts with the normal mode's rows,
   // which the program lays out anew once the window is large enough.
@@ -98,7 +90,6 @@ void screenClose(void) {
   gScr.open = false;
   if (gScr.kind == SCREEN_TERMINAL) {
     keysSetRedrawHook(nullptr);
-    keysSetBeforeWaitHook(nullptr);
     terminalBackendClose();
   }
 }
@@ -210,8 +201,6 @@ void screenRefresh(void) {
   gScr.dirtyAll = false;
 }
 
-void screenSetResizeHook(void (*fn)(void)) { gResizeHook = fn; }
-
 void screenTerminalSize(int* cols, int* rows) {
   if (gScr.kind == SCREEN_TERMINAL) {
     terminalBackendSize(cols, rows);
@@ -220,6 +209,8 @@ void screenTerminalSize(int* cols, int* rows) {
   *cols = kScreenCols;
   *rows = gScr.headlessRows;
 }
+
+void screenSetHeadlessTerminalRows(int rows) { gScr.headlessRows = rows; }
 
 void screenRedrawAll(void) {
   gScr.dirtyAll = true;

@@ -101,16 +101,17 @@ void screenPutRect(int left, int top, int right, int bottom, const ScreenCell* b
 void screenSetCursorVisible(bool visible);
 bool screenCursorVisible(void);
 
-// Sends what changed to the back end now: done by the key reader before it waits, and
-// by a command before a long scan, so that the message it wrote is seen meanwhile.
+// Sends what changed to the back end now: done by the program before it waits for a
+// key, and by a command before a long scan, so that the message it wrote is seen
+// meanwhile.
 void screenRefresh(void);
-// Repaints everything (after a resume or a resize).
+// Repaints everything (after a resume or a resize; see readKeyEvent).
 void screenRedrawAll(void);
-// Called after every resize (and resume) of the terminal, before the full repaint: the
-// program lays its screen out again for screenTerminalSize.
-void screenSetResizeHook(void (*fn)(void));
 // The terminal's columns and rows now (the headless back end: 80 x its rows).
 void screenTerminalSize(int* cols, int* rows);
+// Tests: the rows the headless terminal reports from now on, as a resize leaves them
+// before the program hears of it.
+void screenSetHeadlessTerminalRows(int rows);
 
 // Video memory for tests: 80 x 50 cells, row-major.
 const ScreenCell* screenMemory(void);

@@ -5,12 +5,15 @@
 #include <gumbo.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "tools/markdown_layout.h"
 #include "tools/pkg_error.h"
@@ -35,6 +38,9 @@ constexpr int kMaxHtmlDepth = 200;  // deeper elements give their text alone
 constexpr uint8_t kQuoteBar = 0xB3;
 constexpr uint8_t kRuleThin = 0xC4;
 constexpr uint8_t kBullets[2] = {0x07, 0xF9};
+constexpr uint8_t kSummaryMark = 0x10;  // ►
+
+std::string attribute(const GumboElement& e, const char* name);
 
 struct Walk {
   Md* m;
@@ -44,7 +50,26 @@ struct Walk {
   std::vector<std::string>* links;  // a table cell's
   int blocks;                       // blocks written so far
   int tight;                        // inside list items: no empty lines between blocks
+  bool addresses = true;            // false in a heading: its text alone
+  std::vector<std::string> notes;   // badges' addresses, listed after the running text
+  // Per HTML block: the links of each address not yet walked, and the addresses shown.
+  // The parser repeats a link around each block inside it; its address shows once.
+  std::unordered_map<std::string, int>* linksLeft = nullptr;
+  std::unordered_set<std::string>* shown = nullptr;
 };
+
+// How many links of each address a block holds.
+void countLinks(const GumboNode* root, std::unordered_map<std::string, int>* out) {
+  std::vector<const GumboNode*> stack{root};
+  while (!stack.empty()) {
+    const GumboNode* n = stack.back();
+    stack.pop_back();
+    if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) continue;
+    if (n->v.element.tag == GUMBO_TAG_A) (*out)[attribute(n->v.element, "href")]++;
+    const GumboVector& c = n->v.element.children;
+    for (unsigned i = c.length; i-- > 0;) stack.push_back(static_cast<const GumboNode*>(c.data[i]));
+  }
+}
 
 std::string attribute(const GumboElement& e, const char* name) {
   GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
@@ -83,11 +108,25 @@ void separate(Walk* w) {
 void flush(Walk* w) {
   bool shows = false;
   for (const Atom& a : *w->cur) shows = shows || a.kind == ATOM_CHAR;
+  // Breaks at the end make no empty lines: the next block is set apart anyway.
+  while (!w->cur->empty() && w->cur->back().kind != ATOM_CHAR) w->cur->pop_back();
   if (shows) {
     separate(w);
     emitWrapped(w->m, *w->cur, w->line);
   }
   w->cur->clear();
+  emitNotes(w->m, w->notes, w->line);
+  w->notes.clear();
+}
+
+// A <br>: a line end, but a run of them leaves at most one empty line and none before
+// the text.
+void lineBreak(Walk* w, int color) {
+  int breaks = 0;
+  size_t k = w->cur->size();
+  for (; k > 0 && (*w->cur)[k - 1].kind != ATOM_CHAR; k--) breaks += (*w->cur)[k - 1].kind == ATOM_BREAK;
+  if (k == 0 || breaks >= 2) return;
+  w->cur->push_back(Atom{0, int8_t(color), ATOM_BREAK});
 }
 
 void walkChildren(Walk* w, const GumboNode* n, int depth);
@@ -157,7 +196,8 @@ void gatherRows(Walk* w, const GumboNode* n, bool headerGroup, std::vector<Table
         if (ct != GUMBO_TAG_TD && ct != GUMBO_TAG_TH) continue;
         if (ct == GUMBO_TAG_TH) row.header = true;
         Atoms atoms;
-        Walk cw{w->m, w->line, &atoms, {ct == GUMBO_TAG_TH ? w->m->style->strongColor : kTextColor}, links, 0, 1};
+        Walk cw{w->m, w->line, &atoms, {ct == GUMBO_TAG_TH ? w->m->style->strongColor : kTextColor}, links, 0, 1, true,
+                {},   nullptr, nullptr};
         walkChildren(&cw, cell, depth + 1);
         row.cells.push_back(atoms);
       }
@@ -243,7 +283,7 @@ void walkHeading(Walk* w, const GumboNode* n, int depth) {
   Md* m = w->m;
   flush(w);
   Atoms heading;
-  Walk hw{m, w->line, &heading, {m->style->headingColor}, nullptr, 0, 1};
+  Walk hw{m, w->line, &heading, {m->style->headingColor}, nullptr, 0, 1, false, {}, w->linksLeft, w->shown};
   walkChildren(&hw, n, depth);
   emitHeading(m, heading, int(n->v.element.tag - GUMBO_TAG_H1) + 1, w->line);
   w->blocks++;
@@ -299,12 +339,23 @@ void walkElement(Walk* w, const GumboNode* n, int depth) {
   const GumboElement& e = n->v.element;
   switch (roleOf(e.tag)) {
     case HTML_HIDDEN: return;
-    case HTML_BREAK: w->cur->push_back(Atom{0, int8_t(color), ATOM_BREAK}); return;
-    case HTML_IMAGE: appendImage(m, attribute(e, "alt"), w->line, w->cur); return;
+    case HTML_BREAK: lineBreak(w, color); return;
+    case HTML_IMAGE: appendImage(m, attribute(e, "alt"), attribute(e, "src"), w->line, w->cur); return;
     case HTML_LINK: {
       size_t from = w->cur->size();
       walkChildren(w, n, depth);
-      appendAddress(m, w->cur, w->links, attribute(e, "href"), from, color, w->line);
+      std::string href = attribute(e, "href");
+      int left = w->linksLeft ? --(*w->linksLeft)[href] : 0;
+      if (!w->addresses) return;
+      if (!w->links && w->shown) {
+        bool empty = std::none_of(w->cur->begin() + ptrdiff_t(from), w->cur->end(),
+                                  [](const Atom& a) { return a.kind == ATOM_CHAR; });
+        if ((empty && left > 0) || w->shown->count(href)) return;  // shown with its text, once
+        w->shown->insert(href);
+      }
+      bool badge = imageAlone(m, w->cur, from);
+      std::vector<std::string>* list = w->links ? w->links : badge ? &w->notes : nullptr;
+      appendAddress(m, w->cur, list, href, from, color, w->line);
       return;
     }
     case HTML_HEADING: walkHeading(w, n, depth); return;
@@ -319,14 +370,21 @@ void walkElement(Walk* w, const GumboNode* n, int depth) {
     case HTML_TABLE: walkTable(w, n, depth); return;
     case HTML_BLOCK:
       flush(w);
+      // A summary line is marked as the handle of what it folds away.
+      if (e.tag == GUMBO_TAG_SUMMARY)
+        w->cur->insert(w->cur->end(), {Atom{kSummaryMark, int8_t(m->style->strongColor), ATOM_CHAR},
+                                       Atom{' ', kTextColor, ATOM_SPACE}});
       walkChildren(w, n, depth);
       flush(w);
       return;
     case HTML_INLINE: {
       int c = tagColor(*m->style, tagName(n));
+      size_t from = w->cur->size();
       if (c != -2) w->colors.push_back(c);
       walkChildren(w, n, depth);
       if (c != -2) w->colors.pop_back();
+      if (e.tag == GUMBO_TAG_SUP || e.tag == GUMBO_TAG_SUB)
+        scriptAtoms(w->cur, from, m->style->utf8, e.tag == GUMBO_TAG_SUB);
       return;
     }
   }
@@ -696,7 +754,10 @@ void renderHtmlBlock(Md* m, const char* html, size_t n, int line) {
   GumboOutput* out = gumbo_parse_with_options(&options, html, n);
   if (!out) return;
   Atoms text;
-  Walk w{m, line, &text, {kTextColor}, nullptr, 0, 0};
+  std::unordered_map<std::string, int> linksLeft;
+  std::unordered_set<std::string> shown;
+  countLinks(out->root, &linksLeft);
+  Walk w{m, line, &text, {kTextColor}, nullptr, 0, 0, true, {}, &linksLeft, &shown};
   walkNode(&w, out->root, 0);
   flush(&w);
   gumbo_destroy_output(&options, out);
@@ -725,6 +786,7 @@ void readInlineTag(const char* html, HtmlTag* tag) {
     if (n != out->root && tagName(n) == tag->name) {
       tag->href = attribute(n->v.element, "href");
       tag->alt = attribute(n->v.element, "alt");
+      tag->src = attribute(n->v.element, "src");
       break;
     }
     const GumboVector& c = n->v.element.children;

@@ -1,32 +1,41 @@
 #include "tools/markdown_layout.h"
 
+#include <strings.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "format/doc_format.h"
+#include "format/text_marks.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
+#include "tools/pkg_markup.h"
 
 namespace {
 
-constexpr uint8_t kQuoteBar = 0xB3;    // │
-constexpr uint8_t kRuleThin = 0xC4;    // ─
-constexpr uint8_t kRuleDouble = 0xCD;  // ═
-constexpr uint8_t kArrow = 0x1A;       // →, the mark of a folded line's continuation
-constexpr int kColorCodeBytes = 4;
+constexpr uint8_t kQuoteBar = 0xB3;     // │
+constexpr uint8_t kRuleThin = 0xC4;     // ─
+constexpr uint8_t kRuleDouble = 0xCD;   // ═
+constexpr uint8_t kArrow = 0x1A;        // →, the mark of a folded line's continuation
+constexpr uint8_t kHeadingMark = 0xFE;  // ■ before a heading of level 3 to 6
+// A table whose columns would be narrower than this at the wrap width is laid out up to
+// the viewer's width instead, to be read with the sideways keys.
+constexpr int kNarrowColumn = 8;
 // The containers' prefixes never take more than this, so that text always has room.
 constexpr int kMaxPrefixCells = kMaxCells - kMinContent - 4;
 constexpr int kMaxPrefixBytes = 120;
-
-char colorLetter(int c) { return c == kTextColor ? '@' : "0123456789ABCDEF"[c & 15]; }
 
 // Bytes of atoms as written from a line start (the reader's colours).
 int bytesOf(const Atoms& line, bool utf8) {
   int n = 0, color = kTextColor;
   for (const Atom& a : line) {
     if (a.color != color) {
-      n += kColorCodeBytes;
+      n += kColorChangeLength;
       color = a.color;
     }
     n += atomBytes(a, utf8);
@@ -95,7 +104,9 @@ void writeLine(Md* m, const Atoms& all, bool blank) {
     if (a.color != color) {
       // Always the four-byte form: a two-byte reset after a literal '!' or '#' would be
       // read as another code.
-      m->text->insert(m->text->end(), {'#', 0xFF, uint8_t(colorLetter(a.color)), '@'});
+      uint8_t mark[kLongestMark];
+      int length = writeColorChange(mark, a.color == kTextColor ? kMarkOwnColor : a.color & 15, kMarkOwnColor);
+      m->text->insert(m->text->end(), mark, mark + length);
       color = a.color;
     }
     if (!m->style->utf8) {
@@ -124,6 +135,37 @@ Atoms currentPrefix(const Md* m, bool blank, bool* cut) {
     *cut = true;
   }
   return p;
+}
+
+// A folded piece ends at its last blank, or after one of , ; ( ) | \, within its last
+// kFoldLookBack cells; inside a word only where there is none. Cuts *piece there and
+// returns how many atoms went back to the next piece.
+constexpr int kFoldLookBack = 20;
+size_t foldBack(Atoms* piece, size_t floor) {
+  int cells = 0;
+  for (size_t k = piece->size(); k > floor + 1 && cells < kFoldLookBack; k--) {
+    const Atom& a = (*piece)[k - 1];
+    uint8_t c = a.utf8Bytes == 0 ? uint8_t(a.ch) : 0;
+    if (c == ' ' || (c != 0 && strchr(",;()|\\", c))) {
+      size_t back = piece->size() - k;
+      piece->resize(k);
+      return back;
+    }
+    cells += atomCells((*piece)[k - 1]);
+  }
+  return 0;
+}
+
+// A heading's title names an image (a logo as the heading) by its alt text alone.
+std::string imagesAsAltText(std::string title) {
+  for (size_t at; (at = title.find("[image")) != std::string::npos;) {
+    size_t end = title.find(']', at);
+    if (end == std::string::npos) break;
+    size_t alt = title.compare(at, 8, "[image: ") == 0 ? at + 8 : end;
+    title.replace(at, end + 1 - at, title.substr(alt, end - alt));
+  }
+  size_t lead = title.find_first_not_of(' ');
+  return lead == std::string::npos ? std::string() : title.substr(lead);
 }
 
 }  // namespace
@@ -169,16 +211,27 @@ void noteChange(Md* m, ChangeKind kind, int line, int column, const std::string&
 void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int line, Atoms* out) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
   int8_t col = int8_t(color);
+  const Atom blank{' ', col, keepBlanks ? ATOM_CHAR : ATOM_SPACE};
   size_t i = 0;
   std::vector<uint32_t> run;
+  // A spaced run (Han, kana) that ended the last piece of text owes a blank to this one.
+  bool owed = m->blankOwed;
+  m->blankOwed = false;
+  auto payOwed = [&](uint32_t next) {
+    if (owed && !out->empty() && out->back().ch != ' ' && takesRunBlank(next)) out->push_back(blank);
+    owed = false;
+  };
   while (i < n) {
     uint8_t c = p[i];
     if (c > 0x20 && c < 0x7F) {
+      if (owed) payOwed(c);
+      if (isalpha(c)) m->letters++;
       out->push_back(Atom{c, col, ATOM_CHAR});
       i++;
       continue;
     }
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      owed = false;
       if (keepBlanks && c != '\n' && c != '\r') out->push_back(Atom{c, col, ATOM_CHAR});
       else out->push_back(Atom{' ', col, ATOM_SPACE});
       i++;
@@ -191,6 +244,7 @@ void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int 
       used = 1;
     }
     if (cp == 0xA0) {  // a blank where no line breaks
+      owed = false;
       out->push_back(Atom{' ', col, ATOM_CHAR});
       i += size_t(used);
       continue;
@@ -210,6 +264,8 @@ void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int 
       continue;
     }
     if (hasCp437Form(cp) && !joinsItsWord(cp)) {
+      if (owed) payOwed(cp);
+      if (u_isalpha(UChar32(cp))) m->letters++;
       out->push_back(Atom{uint8_t(unicodeToCp437(cp)), col, ATOM_CHAR});
       i += size_t(used);
       continue;
@@ -231,16 +287,33 @@ void appendUtf8(Md* m, const char* s, size_t n, int color, bool keepBlanks, int 
       run.push_back(r);
       i += size_t(u);
     }
+    for (uint32_t r : run)
+      if (u_isalpha(UChar32(r))) {
+        m->letters++;
+        if (hasCp437Form(r)) continue;
+        m->transliterated++;
+        UErrorCode err = U_ZERO_ERROR;
+        m->scripts[int(uscript_getScript(UChar32(r), &err))]++;
+      }
     if (!needsForm) {
+      owed = false;
       for (uint32_t r : run) out->push_back(Atom{uint8_t(unicodeToCp437(r)), col, ATOM_CHAR});
       continue;
     }
     for (uint32_t r : run)
       if (!hasCp437Form(r)) noteCharacter(m, r, line);
     std::string form;
-    cp437FormOfRun(run.data(), run.size(), &form);
-    for (char f : form) out->push_back(f == ' ' ? Atom{' ', col, ATOM_SPACE} : Atom{uint8_t(f), col, ATOM_CHAR});
+    RunEdges edges;
+    cp437FormOfRun(run.data(), run.size(), &form, &edges);
+    if (form.empty()) continue;
+    bool before = edges.spaceBefore || owed;
+    if (before && !out->empty() && out->back().kind == ATOM_CHAR && form[0] != ' ' &&
+        (out->back().ch >= 0x80 || takesRunBlank(out->back().ch)))
+      out->push_back(blank);
+    for (char f : form) out->push_back(f == ' ' ? blank : Atom{uint8_t(f), col, ATOM_CHAR});
+    owed = edges.spaceAfter;
   }
+  m->blankOwed = owed;
 }
 
 void appendAscii(const char* s, int color, Atoms* out) {
@@ -262,7 +335,7 @@ int contentWidth(const Md* m) {
 int contentBytes(const Md* m) {
   bool cut = false;
   Atoms p = currentPrefix(m, false, &cut);
-  return lineByteLimit(m) - 2 - bytesOf(p, m->style->utf8) - kColorCodeBytes;
+  return lineByteLimit(m) - 2 - bytesOf(p, m->style->utf8) - kColorChangeLength;
 }
 
 void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKind kind, int foldCells) {
@@ -292,13 +365,16 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
                Atom{kArrow, int8_t(m->style->dimColor), ATOM_CHAR}, Atom{' ', int8_t(m->style->dimColor), ATOM_CHAR}});
   size_t i = first.size() <= all.size() ? first.size() : all.size();
   Atoms piece = first;
+  // Where the piece's content begins: a fold never leaves the indentation alone.
+  size_t floor = i;
+  while (floor < all.size() && all[floor].ch == ' ') floor++;
   while (true) {
     int cells = cellsOf(piece), bytes = bytesOf(piece, utf8);
     int color = piece.empty() ? kTextColor : piece.back().color;
     bool took = false;
     while (i < all.size()) {
       const Atom& a = all[i];
-      int b = atomBytes(a, utf8) + (a.color != color ? kColorCodeBytes : 0);
+      int b = atomBytes(a, utf8) + (a.color != color ? kColorChangeLength : 0);
       // A wide character never straddles the limit, and a mark stays with its base.
       bool mark = a.utf8Bytes > 0 && atomCells(a) == 0;
       if (took && !mark && (cells + atomCells(a) > limit || bytes + b > byteLimit)) break;
@@ -309,10 +385,13 @@ void emitLine(Md* m, const Atoms& content, int sourceLine, bool blank, ChangeKin
       took = true;
       i++;
     }
+    if (i < all.size() && all[i].ch != ' ') i -= foldBack(&piece, floor);
     while (!piece.empty() && piece.back().ch == ' ') piece.pop_back();
     writeLine(m, piece, false);
+    while (i < all.size() && all[i].ch == ' ') i++;  // the blank the line folded at
     if (i >= all.size()) break;
     piece = rest;
+    floor = rest.size();
   }
 }
 
@@ -337,7 +416,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, bool utf8, std::vector<Ato
   };
   // A line's first atom may need a colour code; later ones where the colour changes.
   auto cost = [&](const Atom& a) {
-    return atomBytes(a, utf8) + (line.empty() || a.color != line.back().color ? kColorCodeBytes : 0);
+    return atomBytes(a, utf8) + (line.empty() || a.color != line.back().color ? kColorChangeLength : 0);
   };
   bool glued = false;  // the word to come follows the last one without a blank
   while (i < in.size()) {
@@ -359,7 +438,7 @@ void wrapAtoms(const Atoms& in, int width, int bytes, bool utf8, std::vector<Ato
     while (j < in.size() && in[j].kind == ATOM_CHAR) {
       if (j > i && breaksBetween(in[j - 1], in[j])) break;
       wordCells += atomCells(in[j]);
-      wordBytes += atomBytes(in[j], utf8) + (in[j].color != prev ? kColorCodeBytes : 0);
+      wordBytes += atomBytes(in[j], utf8) + (in[j].color != prev ? kColorChangeLength : 0);
       prev = in[j].color;
       j++;
     }
@@ -413,12 +492,24 @@ void emitHeading(Md* m, const Atoms& atoms, int level, int line) {
     if (a.kind == ATOM_CHAR && a.ch != ' ' && a.ch != 9) appendAtomText(a, m->style->utf8, &title);
     else if (!title.empty() && title.back() != ' ') title += ' ';
   }
+  title = imagesAsAltText(title);
   while (!title.empty() && title.back() == ' ') title.pop_back();
   if (title.empty()) return;  // an empty heading shows nothing and leads nowhere
   blankLine(m);
   size_t start = 0;
   int widest = 0;
+  // Levels 3 to 6 stand apart from strong text by a marker, in print as well.
+  bool marked = level >= 3;
+  if (marked) {
+    Level l;
+    l.firstPending = true;
+    l.first = {Atom{kHeadingMark, int8_t(m->style->headingColor), ATOM_CHAR},
+               Atom{' ', int8_t(m->style->headingColor), ATOM_CHAR}};
+    l.rest.assign(2, Atom{' ', kTextColor, ATOM_CHAR});
+    m->levels.push_back(l);
+  }
   emitWrapped(m, atoms, line, &start, &widest);
+  if (marked) m->levels.pop_back();
   if (start <= size_t(INT32_MAX)) m->headings.push_back(Heading{title, int32_t(start), level});
   if (level <= 2) {
     Atoms rule(size_t(widest), Atom{level == 1 ? kRuleDouble : kRuleThin, int8_t(m->style->headingColor), ATOM_CHAR});
@@ -503,8 +594,18 @@ void emitTableRow(Md* m, const TableRow& row, const std::vector<int>& width, con
   }
 }
 
-// The addresses of the cells' links, each whole on its line where it fits.
-void emitTableLinks(Md* m, const std::vector<std::string>& links, int line) {
+// Sources of the status pictures projects put in a row at the top.
+bool badgeSource(std::string src) {
+  for (char& c : src) c = char(tolower(uint8_t(c)));
+  for (const char* s :
+       {"badge", "shields.io", "status", "travis-ci.", "appveyor", "codecov", "coveralls", "/workflows/"})
+    if (src.find(s) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+void emitNotes(Md* m, const std::vector<std::string>& links, int line) {
   for (size_t i = 0; i < links.size(); i++) {
     Atoms a;
     appendAscii(("[" + std::to_string(i + 1) + "]").c_str(), m->style->dimColor, &a);
@@ -518,28 +619,121 @@ void emitTableLinks(Md* m, const std::vector<std::string>& links, int line) {
   }
 }
 
-}  // namespace
-
 void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& align, int line,
                const std::vector<std::string>& links) {
   size_t columns = 0;
   for (const TableRow& r : rows) columns = r.cells.size() > columns ? r.cells.size() : columns;
   if (columns == 0) return;
   int fold = contentWidth(m);
-  std::vector<int> width = fittedWidths(naturalWidths(rows, columns), fold - (3 * int(columns) + 1));
+  const int borders = 3 * int(columns) + 1;
+  std::vector<int> natural = naturalWidths(rows, columns);
+  std::vector<int> width = fittedWidths(natural, fold - borders);
+  const int widest = *std::max_element(width.begin(), width.end());
+  const int naturalWidest = *std::max_element(natural.begin(), natural.end());
+  const bool squeezed = widest < kNarrowColumn && naturalWidest > widest;
+  int sideways = kMaxCells - prefixCells(m);
+  if (squeezed && sideways > fold) {
+    fold = sideways;
+    width = fittedWidths(natural, fold - borders);
+    // A header whose colour codes (two a cell) would pass the line's bytes is plain.
+    int cells = borders;
+    for (int w : width) cells += w;
+    if (cells + 2 * kColorChangeLength * int(columns) > contentBytes(m))
+      for (TableRow& r : rows)
+        if (r.header)
+          for (Atoms& cell : r.cells)
+            for (Atom& a : cell) a.color = kTextColor;
+  }
   emitTableBorder(m, width, 0xDA, 0xC2, 0xBF, line, fold);  // ┌┬┐
   for (size_t ri = 0; ri < rows.size(); ri++) {
     emitTableRow(m, rows[ri], width, align, line, fold);
     if (rows[ri].header && ri + 1 < rows.size()) emitTableBorder(m, width, 0xC3, 0xC5, 0xB4, line, fold);  // ├┼┤
   }
   emitTableBorder(m, width, 0xC0, 0xC1, 0xD9, line, fold);  // └┴┘
-  emitTableLinks(m, links, line);
+  emitNotes(m, links, line);
 }
 
-void appendImage(Md* m, const std::string& alt, int line, Atoms* out) {
+void appendImage(Md* m, const std::string& altText, const std::string& src, int line, Atoms* out) {
+  // GitHub's own alt text for a pasted image says nothing.
+  std::string alt = strcasecmp(altText.c_str(), "image") == 0 ? std::string() : altText;
+  bool opens = std::none_of(out->begin(), out->end(), [](const Atom& a) { return a.kind == ATOM_CHAR; });
+  size_t from = out->size();
   appendAscii(alt.empty() ? "[image" : "[image: ", m->style->dimColor, out);
+  size_t altFrom = out->size();
   appendUtf8(m, alt.data(), alt.size(), m->style->dimColor, false, line, out);
+  size_t altTo = out->size();
   out->push_back(Atom{']', int8_t(m->style->dimColor), ATOM_CHAR});
+  m->lastImage = ImageSpan{out, from, out->size()};
+  m->lastImageBadge = badgeSource(src);
+  // A logo opens the document: the first thing shown, alone among images in its block
+  // (a row of badges is no logo).
+  if (!m->text->empty() || m->logo < 0) return;
+  if (m->logo == 0 && opens && altTo > altFrom) {
+    m->logo = 1;
+    m->logoTitle.clear();
+    for (size_t k = altFrom; k < altTo; k++) appendAtomText((*out)[k], m->style->utf8, &m->logoTitle);
+  } else {
+    m->logo = -1;
+  }
+}
+
+bool imageAlone(Md* m, const Atoms* out, size_t textFrom) {
+  size_t from = textFrom, to = out->size();
+  while (from < to && (*out)[from].kind != ATOM_CHAR) from++;
+  while (to > from && (*out)[to - 1].kind != ATOM_CHAR) to--;
+  bool alone = m->lastImage.out == out && m->lastImage.from == from && m->lastImage.to == to && to > from;
+  // A badge ("Build Status") is no logo, even alone; a logo may link to its site.
+  if (alone && m->lastImageBadge && m->logo > 0 && m->text->empty()) m->logo = 0;
+  return alone;
+}
+
+namespace {
+
+// The Unicode superscript or subscript form of an ASCII character, 0 where it has none.
+uint32_t scriptForm(uint32_t c, bool sub) {
+  static const uint32_t kSup[10] = {0x2070, 0xB9, 0xB2, 0xB3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
+  if (c >= '0' && c <= '9') return sub ? 0x2080 + (c - '0') : kSup[c - '0'];
+  const char* signs = "+-=()";
+  const char* at = c != 0 && c < 0x80 ? strchr(signs, int(c)) : nullptr;
+  if (at) return (sub ? 0x208A : 0x207A) + uint32_t(at - signs);
+  if (!sub && c == 'n') return 0x207F;
+  if (!sub && c == 'i') return 0x2071;
+  return 0;
+}
+
+}  // namespace
+
+void scriptAtoms(Atoms* out, size_t from, bool utf8, bool sub) {
+  size_t shown = 0;
+  bool word = true, forms = true;
+  for (size_t k = from; k < out->size(); k++) {
+    const Atom& a = (*out)[k];
+    if (a.kind != ATOM_CHAR) {
+      word = forms = false;
+      continue;
+    }
+    shown++;
+    bool ascii = a.utf8Bytes == 0 && a.ch < 0x80;
+    word = word && ascii && (isalnum(int(a.ch)) || a.ch == '+' || a.ch == '-');
+    forms = forms && ascii && scriptForm(a.ch, sub) != 0;
+  }
+  if (shown == 0) return;
+  if (utf8 && forms) {
+    // A UTF-8 text keeps every superscript and subscript that has a form.
+    for (size_t k = from; k < out->size(); k++) {
+      uint32_t f = scriptForm((*out)[k].ch, sub);
+      (*out)[k].ch = f;
+      (*out)[k].utf8Bytes = uint8_t(f < 0x80 ? 1 : f < 0x800 ? 2 : 3);
+    }
+    return;
+  }
+  if (sub) return;  // H2O reads as it stands
+  Atom& first = (*out)[from];
+  if (!utf8 && shown == 1 && out->size() == from + 1 && (first.ch == '2' || first.ch == 'n')) {
+    first.ch = first.ch == '2' ? 0xFD : 0xFC;  // code page 437's ², ⁿ
+    return;
+  }
+  if (word) out->insert(out->begin() + ptrdiff_t(from), Atom{'^', first.color, ATOM_CHAR});
 }
 
 namespace {
@@ -566,7 +760,14 @@ void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std
   if (links) {
     size_t n = size_t(std::find(links->begin(), links->end(), url) - links->begin());
     if (n == links->size()) links->push_back(url);
+    // The number right after the text; a blank the link ended with goes after it.
+    bool blank = false;
+    while (out->size() > textFrom && out->back().kind == ATOM_SPACE) {
+      out->pop_back();
+      blank = true;
+    }
     appendAscii(("[" + std::to_string(n + 1) + "]").c_str(), st.dimColor, out);
+    if (blank) out->push_back(Atom{' ', int8_t(color), ATOM_SPACE});
     return;
   }
   out->push_back(Atom{' ', int8_t(color), ATOM_SPACE});

@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/pkg_doc.h"
+#include "format/doc_format.h"
+#include "tools/pkg_markdown.h"
 #include "tools/pkg_text_forms.h"
 
 constexpr int kMaxCells = kLineCellLimit;  // the viewer lays out no more cells
@@ -61,7 +62,13 @@ struct Change {
 struct Heading {
   std::string title;  // in the document's encoding, not yet indented or cut
   int32_t offset;
-  int level;
+  int level;  // 1-6; 0 for the notes at the end, an entry at the top level
+};
+
+// Where the last image's atoms stand, to tell a badge (a link around an image alone).
+struct ImageSpan {
+  const Atoms* out = nullptr;
+  size_t from = 0, to = 0;
 };
 
 struct Md {
@@ -77,11 +84,23 @@ struct Md {
   int lineBase = 0;               // source lines before the piece being parsed
   int pieceLines = 0;             // its own lines, before the footnotes behind it
   Change changes[CHANGE_KINDS];
+  // Letters of the text, those written in Latin letters, and these by their script.
+  int64_t letters = 0, transliterated = 0;
+  std::unordered_map<int, int64_t> scripts;
+  bool blankOwed = false;  // the last text ended in a run that stands apart
+  ImageSpan lastImage;
+  bool lastImageBadge = false;  // its source is a badge service's
+  // An image that opens the document (a logo): 1 found, -1 none can be, 0 not yet known.
+  int logo = 0;
+  std::string logoTitle, matterTitle;  // code page 437
   // Where each character without its own code page 437 byte first stands in the source.
   std::unordered_map<uint32_t, std::pair<int, int>> firstAt;
 };
 
 int atomCells(const Atom& a);
+// The warnings of every kind of change, one line each, their count, and a line when
+// most letters had to be transliterated; errors under --strict. 0, or -1 when refused.
+int reportChanges(Md* m);
 int cellsOf(const Atoms& line);
 // Bytes of one atom as stored: a code page 437 byte is one, and in a UTF-8 text the
 // UTF-8 form of its glyph.
@@ -115,6 +134,15 @@ void emitWrapped(Md* m, const Atoms& atoms, int sourceLine, size_t* firstLineSta
 // from there on gives the same lines.
 void wrapAtoms(const Atoms& in, int width, int bytes, bool utf8, std::vector<Atoms>* lines, bool* broke,
                size_t* openFrom = nullptr);
+// Addresses moved out of the text (badges'), listed after their block as [n] ADDRESS.
+void emitNotes(Md* m, const std::vector<std::string>& links, int line);
+// True when the atoms of *out from textFrom on are an image alone: a link around it is
+// a badge (and so no logo).
+bool imageAlone(Md* m, const Atoms* out, size_t textFrom);
+// The text of <sup> (or <sub>) from `from` on: in UTF-8 the characters' superscript or
+// subscript forms where each has one; in code page 437 its ² and ⁿ; else a superscript
+// marked with '^' and a subscript as it stands.
+void scriptAtoms(Atoms* out, size_t from, bool utf8, bool sub);
 // Byte budget of one line's content after the current prefixes.
 int contentBytes(const Md* m);
 
@@ -135,7 +163,7 @@ void emitTable(Md* m, std::vector<TableRow>& rows, const std::vector<char>& alig
 // address after its text (textFrom: where the text began in *out), or its number when
 // `links` collects a table's addresses; the colour an inline element gives its text
 // (-2: none).
-void appendImage(Md* m, const std::string& alt, int line, Atoms* out);
+void appendImage(Md* m, const std::string& alt, const std::string& src, int line, Atoms* out);
 void appendAddress(Md* m, Atoms* out, std::vector<std::string>* links, const std::string& url, size_t textFrom,
                    int color, int line);
 int tagColor(const MarkdownStyle& st, const std::string& name);
@@ -149,6 +177,6 @@ void renderHtmlBlock(Md* m, const char* html, size_t n, int line);
 struct HtmlTag {
   std::string name;  // lower case; empty for a comment or anything that is no tag
   bool closing = false;
-  std::string href, alt;
+  std::string href, alt, src;
 };
 void readInlineTag(const char* html, HtmlTag* tag);

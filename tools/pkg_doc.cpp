@@ -1,7 +1,7 @@
 // vrn-pkg doc: builds a sealed VRN_DOC.EXE from a bare viewer and a document source.
-#include "tools/pkg_doc.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,216 +20,21 @@
 #include "platform/block_writer.h"
 #include "platform/terminal.h"
 #include "tools/pkg.h"
+#include "tools/pkg_doc_options.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_font.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_keys.h"
+#include "tools/pkg_language.h"
+#include "tools/pkg_markdown.h"
+#include "tools/pkg_markup.h"
+#include "tools/pkg_password.h"
+#include "tools/pkg_plain_source.h"
+#include "tools/pkg_raw_lines.h"
 #include "tools/pkg_target.h"
 #include "tools/pkg_text_forms.h"
 
 namespace {
-
-struct DocOptions {
-  const char* out = nullptr;
-  const char* viewer = nullptr;
-  const char* target = nullptr;
-  const char* source = nullptr;
-  const char* title = nullptr;
-  const char* exitNote = nullptr;
-  const char* textColors = "15,1";
-  const char* barColors = "0,3";
-  const char* passwordFile = nullptr;
-  const char* font = nullptr;
-  const char* language = nullptr;
-  const char* index = nullptr;
-  const char* encoding = "auto";
-  bool print = false, notice = false, askPassword = false, raw = false;
-  // Markdown sources: the layout options as given (checked when used).
-  bool markdown = false, replace = false, strict = false;
-  const char* wrap = nullptr;
-  const char* mdColors[5] = {};  // heading, emphasis, strong, code, dim
-};
-
-const char* const kMdColorOptions[5] = {"--heading-color", "--emphasis-color", "--strong-color", "--code-color",
-                                        "--dim-color"};
-
-const char kDocUsage[] =
-    "usage: vrn-pkg doc --out FILE [options] SOURCE\n"
-    "  --viewer PATH          bare viewer to start from (default: vrn_doc.bare beside vrn-pkg)\n"
-    "  --target NAME          the bare viewer built for NAME: linux-x86_64, linux-aarch64,\n"
-    "                         linux-armhf or windows-x86_64\n"
-    "  --title TEXT           title bar text (at most 50 characters)\n"
-    "  --exit-note TEXT       note printed when the viewer ends (at most 50 characters)\n"
-    "  --text-colors FG,BG    text colours, console numbers 0-15 (default 15,1)\n"
-    "  --bar-colors FG,BG     title and status bar colours (default 0,3)\n"
-    "  --print                mark the document printable: the viewer's Alt+P prints the\n"
-    "                         whole text and Ctrl+P a range of pages, to LPT1-LPT3\n"
-    "  --notice               show the language's startNotice before the first page\n"
-    "  --password-file FILE   demand the password on the first line of FILE\n"
-    "  --password             demand a password, asked here with masked entry\n"
-    "  --font FILE            carry a 256-glyph 8x16 font (PSF1, PSF2 or 4096 raw bytes)\n"
-    "  --language FILE        interface texts, lines NAME=TEXT (default: English); or one of\n"
-    "                         de, es, fr, ja, ru, zh (ja, ru, zh: UTF-8 documents)\n"
-    "  --encoding E           auto (default), cp437 or utf-8: how the text is stored; auto takes\n"
-    "                         code page 437 unless a letter or character would be lost to it\n"
-    "  --raw                  SOURCE is code page 437 text (UTF-8 with --encoding utf-8), stored\n"
-    "                         byte for byte\n"
-    "  --index FILE           with --raw: index lines OFFSET<TAB>TITLE\n"
-    "  --markdown             SOURCE is Markdown (GitHub's, HTML included); headings make the index\n"
-    "  --wrap N               with --markdown: wrap text at N cells, 20 to 137 (default 78)\n"
-    "  --strict               refuse what would have to change to fit the viewer (Markdown:\n"
-    "                         characters, folded lines; raw: lines over the limits)\n"
-    "  --replace              with --markdown: accepted; characters take their closest form anyway\n"
-    "  --heading-color N      with --markdown: colour 0-15 of headings (default 14)\n"
-    "  --emphasis-color N     with --markdown: colour of *emphasis* (default 11)\n"
-    "  --strong-color N       with --markdown: colour of **strong** and table headers (default 13)\n"
-    "  --code-color N         with --markdown: colour of code (default 10)\n"
-    "  --dim-color N          with --markdown: link addresses, images, quote bars, rules (default 7)\n";
-
-int usageError(const char* what, const char* arg) {
-  pkgCommandError("doc", "%s%s%s", what, arg ? ": " : "", arg ? arg : "");
-  fputs(kDocUsage, stderr);
-  return 2;
-}
-
-// Options that exclude or need each other. 0, or 2 after the usage message.
-int checkOptionRules(const DocOptions& o) {
-  if (!o.out) return usageError("--out FILE is required", nullptr);
-  if (!o.source) return usageError("missing SOURCE", nullptr);
-  if (o.viewer && o.target) return usageError("--viewer and --target exclude each other", nullptr);
-  if (o.target && !pkgKnownTarget(o.target))
-    return usageError("unknown target; one of linux-x86_64, linux-aarch64, linux-armhf, windows-x86_64", o.target);
-  if (o.passwordFile && o.askPassword) return usageError("--password and --password-file exclude each other", nullptr);
-  if (o.index && !o.raw) return usageError("--index is for --raw sources; markup holds its own index entries", nullptr);
-  if (o.raw && o.markdown) return usageError("--raw and --markdown exclude each other", nullptr);
-  if (strcmp(o.encoding, "auto") != 0 && strcmp(o.encoding, "cp437") != 0 && strcmp(o.encoding, "utf-8") != 0)
-    return usageError("--encoding takes auto, cp437 or utf-8", o.encoding);
-  bool mdOption = o.wrap || o.replace;
-  for (const char* c : o.mdColors) mdOption = mdOption || c;
-  if (mdOption && !o.markdown)
-    return usageError("--wrap, --replace and the --...-color options are for --markdown sources", nullptr);
-  return 0;
-}
-
-// --help: the usage is printed and the command ends successfully.
-constexpr int kHelpShown = -1;
-
-// 0 on success, 2 on a usage error (message printed), kHelpShown.
-int parseOptions(int argc, char** argv, DocOptions* o) {
-  struct ValueOption {
-    const char* name;
-    const char** target;
-  } values[] = {{"--out", &o->out},
-                {"--viewer", &o->viewer},
-                {"--target", &o->target},
-                {"--title", &o->title},
-                {"--exit-note", &o->exitNote},
-                {"--text-colors", &o->textColors},
-                {"--bar-colors", &o->barColors},
-                {"--password-file", &o->passwordFile},
-                {"--font", &o->font},
-                {"--language", &o->language},
-                {"--index", &o->index},
-                {"--encoding", &o->encoding},
-                {"--wrap", &o->wrap},
-                {kMdColorOptions[0], &o->mdColors[0]},
-                {kMdColorOptions[1], &o->mdColors[1]},
-                {kMdColorOptions[2], &o->mdColors[2]},
-                {kMdColorOptions[3], &o->mdColors[3]},
-                {kMdColorOptions[4], &o->mdColors[4]}};
-  struct FlagOption {
-    const char* name;
-    bool* target;
-  } flags[] = {{"--print", &o->print},  {"--notice", &o->notice},     {"--password", &o->askPassword},
-               {"--raw", &o->raw},      {"--markdown", &o->markdown}, {"--replace", &o->replace},
-               {"--strict", &o->strict}};
-  for (int i = 1; i < argc; i++) {
-    const char* a = argv[i];
-    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
-      fputs(kDocUsage, stdout);
-      return kHelpShown;
-    }
-    if (strncmp(a, "--", 2) != 0 || strcmp(a, "--") == 0) {
-      if (strcmp(a, "--") == 0) {
-        if (i + 1 >= argc) return usageError("missing SOURCE", nullptr);
-        a = argv[++i];
-      }
-      if (o->source) return usageError("more than one SOURCE", a);
-      o->source = a;
-      continue;
-    }
-    bool done = false;
-    for (auto& v : values) {
-      size_t len = strlen(v.name);
-      if (strncmp(a, v.name, len) != 0) continue;
-      if (a[len] == '=') {
-        *v.target = a + len + 1;
-      } else if (a[len] == 0) {
-        if (i + 1 >= argc) return usageError("option needs a value", a);
-        *v.target = argv[++i];
-      } else {
-        continue;
-      }
-      done = true;
-      break;
-    }
-    for (auto& f : flags)
-      if (!done && strcmp(a, f.name) == 0) {
-        *f.target = true;
-        done = true;
-      }
-    if (!done) {
-      if (strncmp(a, "--password=", 11) == 0)
-        return usageError("a password is never taken from the command line; use --password-file FILE or --password",
-                          nullptr);
-      return usageError("unknown option", a);
-    }
-  }
-  return checkOptionRules(*o);
-}
-
-int parseColors(const char* option, const char* text, uint8_t* out) {
-  int fg = -1, bg = -1, used = 0;
-  if (sscanf(text, "%d,%d%n", &fg, &bg, &used) != 2 || text[used] != 0 || fg < 0 || fg > 15 || bg < 0 || bg > 15) {
-    pkgError("%s %s: expected FG,BG with console colour numbers 0 to 15", option, text);
-    return -1;
-  }
-  if (fg == bg) {
-    pkgError("%s %s: text and background colour are the same", option, text);
-    return -1;
-  }
-  *out = uint8_t(bg << 4 | fg);
-  return 0;
-}
-
-// One console colour number 0-15 that differs from the text background.
-int parseColor(const char* option, const char* text, int background, int* out) {
-  int c = -1, used = 0;
-  if (sscanf(text, "%d%n", &c, &used) != 1 || text[used] != 0 || c < 0 || c > 15) {
-    pkgError("%s %s: expected a console colour number 0 to 15", option, text);
-    return -1;
-  }
-  if (c == background) {
-    pkgError("%s %s: the same colour as the text background", option, text);
-    return -1;
-  }
-  *out = c;
-  return 0;
-}
-
-int markdownStyle(const DocOptions& o, uint8_t textColors, MarkdownStyle* st) {
-  if (o.wrap) {
-    int w = -1, used = 0;
-    if (sscanf(o.wrap, "%d%n", &w, &used) != 1 || o.wrap[used] != 0 || w < 20 || w > 137) {
-      pkgError("--wrap %s: expected a width of 20 to 137 cells", o.wrap);
-      return -1;
-    }
-    st->wrap = w;
-  }
-  int* targets[5] = {&st->headingColor, &st->emphasisColor, &st->strongColor, &st->codeColor, &st->dimColor};
-  for (int i = 0; i < 5; i++)
-    if (o.mdColors[i] && parseColor(kMdColorOptions[i], o.mdColors[i], textColors >> 4, targets[i]) != 0) return -1;
-  st->background = textColors >> 4;
-  st->strict = o.strict;
-  return 0;
-}
 
 // A title or note as typed: every character in code page 437, at most 50 of them (in
 // a UTF-8 document 50 bytes of UTF-8).
@@ -307,15 +112,10 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
     return -1;
   }
   uint32_t old = readLe32(image->data() + rec + offsetof(SealRecord, documentOffset));
-  if (old == 0 && image->size() >= 4) {
+  if (old == 0 && imageSealed(image->data(), image->size(), image->size())) {
     // Sealed, yet without a document: VRN.EXE or VRN_AUTH.EXE, not a viewer.
-    FileSumState sum;
-    fileSumInit(&sum);
-    fileSumUpdate(&sum, image->data(), image->size() - 4);
-    if (uint32_t(sum.sum) == readLe32(image->data() + image->size() - 4)) {
-      pkgError("%s: a sealed program without a document, not a bare viewer", path);
-      return -1;
-    }
+    pkgError("%s: a sealed program without a document, not a bare viewer", path);
+    return -1;
   }
   if (old != 0) {
     if (old < 4 || old > image->size() || uint64_t(rec) + kSealRecordSize > old - 4) {
@@ -323,10 +123,7 @@ int loadViewer(const char* path, std::vector<uint8_t>* image, int64_t* record) {
       return -1;
     }
     // A fresh seal must not make a changed image look shipped.
-    FileSumState sum;
-    fileSumInit(&sum);
-    fileSumUpdate(&sum, image->data(), old - 4);
-    if (uint32_t(sum.sum) != readLe32(image->data() + old - 4)) {
+    if (!imageSealed(image->data(), image->size(), old)) {
       pkgError("%s: modified after sealing", path);
       return -1;
     }
@@ -440,7 +237,8 @@ int headerFromOptions(const DocOptions& o, DocBlock* b) {
   }
   if (parseColors("--text-colors", o.textColors, &h->textColors) != 0) return -1;
   if (parseColors("--bar-colors", o.barColors, &h->barColors) != 0) return -1;
-  if (o.markdown && markdownStyle(o, h->textColors, &b->style) != 0) return -1;
+  if ((o.markdown || o.plain) && markdownStyle(o, h->textColors, &b->style) != 0) return -1;
+  b->style.titleGiven = o.title != nullptr;
   b->style.utf8 = b->utf8;
   if (o.print) h->flags |= DOC_PRINT;
   if (o.notice) h->flags |= DOC_NOTICE;
@@ -481,6 +279,23 @@ int openRawSource(const DocOptions& o, DocBlock* b) {
   b->textLength = st.st_size;
   if (o.index && loadIndexFile(o.index, b->rawFile.fd, 0, b->textLength, &b->index, b->utf8) != 0) return -1;
   return 0;
+}
+
+// Brace markup that failed may be Markdown given without --markdown: a heading line, a
+// code fence or a link written the Markdown way.
+bool looksLikeMarkdown(const std::vector<uint8_t>& src) {
+  std::string s(src.begin(), src.end());
+  size_t at = 0;
+  while (at < s.size()) {
+    size_t end = s.find('\n', at);
+    if (end == std::string::npos) end = s.size();
+    std::string line = s.substr(at, end - at);
+    size_t hashes = line.find_first_not_of('#');
+    if (hashes >= 1 && hashes <= 6 && hashes < line.size() && line[hashes] == ' ') return true;
+    if (line.compare(0, 3, "```") == 0) return true;
+    at = end + 1;
+  }
+  return s.find("](http") != std::string::npos;
 }
 
 // A converted source, read whole once.
@@ -539,13 +354,14 @@ int chooseEncoding(const DocOptions& o, DocBlock* b) {
     b->utf8 = strcmp(o.encoding, "utf-8") == 0;
     return 0;
   }
-  if (!o.markdown) return 0;
+  if (!o.markdown && !o.plain) return 0;
   b->utf8 = needsUtf8Field(o.title) || needsUtf8Field(o.exitNote) || (o.language && needsUtf8Language(o.language));
   if (b->utf8) return 0;
   if (readSource(o, b) != 0) return -1;
   MarkdownStyle probe;
   if (o.wrap && markdownStyle(o, 0x10, &probe) != 0) probe = MarkdownStyle();
-  b->utf8 = markdownNeedsUtf8(o.source, b->source.data(), b->source.size(), probe);
+  b->utf8 = o.plain ? plainNeedsUtf8(o.source, b->source.data(), b->source.size(), probe)
+                    : markdownNeedsUtf8(o.source, b->source.data(), b->source.size(), probe);
   return 0;
 }
 
@@ -554,8 +370,14 @@ int chooseEncoding(const DocOptions& o, DocBlock* b) {
 int convertSource(const DocOptions& o, DocBlock* b) {
   if (readSource(o, b) != 0) return -1;
   std::vector<uint8_t>& src = b->source;
-  if (!o.markdown) {
-    if (convertMarkup(o.source, src.data(), src.size(), &b->text, &b->index, b->utf8) != 0) return -1;
+  if (o.plain) {
+    if (convertPlainSource(o.source, src.data(), src.size(), b->style, &b->text) != 0) return -1;
+    if (!o.title && derivedTitle(o.source, fileTitle(o.source), b->h.title, o.strict, b->utf8) != 0) return -1;
+  } else if (!o.markdown) {
+    if (convertMarkup(o.source, src.data(), src.size(), &b->text, &b->index, b->utf8) != 0) {
+      if (looksLikeMarkdown(src)) pkgError("%s: this looks like Markdown: give --markdown to read it so", o.source);
+      return -1;
+    }
   } else {
     std::string firstHeading;
     if (convertMarkdown(o.source, src.data(), src.size(), b->style, &b->text, &b->index, &firstHeading) != 0) return -1;
@@ -727,6 +549,8 @@ int writeBlock(const DocOptions& o, DocBlock* b, KeyDraw* draw, char* password51
 
 int buildDocument(const DocOptions& o) {
   if (refuseIrregularOutput(o.out) != 0 || refuseOutputOverInput(o) != 0) return 1;
+  if (o.markdownByName)
+    pkgError("%s: read as Markdown for its name (--markdown says so, --plain reads it as text)", o.source);
   KeyDraw draw;
   if (keyDrawBegin(&draw) != 0) return 1;
   DocBlock b;
@@ -740,7 +564,7 @@ int buildDocument(const DocOptions& o) {
 
 int pkgDoc(int argc, char** argv) {
   DocOptions o;
-  int r = parseOptions(argc, argv, &o);
+  int r = parseDocOptions(argc, argv, &o);
   if (r == kHelpShown) return 0;
   if (r != 0) return r;
   pkgSetOutOfMemoryName(o.source);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "format/byte_scan.h"
+#include "format/doc_format.h"
 #include "format/file_sum.h"
 #include "format/le.h"
 #include "format/plain_text.h"
@@ -18,8 +19,9 @@
 #include "platform/cp437.h"
 #include "platform/terminal.h"
 #include "tools/pkg.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_markup.h"
+#include "tools/pkg_raw_lines.h"
 
 namespace {
 
@@ -103,15 +105,8 @@ bool forEachTextChunk(const Mapped& m, const DocumentHeader& h, int32_t textStar
 int dumpProgramWithoutDocument(const char* path, const uint8_t* data, size_t size, int64_t rec) {
   int32_t vrnSum = int32_t(readLe32(data + rec + offsetof(SealRecord, expectedVrnSum)));
   int32_t docSum = int32_t(readLe32(data + rec + offsetof(SealRecord, expectedDocSum)));
-  bool sealed = false;
-  uint32_t trailer = 0;
-  if (size >= 4) {
-    FileSumState sum;
-    fileSumInit(&sum);
-    fileSumUpdate(&sum, data, size - 4);
-    trailer = readLe32(data + size - 4);
-    sealed = uint32_t(sum.sum) == trailer;
-  }
+  bool sealed = imageSealed(data, size, size);
+  uint32_t trailer = size >= 4 ? readLe32(data + size - 4) : 0;
   static const char kCheckerBanner[] = "Integrity Checker";
   bool checker = vrnSum != 0 || docSum != 0 || memmem(data, size, kCheckerBanner, sizeof kCheckerBanner - 1) != nullptr;
   if (checker) {
@@ -305,13 +300,7 @@ bool printHeaderFields(const DumpedDocument& d) {
 
 // The seal: the image before the block sums to the trailer in front of it.
 bool printSeal(const DumpedDocument& d) {
-  FileSumState sum;
-  fileSumInit(&sum);
-  bool sealed = d.documentOffset >= 4 && d.documentOffset <= d.m.size;
-  if (sealed) {
-    fileSumUpdate(&sum, d.m.data, d.documentOffset - 4);
-    sealed = uint32_t(sum.sum) == readLe32(d.m.data + d.documentOffset - 4);
-  }
+  bool sealed = imageSealed(d.m.data, d.m.size, d.documentOffset);
   printf("seal: %s\n", sealed ? "intact" : "modified");
   return sealed;
 }

@@ -1,10 +1,12 @@
 // Document fonts: 256 glyphs of 8 x 16 pixels, one byte per pixel row, top row first.
+#include "tools/pkg_font.h"
+
 #include <cstdio>
 #include <cstring>
 
+#include "format/doc_format.h"
 #include "format/le.h"
 #include "tools/pkg.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
 
 int loadFontFile(const char* path, uint8_t* font) {

@@ -1,4 +1,6 @@
 // The index of a raw document: lines OFFSET<TAB>TITLE, OFFSET relative to the text.
+#include "tools/pkg_index.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,9 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/doc_format.h"
 #include "tools/pkg.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_markup.h"
 
 namespace {
 

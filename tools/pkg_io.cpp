@@ -10,6 +10,7 @@
 #include "format/file_sum.h"
 #include "format/le.h"
 #include "format/seal.h"
+#include "platform/output_file.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
 #include "tools/pkg.h"
@@ -52,21 +53,18 @@ int outputOpen(Output* o, const char* path) {
   o->fd = -1;
   if (refuseIrregularOutput(path) != 0) return -1;
   termInstallHandlers();
-  FatalSignalBlock b;
-  o->fd = dosCreateNew(path, 0600, &o->file);
+  // Owner-only until it is finished, where it gets its mode.
+  o->fd = createOutputFile(path, true, &o->file);
   if (o->fd < 0) {
     pkgError("%s: cannot create: %s", path, strerror(errno));
     return -1;
   }
-  if (o->file.temp[0]) termSetPendingRemoval(o->file.temp, o->fd);
   return 0;
 }
 
 void outputDiscard(Output* o) {
-  FatalSignalBlock b;
-  if (o->fd >= 0) dosDiscardNew(&o->file);
+  if (o->fd >= 0) discardOutputFile(&o->file);
   o->fd = -1;
-  termSetPendingRemoval(nullptr);
 }
 
 int outputWrite(Output* o, const void* data, size_t n) {
@@ -109,13 +107,11 @@ int outputFinish(Output* o, unsigned mode) {
     outputDiscard(o);
     return -1;
   }
-  FatalSignalBlock b;
-  if (dosPublishNew(&o->file) != 0) {
+  if (publishOutputFile(&o->file) != 0) {
     pkgError("%s: cannot rename into place: %s", o->path, strerror(errno));
     outputDiscard(o);
     return -1;
   }
-  termSetPendingRemoval(nullptr);
   int fd = o->fd;
   o->fd = -1;
   if (close(fd) != 0) {

@@ -1,6 +1,8 @@
 // Where the document keys come from: the kernel's generator, or, for reproducible
 // builds (SOURCE_DATE_EPOCH set), a stream derived from the epoch and the document's
 // own bytes, so that the same inputs give the same file byte for byte.
+#include "tools/pkg_keys.h"
+
 #include <errno.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "tools/pkg_doc.h"
 
 namespace {
 

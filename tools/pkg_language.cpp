@@ -1,4 +1,6 @@
 // The viewer's interface texts for a document: built-in English, or NAME=TEXT files.
+#include "tools/pkg_language.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -6,8 +8,9 @@
 #include <cstring>
 
 #include "tools/pkg.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_markup.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 // for the viewer as code page 437 lines with inline colour codes and index entries,
 // the same intermediate the brace markup produces. Nothing in a source is refused:
 // what cannot be stored as it stands takes its closest form and is reported.
+#include "tools/pkg_markdown.h"
+
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "format/doc_format.h"
 #include "platform/cp437.h"
 #include "tools/markdown_layout.h"
 #include "tools/pkg_error.h"
@@ -59,6 +63,35 @@ size_t frontMatterEnd(const uint8_t* p, size_t n) {
   return 0;
 }
 
+// The front matter's title (its "title:", else its "metaTitle:"), quotes taken off, and
+// the line it stands on; "" when it has none.
+std::string frontMatterTitle(const uint8_t* p, size_t n, int* line) {
+  std::string found[2];
+  int at[2] = {0, 0};
+  int l = 1;
+  for (size_t start = 0; start < n; l++) {
+    size_t e = start;
+    while (e < n && p[e] != '\n') e++;
+    std::string text(reinterpret_cast<const char*>(p + start), e - start);
+    start = e + 1;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    for (int k = 0; k < 2; k++) {
+      const char* key = k == 0 ? "title:" : "metaTitle:";
+      if (text.compare(0, strlen(key), key) != 0 || !found[k].empty()) continue;
+      std::string v = text.substr(strlen(key));
+      v.erase(0, v.find_first_not_of(" \t"));
+      while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
+      if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+      if (v == ">" || v == "|") v.clear();  // a folded block: not a one-line title
+      found[k] = v;
+      at[k] = l;
+    }
+  }
+  int k = found[0].empty() ? 1 : 0;
+  *line = at[k];
+  return found[k];
+}
+
 // The source as cmark reads it: invalid UTF-8 and zero bytes as U+FFFD, letters and
 // their combining accents composed; where each character that needs a form first
 // stands is kept for the warnings.
@@ -73,6 +106,13 @@ std::string cleanSource(Md* m, const uint8_t* src, size_t n) {
   // A YAML front matter block (site generators' metadata) is no text of the document:
   // its lines stay as empty lines, so that line numbers hold.
   size_t matter = frontMatterEnd(src + i, n - i);
+  int titleLine = 0;
+  std::string matterTitle = frontMatterTitle(src + i, matter, &titleLine);
+  if (!matterTitle.empty()) {
+    Atoms atoms;
+    appendUtf8(m, matterTitle.data(), matterTitle.size(), kTextColor, false, titleLine, &atoms);
+    for (const Atom& a : atoms) appendAtomText(a, m->style->utf8, &m->matterTitle);
+  }
   for (size_t k = 0; k < matter; k++)
     if (src[i + k] == '\n') {
       clean.push_back('\n');
@@ -162,13 +202,23 @@ struct InlineWalk {
   Md* m;
   Atoms* out;
   std::vector<std::string>* links;
+  std::vector<std::string>* notes;  // badges' addresses, listed after the block
   bool addresses;
   std::vector<int> colors;
   std::vector<size_t> marks;                              // colours' size at each cmark span
   std::vector<std::pair<std::string, size_t>> htmlSpans;  // open HTML spans: tag, colours' size
   std::vector<std::pair<std::string, size_t>> htmlLinks;  // open <a>: address, text start
   std::vector<size_t> linkStarts;
+  std::vector<size_t> superscripts;  // where each open <sup> or <sub> began
 };
+
+// Where a link's address goes: a table's numbered list, the block's notes for a badge,
+// else (nullptr) after its text.
+std::vector<std::string>* addressList(InlineWalk* w, size_t textFrom) {
+  bool badge = imageAlone(w->m, w->out, textFrom);
+  if (w->links) return w->links;
+  return badge ? w->notes : nullptr;
+}
 
 // Emphasis, strong emphasis or strikethrough opens or closes its colour; HTML spans
 // opened inside it close with it.
@@ -194,14 +244,21 @@ void inlineHtml(InlineWalk* w, cmark_node* cur, int color, int line) {
   if (tag.name == "br") {
     w->out->push_back(Atom{0, int8_t(color), ATOM_BREAK});
   } else if (tag.name == "img") {
-    if (!tag.closing) appendImage(w->m, tag.alt, line, w->out);
+    if (!tag.closing) appendImage(w->m, tag.alt, tag.src, line, w->out);
   } else if (tag.name == "a") {
     if (!tag.closing) {
       w->htmlLinks.push_back({tag.href, w->out->size()});
     } else if (!w->htmlLinks.empty()) {
-      if (w->addresses)
-        appendAddress(w->m, w->out, w->links, w->htmlLinks.back().first, w->htmlLinks.back().second, color, line);
+      size_t from = w->htmlLinks.back().second;
+      if (w->addresses) appendAddress(w->m, w->out, addressList(w, from), w->htmlLinks.back().first, from, color, line);
       w->htmlLinks.pop_back();
+    }
+  } else if (tag.name == "sup" || tag.name == "sub") {
+    if (!tag.closing) {
+      w->superscripts.push_back(w->out->size());
+    } else if (!w->superscripts.empty()) {
+      scriptAtoms(w->out, w->superscripts.back(), w->m->style->utf8, tag.name == "sub");
+      w->superscripts.pop_back();
     }
   } else if (int c = tagColor(*w->m->style, tag.name); c != -2) {
     if (!tag.closing) {
@@ -244,13 +301,15 @@ void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
         w->linkStarts.push_back(w->out->size());
       } else if (!w->linkStarts.empty()) {
         const char* url = cmark_node_get_url(cur);
-        if (w->addresses) appendAddress(w->m, w->out, w->links, url ? url : "", w->linkStarts.back(), color, line);
+        size_t from = w->linkStarts.back();
+        if (w->addresses) appendAddress(w->m, w->out, addressList(w, from), url ? url : "", from, color, line);
         w->linkStarts.pop_back();
       }
       break;
     case CMARK_NODE_IMAGE:
       if (enter) {
-        appendImage(w->m, plainText(cur), line, w->out);
+        const char* src = cmark_node_get_url(cur);
+        appendImage(w->m, plainText(cur), src ? src : "", line, w->out);
         cmark_iter_reset(it, cur, CMARK_EVENT_EXIT);
       }
       break;
@@ -268,8 +327,8 @@ void inlineNode(InlineWalk* w, cmark_iter* it, cmark_node* cur, bool enter) {
 // emphasis and code in their own. Walked with cmark's iterator, so that deeply nested
 // emphasis cannot exhaust the stack.
 void flattenInlines(Md* m, cmark_node* block, int base, Atoms* out, std::vector<std::string>* links = nullptr,
-                    bool addresses = true) {
-  InlineWalk w{m, out, links, addresses, {base}, {}, {}, {}, {}};
+                    bool addresses = true, std::vector<std::string>* notes = nullptr) {
+  InlineWalk w{m, out, links, notes, addresses, {base}, {}, {}, {}, {}, {}};
   cmark_iter* it = cmark_iter_new(block);
   cmark_event_type ev;
   while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
@@ -398,6 +457,7 @@ void renderQuote(Md* m, cmark_node* node, int depth) {
 void renderFootnote(Md* m, cmark_node* node, int depth) {
   if (m->footnotes++ == 0) {
     blankLine(m);
+    if (m->text->size() <= size_t(INT32_MAX)) m->headings.push_back(Heading{"Notes", int32_t(m->text->size()), 0});
     Atoms rule(size_t(contentWidth(m) < 20 ? contentWidth(m) : 20),
                Atom{kRuleThin, int8_t(m->style->dimColor), ATOM_CHAR});
     emitLine(m, rule, lineOf(m, node));
@@ -452,10 +512,12 @@ void renderBlock(Md* m, cmark_node* node, int depth) {
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH: {
       Atoms atoms;
-      flattenInlines(m, node, kTextColor, &atoms);
+      std::vector<std::string> notes;
+      flattenInlines(m, node, kTextColor, &atoms, nullptr, true, &notes);
       bool shows = false;
       for (const Atom& a : atoms) shows = shows || a.kind == ATOM_CHAR;
       if (shows) emitWrapped(m, atoms, line);
+      emitNotes(m, notes, line);
       return;
     }
     case CMARK_NODE_HEADING: return renderHeading(m, node);
@@ -746,7 +808,17 @@ struct OpenParagraph {
   bool shown = false;  // lines written
   int line = 0;
   Atoms rest;
+  std::vector<std::string> notes;  // its badges' addresses, listed when it ends
 };
+
+// The end of a paragraph that went on across pieces: its last line and its notes.
+void closeParagraph(Md* m, OpenParagraph* p) {
+  if (!p->rest.empty()) emitWrapped(m, p->rest, p->line);
+  p->rest.clear();
+  emitNotes(m, p->notes, p->line);
+  p->notes.clear();
+  p->open = false;
+}
 
 // One piece of a long paragraph: the lines it completes written, the last kept open.
 void paragraphPiece(Md* m, OpenParagraph* p, cmark_node* node, bool goesOn) {
@@ -754,12 +826,14 @@ void paragraphPiece(Md* m, OpenParagraph* p, cmark_node* node, bool goesOn) {
   atoms.swap(p->rest);
   if (p->open) atoms.push_back(Atom{' ', kTextColor, ATOM_SPACE});
   else p->line = lineOf(m, node);
-  flattenInlines(m, node, kTextColor, &atoms);
+  flattenInlines(m, node, kTextColor, &atoms, nullptr, true, &p->notes);
   bool shows = false;
   for (const Atom& a : atoms) shows = shows || a.kind == ATOM_CHAR;
   p->open = goesOn;
   if (!goesOn) {
     if (shows) emitWrapped(m, atoms, p->line);
+    emitNotes(m, p->notes, p->line);
+    p->notes.clear();
     p->shown = false;
     return;
   }
@@ -780,9 +854,7 @@ void renderPiece(Md* m, cmark_node* doc, const Piece& piece, OpenParagraph* open
     bool goesOn = piece.paragraphGoesOn && !cmark_node_next(c) && isParagraph;
     if (open->open && !(c == cmark_node_first_child(doc) && isParagraph)) {
       // Cut short after all: what it holds is written.
-      if (!open->rest.empty()) emitWrapped(m, open->rest, open->line);
-      open->rest.clear();
-      open->open = false;
+      closeParagraph(m, open);
     }
     if (open->open || goesOn) {
       if (!open->open && !*first) blankLine(m);
@@ -830,7 +902,7 @@ int renderInPieces(Md* m, const std::string& clean) {
     renderPiece(m, doc, piece, &open, &first);
     cmark_node_free(doc);
   }
-  if (open.open && !open.rest.empty()) emitWrapped(m, open.rest, open.line);
+  if (open.open) closeParagraph(m, &open);
   for (const auto& [def, base] : notes.definitions) {
     if (!first) blankLine(m);
     m->lineBase = base;
@@ -852,6 +924,24 @@ std::string cutTitle(std::string t, bool utf8) {
   return t + "...";
 }
 
+// The title bar's text: the front matter's title, the first level-1 heading, a logo's
+// alt text, the first heading (with a warning, for a title from below level 1), else
+// "" (the caller takes the file name).
+std::string documentTitle(Md* m) {
+  const bool utf8 = m->style->utf8;
+  if (!m->matterTitle.empty()) return cutTitle(m->matterTitle, utf8);
+  for (const Heading& h : m->headings)
+    if (h.level == 1) return cutTitle(h.title, utf8);
+  if (m->logo > 0) return cutTitle(m->logoTitle, utf8);
+  for (const Heading& h : m->headings) {
+    if (h.level == 0) continue;
+    if (m->style->report && !m->style->titleGiven)
+      pkgError("%s: warning: title taken from a level-%d heading; give --title", m->path, h.level);
+    return cutTitle(h.title, utf8);
+  }
+  return "";
+}
+
 const char* const kChangeWords[CHANGE_KINDS] = {
     "typographic punctuation in its plain form",
     "a symbol as its code page 437 look-alike",
@@ -869,7 +959,7 @@ const char* const kChangeWords[CHANGE_KINDS] = {
 
 // One line per kind of change, in the order they first occur, then their count.
 // Under --strict they are errors. 0, or -1 when refused.
-int reportChanges(Md* m) {
+int reportKinds(Md* m) {
   std::vector<int> kinds;
   int64_t total = 0;
   for (int k = 0; k < CHANGE_KINDS; k++)
@@ -903,7 +993,35 @@ int reportChanges(Md* m) {
   return 0;
 }
 
+// The language a reader would have needed: the script of most transliterated letters,
+// Han with kana read as Japanese.
+std::string scriptLanguage(const Md* m) {
+  int top = USCRIPT_INVALID_CODE;
+  int64_t most = 0, kana = 0;
+  for (const auto& [script, count] : m->scripts) {
+    if (script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA) kana += count;
+    if (count > most) {
+      most = count;
+      top = script;
+    }
+  }
+  if (kana > 0 && (top == USCRIPT_HAN || top == USCRIPT_HIRAGANA || top == USCRIPT_KATAKANA)) return "Japanese";
+  if (top == USCRIPT_HAN) return "Chinese";
+  if (top == USCRIPT_HANGUL) return "Korean";
+  const char* name = top == USCRIPT_INVALID_CODE ? nullptr : uscript_getName(UScriptCode(top));
+  return name ? name : "the original";
+}
+
 }  // namespace
+
+// The kinds of change, and a line when most letters had to be transliterated.
+int reportChanges(Md* m) {
+  int r = reportKinds(m);
+  if (m->style->report && m->transliterated * 2 > m->letters)
+    pkgError("%s: %lld of %lld letters transliterated; the text will not read as %s", m->path,
+             static_cast<long long>(m->transliterated), static_cast<long long>(m->letters), scriptLanguage(m).c_str());
+  return r;
+}
 
 namespace {
 
@@ -944,15 +1062,11 @@ int convertMarkdown(const char* path, const uint8_t* src, size_t n, const Markdo
 
   // Every heading in the index, indented by its level below the document's highest.
   int top = 6;
-  for (const Heading& h : m.headings) top = h.level < top ? h.level : top;
-  for (const Heading& h : m.headings)
-    index->push_back(
-        PkgIndexEntry{cutTitle(std::string(size_t(2 * (h.level - top)), ' ') + h.title, style.utf8), h.offset});
-  for (const Heading& h : m.headings)
-    if (h.level == 1) {
-      *title = cutTitle(h.title, style.utf8);
-      break;
-    }
-  if (title->empty() && !m.headings.empty()) *title = cutTitle(m.headings[0].title, style.utf8);
+  for (const Heading& h : m.headings) top = h.level > 0 && h.level < top ? h.level : top;
+  for (const Heading& h : m.headings) {
+    int indent = h.level > 0 ? 2 * (h.level - top) : 0;
+    index->push_back(PkgIndexEntry{cutTitle(std::string(size_t(indent), ' ') + h.title, style.utf8), h.offset});
+  }
+  *title = documentTitle(&m);
   return reportChanges(&m);
 }

@@ -1,12 +1,16 @@
 // Document sources: UTF-8 with a small brace markup, converted into the viewer's
 // code page 437 text with CR LF line ends, inline codes and index entries.
+#include "tools/pkg_markup.h"
+
 #include <cstdio>
 #include <cstring>
 
+#include "format/doc_format.h"
+#include "format/text_marks.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
+#include "tools/pkg_index.h"
 
 namespace {
 
@@ -14,7 +18,7 @@ constexpr int kMaxCells = kLineCellLimit;
 
 // Bytes a text must never hold as characters: line ends, the end-of-line zero, the
 // tab, and the byte the inline codes are built from.
-bool reservedByte(int b) { return b == 0 || b == 9 || b == 10 || b == kCR || b == 0xFF; }
+bool reservedByte(int b) { return b == 0 || b == 9 || b == 10 || b == kCR || b == kMarkByte; }
 
 std::string describeChar(uint32_t cp) {
   char buf[64];
@@ -74,7 +78,7 @@ int utf8LineToText(const char* s, size_t n, bool utf8, std::string* out, int* co
       return -1;
     }
     // The bytes the viewer reads as line ends or inline codes.
-    if (cp < 0x20 || cp == 0x7F || ((cp == '!' || cp == '#') && i + 1 < n && p[i + 1] == 0xFF)) {
+    if (cp < 0x20 || cp == 0x7F || isTextMark(textMarkAt(p + i, n - i))) {
       *column = col;
       *what = "character " + describeChar(cp) + " is not allowed here";
       return -1;
@@ -103,7 +107,7 @@ struct MarkupState {
   int column;  // of the character being looked at, 1-based
   int cells;
   int64_t lineStart;          // text offset of the current line
-  bool afterLiteralCodeChar;  // the last byte written was a literal '!' or '#'
+  bool afterLiteralCodeChar;  // the last byte written was text that joins a reset
   bool utf8;                  // the text is stored in UTF-8
 };
 
@@ -113,28 +117,31 @@ int fail(const MarkupState& m, const std::string& problem, bool withColumn = tru
   return -1;
 }
 
-bool colorDigit(char c, bool background) {
-  if (c == '@') return true;
-  if (c >= '0' && c <= '7') return true;
-  if (background) return false;
-  return (c >= '8' && c <= '9') || (c >= 'A' && c <= 'F');
+// A colour letter of the source, as a colour for the mark; -1 when it is none. The
+// source takes the capitals only.
+int colorOfLetter(char c, bool background) {
+  if (c >= 'a' && c <= 'f') return -1;
+  int color = background ? colorChangeBackground(uint8_t(c)) : colorChangeForeground(uint8_t(c));
+  return color == kMarkKeepsColor ? -1 : color;
+}
+
+void appendMark(std::vector<uint8_t>* text, const uint8_t* mark, int length) {
+  text->insert(text->end(), mark, mark + length);
 }
 
 // The markup between '{' and '}' (exclusive); `body` is raw UTF-8 of the source.
 int applyMarkup(MarkupState* m, const std::string& body, std::vector<uint8_t>* text,
                 std::vector<PkgIndexEntry>* index) {
+  uint8_t mark[kLongestMark];
   if (body == "#") {
-    // After a literal '!' or '#' the two-byte reset would be read as part of a code;
-    // the four-byte form with '@' colours does the same and cannot be.
-    if (m->afterLiteralCodeChar) text->insert(text->end(), {'#', 0xFF, '@', '@'});
-    else text->insert(text->end(), {0xFF, '#'});
+    appendMark(text, mark, writeColorReset(mark, m->afterLiteralCodeChar));
   } else if (body == "!") {
-    text->insert(text->end(), {'!', 0xFF});
+    appendMark(text, mark, writeHiddenMark(mark));
   } else if (body.size() == 3 && body[0] == '#') {
-    if (!colorDigit(body[1], false))
-      return fail(*m, "colour change {" + body + "}: the text colour must be 0-9, A-F or @");
-    if (!colorDigit(body[2], true)) return fail(*m, "colour change {" + body + "}: the background must be 0-7 or @");
-    text->insert(text->end(), {'#', 0xFF, uint8_t(body[1]), uint8_t(body[2])});
+    int fg = colorOfLetter(body[1], false), bg = colorOfLetter(body[2], true);
+    if (fg == -1) return fail(*m, "colour change {" + body + "}: the text colour must be 0-9, A-F or @");
+    if (bg == -1) return fail(*m, "colour change {" + body + "}: the background must be 0-7 or @");
+    appendMark(text, mark, writeColorChange(mark, fg, bg));
   } else if (body.rfind("index ", 0) == 0 || body.rfind("index- ", 0) == 0) {
     bool target = body[5] == ' ';
     std::string raw = body.substr(target ? 6 : 7);
@@ -247,7 +254,7 @@ int convertMarkup(const char* path, const uint8_t* src, size_t n, std::vector<ui
     uint8_t c = src[i];
     if (c >= 0x20 && c < 0x7F && c != '{') {  // plain ASCII, the common case
       text->push_back(c);
-      m.afterLiteralCodeChar = c == '!' || c == '#';
+      m.afterLiteralCodeChar = joinsColorReset(c);
       m.cells++;
       m.column++;
       i++;

@@ -1,14 +1,16 @@
 // The document password: from a file or typed on the terminal, never from argv.
+#include "tools/pkg_password.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "format/doc_format.h"
 #include "platform/masked_input.h"
 #include "platform/terminal.h"
 #include "tools/pkg.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
 
 namespace {

@@ -1,11 +1,14 @@
 // vrn-pkg doc --raw: the lines of a raw text that the viewer cannot handle whole. The
 // text is stored byte for byte all the same (unless --strict); the publisher is told
 // where to look, every such line.
+#include "tools/pkg_raw_lines.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "format/doc_format.h"
 #include "platform/unicode_text.h"
-#include "tools/pkg_doc.h"
 #include "tools/pkg_error.h"
 
 namespace {
@@ -33,9 +36,8 @@ void utf8Cell(RawLineScan* s, uint8_t b) {
 }
 
 void endShownLine(RawLineScan* s) {
-  if (s->held) s->cells++;
+  if (textMarkFeedEnd(&s->marks) != 0) s->cells++;  // a held byte was text
   if (s->need) s->cells++;
-  s->held = 0;
   s->need = 0;
   if (s->cells > s->widest) s->widest = s->cells;
   s->cells = 0;
@@ -44,8 +46,7 @@ void endShownLine(RawLineScan* s) {
 // A line ends at a CR (its LF follows) or at an LF alone, as an editor numbers lines.
 // Up looks back for a CR only, so the byte limit holds from one CR to the next.
 void endLine(RawLineScan* s, bool byCr) {
-  endShownLine(s);
-  s->letters = 0;
+  endShownLine(s);  // a mark the line end cuts is dropped
   int64_t bytes = byCr ? s->bytes + 2 : s->bytes - s->lineFrom;
   if (s->widest > kViewerLineCells || (byCr && bytes > lineBytes(s)))
     s->over.push_back(RawLineOver{s->line, s->widest, bytes});
@@ -55,8 +56,7 @@ void endLine(RawLineScan* s, bool byCr) {
   s->widest = 0;
 }
 
-// One byte, as the page view lays it out: a TAB is eight cells, the inline codes none,
-// and a code's first byte waits for the next.
+// One byte, as the page view lays it out: a TAB is eight cells, the marks none.
 void step(RawLineScan* s, uint8_t b) {
   if (s->afterCr) {
     s->afterCr = false;  // the viewer takes it for the LF
@@ -68,24 +68,13 @@ void step(RawLineScan* s, uint8_t b) {
     return;
   }
   s->bytes++;
-  if (s->letters > 0) {
-    s->letters--;
-    return;
-  }
-  if (s->held) {
-    uint8_t h = s->held;
-    s->held = 0;
-    if ((h == '!' && b == 0xFF) || (h == 0xFF && b == '#')) return;
-    if (h == '#' && b == 0xFF) {
-      s->letters = 2;
-      return;
-    }
-    s->cells++;
-  }
+  uint8_t released;
+  TextFeedPart part = textMarkFeed(&s->marks, b, &released);
+  if (released != 0) s->cells++;
+  if (part != FEED_TEXT) return;
   if (b == 10) endLine(s, false);
   else if (b == 0) endShownLine(s);
   else if (b == '\t') s->cells += 8;
-  else if (b == '!' || b == '#' || b == 0xFF) s->held = b;
   else if (s->utf8) utf8Cell(s, b);
   else s->cells++;
 }
@@ -103,8 +92,8 @@ void rawScanFeed(RawLineScan* s, const uint8_t* data, size_t n) {
   while (i < n) {
     // A whole line of at most 137 bytes and no TAB is neither too wide (a byte is one
     // cell at most) nor too long: it is only counted, at memchr's speed.
-    bool atLineStart = !s->afterCr && s->need == 0 && s->bytes == 0 && s->cells == 0 && s->widest == 0 &&
-                       s->held == 0 && s->letters == 0;
+    bool atLineStart =
+        !s->afterCr && s->need == 0 && s->bytes == 0 && s->cells == 0 && s->widest == 0 && textMarkFeedIdle(&s->marks);
     if (atLineStart) {
       const void* cr = memchr(data + i, kCR, n - i);
       if (cr) {

@@ -1,14 +1,17 @@
 #include "tools/pkg_text_forms.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 #include <unicode/utrans.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "format/text_marks.h"
 #include "platform/cp437.h"
 #include <unicode/unorm2.h>
 
@@ -61,7 +64,11 @@ const FixedForm kFixedForms[] = {
     {0x27E8, FORM_PLAIN, "<"},       {0x27E9, FORM_PLAIN, ">"},       {0x27F5, FORM_LOOKALIKE, "←"},
     {0x27F6, FORM_LOOKALIKE, "→"},   {0x27F7, FORM_LOOKALIKE, "↔"},   {0x2B05, FORM_LOOKALIKE, "←"},
     {0x2B06, FORM_LOOKALIKE, "↑"},   {0x2B07, FORM_LOOKALIKE, "↓"},   {0x2B95, FORM_LOOKALIKE, "→"},
-    {0x3000, FORM_PLAIN, " "},       {0xFE0E, FORM_DROPPED, ""},      {0xFE0F, FORM_DROPPED, ""},
+    {0x3000, FORM_PLAIN, " "},       {0x3008, FORM_PLAIN, "<"},       {0x3009, FORM_PLAIN, ">"},
+    {0x300A, FORM_PLAIN, "<<"},      {0x300B, FORM_PLAIN, ">>"},      {0x300C, FORM_PLAIN, "\""},
+    {0x300D, FORM_PLAIN, "\""},      {0x300E, FORM_PLAIN, "\""},      {0x300F, FORM_PLAIN, "\""},
+    {0x3010, FORM_PLAIN, "["},       {0x3011, FORM_PLAIN, "]"},       {0x3014, FORM_PLAIN, "["},
+    {0x3015, FORM_PLAIN, "]"},       {0xFE0E, FORM_DROPPED, ""},      {0xFE0F, FORM_DROPPED, ""},
     {0xFEFF, FORM_DROPPED, ""},
 };
 
@@ -120,15 +127,41 @@ struct Latin {
   std::unordered_map<std::u32string, std::string> cache;  // run -> code page 437
 };
 
+// Cyrillic letters that ICU writes with a diacritic (ja as a-circumflex, ch as c-caron)
+// lose it in Latin-ASCII; the digraphs keep them apart. A capital before or after a
+// capital is a word in capitals.
+const char kCyrillicDigraphs[][3][6] = {
+    {"я", "Я", "ya"},   {"ю", "Ю", "yu"}, {"ч", "Ч", "ch"}, {"ш", "Ш", "sh"},
+    {"щ", "Щ", "shch"}, {"ж", "Ж", "zh"}, {"ц", "Ц", "ts"}, {"х", "Х", "kh"},
+};
+
+std::string transliterationRules(void) {
+  std::string r;
+  for (const auto& d : kCyrillicDigraphs) {
+    std::string lower = d[2], upper = lower, title = lower;
+    for (char& c : upper) c = char(toupper(uint8_t(c)));
+    title[0] = char(toupper(uint8_t(title[0])));
+    r += std::string("[:Uppercase:] { ") + d[1] + " > " + upper + " ; ";
+    r += std::string(d[1]) + " } [:Uppercase:] > " + upper + " ; ";
+    r += std::string(d[1]) + " > " + title + " ; " + d[0] + " > " + lower + " ;\n";
+  }
+  return r + ":: Any-Latin ;\n:: Latin-ASCII ;\n";
+}
+
 Latin& latin(void) {
   static Latin l;
   if (!l.opened) {
     l.opened = true;
-    static const char id[] = "Any-Latin; Latin-ASCII";
+    static const char id[] = "Varkelon-Latin";
     UChar uid[sizeof id];
     u_charsToUChars(id, uid, int32_t(sizeof id));
+    std::string rules = transliterationRules();
+    std::vector<UChar> urules(rules.size() + 1);
+    int32_t rulesLen = 0;
     UErrorCode err = U_ZERO_ERROR;
-    l.trans = utrans_openU(uid, -1, UTRANS_FORWARD, nullptr, 0, nullptr, &err);
+    u_strFromUTF8(urules.data(), int32_t(urules.size()), &rulesLen, rules.data(), int32_t(rules.size()), &err);
+    UParseError parse;
+    if (U_SUCCESS(err)) l.trans = utrans_openU(uid, -1, UTRANS_FORWARD, urules.data(), rulesLen, &parse, &err);
     if (U_FAILURE(err)) l.trans = nullptr;
   }
   return l;
@@ -184,7 +217,7 @@ bool hasCp437Form(uint32_t cp) {
   if (cp == 0 || cp == 0xA0) return false;
   int b = unicodeToCp437(cp);
   // The glyphs of the bytes the viewer reads as tab, line end or code are not text.
-  return b > 0 && b != 9 && b != 10 && b != 13 && b != 0xFF;
+  return b > 0 && b != 9 && b != 10 && b != 13 && b != kMarkByte;
 }
 
 bool joinsItsWord(uint32_t cp) { return (cp >= 0x370 && cp <= 0x3FF) || (cp >= 0x1F00 && cp <= 0x1FFF); }
@@ -235,10 +268,53 @@ FormKind cp437FormOf(uint32_t cp, std::string* out) {
   return FORM_LATIN;
 }
 
-void cp437FormOfRun(const uint32_t* cps, size_t n, std::string* out) {
+namespace {
+
+// Scripts written without blanks between words: a transliterated run of one stands
+// apart from the text around it. 0 for the others.
+int spacedScript(uint32_t cp) {
+  if (cp == 0x3005) return USCRIPT_HAN;       // the iteration mark
+  if (cp == 0x30FC) return USCRIPT_KATAKANA;  // the long vowel mark
+  UErrorCode err = U_ZERO_ERROR;
+  UScriptCode s = uscript_getScript(UChar32(cp), &err);
+  if (U_FAILURE(err)) return 0;
+  return s == USCRIPT_HAN || s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || s == USCRIPT_HANGUL ? int(s) : 0;
+}
+
+// Full-width punctuation: a blank after a stop or a closing bracket, before an opening one.
+constexpr uint32_t kOpensFullWidth[] = {0x3008, 0x300A, 0x300C, 0x300E, 0x3010, 0x3014, 0xFF08, 0xFF3B, 0xFF5B};
+constexpr uint32_t kClosesFullWidth[] = {0x3001, 0x3002, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3015, 0xFF01,
+                                         0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D};
+bool opensFullWidth(uint32_t cp) {
+  return std::find(std::begin(kOpensFullWidth), std::end(kOpensFullWidth), cp) != std::end(kOpensFullWidth);
+}
+bool closesFullWidth(uint32_t cp) {
+  return std::find(std::begin(kClosesFullWidth), std::end(kClosesFullWidth), cp) != std::end(kClosesFullWidth);
+}
+
+}  // namespace
+
+void cp437FormOfRun(const uint32_t* cps, size_t n, std::string* out, RunEdges* edges) {
   // Fixed forms and '?' characters stand alone; what is left goes to ICU in pieces,
   // so that a word of another script keeps its context.
+  RunEdges local;
+  RunEdges& e = edges ? *edges : local;
+  e = RunEdges();
+  const size_t start = out->size();
+  enum Part { WORD, SPACED, OPENS, CLOSES } last = WORD;
+  bool owed = false;  // a blank before whatever word comes next
+  auto put = [&](const std::string& f, Part part) {
+    if (f.empty()) return;
+    bool wants = part == SPACED || part == OPENS;
+    if (out->size() == start) e.spaceBefore = wants;
+    else if ((owed || wants) && part != CLOSES && last != OPENS && out->back() != ' ' && f[0] != ' ')
+      out->push_back(' ');
+    *out += f;
+    owed = part == SPACED || part == CLOSES;
+    last = part;
+  };
   std::u32string piece;
+  int pieceScript = 0;
   auto flush = [&] {
     if (piece.empty()) return;
     Latin& l = latin();
@@ -249,22 +325,29 @@ void cp437FormOfRun(const uint32_t* cps, size_t n, std::string* out) {
       std::string f = latinForm(piece, &changed);
       it = l.cache.emplace(piece, f).first;
     }
-    *out += it->second;
+    put(it->second, pieceScript != 0 ? SPACED : WORD);
     piece.clear();
   };
   for (size_t i = 0; i < n; i++) {
     uint32_t cp = cps[i];
     std::string one;
     FormKind k = cp437FormOf(cp, &one);
-    if (k == FORM_LATIN || (k == FORM_SAME && joinsItsWord(cp))) {
+    bool punctuation = opensFullWidth(cp) || closesFullWidth(cp);
+    if (!punctuation && (k == FORM_LATIN || (k == FORM_SAME && joinsItsWord(cp)))) {
+      int script = spacedScript(cp);
+      if (!piece.empty() && script != pieceScript) flush();
+      pieceScript = script;
       piece.push_back(char32_t(cp));
       continue;
     }
     flush();
-    *out += one;
+    put(one, opensFullWidth(cp) ? OPENS : closesFullWidth(cp) ? CLOSES : WORD);
   }
   flush();
+  e.spaceAfter = owed;
 }
+
+bool takesRunBlank(uint32_t cp) { return cp < 0x80 ? isalnum(int(cp)) != 0 : u_isalnum(UChar32(cp)) != 0; }
 
 namespace {
 
@@ -315,8 +398,16 @@ std::string utf8ToCp437Forms(const char* s, size_t n, int* firstColumn, uint32_t
   *firstColumn = 0;
   *firstCp = 0;
   int column = 0;
+  bool owed = false;  // a spaced run ended just before
   auto flush = [&] {
-    if (!run.empty()) cp437FormOfRun(run.data(), run.size(), &out);
+    if (run.empty()) return;
+    RunEdges edges;
+    std::string form;
+    cp437FormOfRun(run.data(), run.size(), &form, &edges);
+    if (edges.spaceBefore && !out.empty() && takesRunBlank(uint8_t(out.back()) < 0x80 ? uint8_t(out.back()) : 'a'))
+      out.push_back(' ');
+    out += form;
+    owed = edges.spaceAfter;
     run.clear();
   };
   for (size_t i = 0; i < n;) {
@@ -334,6 +425,8 @@ std::string utf8ToCp437Forms(const char* s, size_t n, int* firstColumn, uint32_t
     }
     if (hasCp437Form(cp) && !joinsItsWord(cp)) {
       flush();
+      if (owed && takesRunBlank(cp)) out.push_back(' ');
+      owed = false;
       out.push_back(char(unicodeToCp437(cp)));
     } else {
       run.push_back(cp);

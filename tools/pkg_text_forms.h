@@ -24,7 +24,15 @@ bool hasCp437Form(uint32_t cp);
 // The form of a run of characters (code points) of which at least one lacks a code page
 // 437 byte, transliterated together so that a word keeps its context. Appends code page
 // 437 bytes to *out.
-void cp437FormOfRun(const uint32_t* cps, size_t n, std::string* out);
+// *edges (when given) says where the form wants a blank against the text beside it: a
+// transliterated Han, kana or Hangul word at its start or end, a full-width stop or
+// closing bracket at its end, an opening one at its start.
+struct RunEdges {
+  bool spaceBefore = false, spaceAfter = false;
+};
+void cp437FormOfRun(const uint32_t* cps, size_t n, std::string* out, RunEdges* edges = nullptr);
+// A letter or digit: what a spaced run is kept apart from.
+bool takesRunBlank(uint32_t cp);
 
 // The form of one character alone and its kind (for the warnings).
 FormKind cp437FormOf(uint32_t cp, std::string* out);

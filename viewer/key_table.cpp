@@ -236,9 +236,9 @@ int dispatchKey(uint16_t key) {
 void runKeyLoop(void) {
   drawPage();
   // A window too small from the start asks for more, as it does later, over the page.
-  if (!windowTooSmall()) onTerminalResize();
+  if (!windowTooSmall()) fitWindowToTerminal();
   for (;;) {
-    if (dispatchKey(readKeyOrMouse())) return;
+    if (dispatchKey(waitForKey(true))) return;
     // Esc in a window below the minimum leaves from whatever command took it.
     if (leaveRequested()) {
       exitViewer();

@@ -1,5 +1,7 @@
 // The viewer's keys: one table of key, condition, handler and help row, and the loop
 // that reads a key, finds its row and does what the handler asks for afterwards.
+// Records: reads gViewer and gDocument's header flags; writes gViewer.savedTop, the
+// rest through the handlers.
 #pragma once
 #include <cstdint>
 

@@ -89,7 +89,7 @@ void showStartNotice(void) {
   drawFrameBox(left, 11, left + length + 3, 13, 15, 4, 0);
   putTextCentered(12, notice, 14, 4);
   beep();
-  readBiosKey();
+  waitForKey(false);
   fillArea(8, 11, 73, 13, ' ', 0, 0);
 }
 
@@ -186,7 +186,7 @@ int viewerRun(ScreenBackendKind kind, int headlessRows) {
   if (status != 0) return status;
   // A terminal resized while reading gets the page laid out for what it shows; below
   // the minimum it asks for more and takes only Esc.
-  screenSetResizeHook(onTerminalResize);
+  startFittingWindow();
   keysSetFilterHook(takeKeyForWindow);
   runKeyLoop();
   return 0;

@@ -1,4 +1,6 @@
 // The viewer from its entry to the first page, and on into the key loop.
+// Records: fills gDocument, gLanguage and gViewer (through takeDocumentHeader and
+// fillFirstWindow); writes topOffset, topLine, screenRows, tallMode, columnShift.
 #pragma once
 #include "platform/screen.h"
 

@@ -278,6 +278,8 @@ int dosRename(const char* from, const char* to) {
   return renameNoReplace(from, to);
 }
 
+size_t hostFolderLength(const char* hostPath) { return folderLength(hostPath); }
+
 int renameProgramFile(const char* hostPath, const char* newName) {
   size_t dirLen = folderLength(hostPath);
   char target[PATH_MAX];
@@ -326,12 +328,16 @@ unsigned dosFileMode(int) { return 0; }
 // The existence test has opened the name already; a link to nothing fails its open.
 bool dosDanglingLink(const char*) { return false; }
 
-long dosRead(int fd, void* buf, long count) {
+long dosReadSome(int fd, void* buf, long count, int* err) {
   char* p = static_cast<char*>(buf);
   long done = 0;
+  *err = 0;
   while (done < count) {
     int n = _read(fd, p + done, unsigned(count - done));
-    if (n < 0) return -1;
+    if (n < 0) {
+      *err = errno;
+      break;
+    }
     if (n == 0) break;
     done += n;
   }

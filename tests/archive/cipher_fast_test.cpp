@@ -161,19 +161,6 @@ TEST(CipherFast, AMisalignedBufferIsHandled) {
   }
 }
 
-TEST(CipherFast, JumpEqualsSteppingOneWordAtATime) {
-  std::mt19937 rng(16);
-  for (uint32_t n : {0u, 1u, 2u, 7u, 8u, 255u, 256u, 2047u, 15000u, 1u << 20}) {
-    CipherState ref = keyedState(rng);
-    ref.plainSum = uint32_t(rng());
-    ref.keySum = uint32_t(rng());
-    CipherState jumped = ref;
-    for (uint32_t i = 0; i < n; i++) advanceState(&ref);
-    jumpState(&jumped, n);
-    EXPECT_TRUE(sameState(jumped, ref)) << "n " << n;
-  }
-}
-
 // The plain formulas themselves, worked by hand from state 1..6.
 TEST(CipherReference, KeyWordAndStepByHand) {
   CipherState st = {1, 2, 3, 4, 5, 6, 0, 100};

@@ -154,7 +154,9 @@ std::string craftArchive(const CraftedArchive& a) {
   return out;
 }
 
-std::string bannerText(void) { return "\nVarkelon " VRN_VERSION_TEXT " - Varkelon Project - 15.02.1999\n"; }
+std::string bannerText(void) {
+  return "\nVarkelon " VRN_VERSION_TEXT " - Varkelon Project - " VRN_RELEASE_DATE_TEXT "\n";
+}
 
 std::string progressText(const char* verb, int32_t length, int64_t start, int blocks) {
   if (blocks < 0) blocks = length / 60000;

@@ -100,28 +100,22 @@ TEST(BuildOwnPath, Cases) {
   struct Case {
     const char* program;
     const char* own;
-    bool misnamed;
   } cases[] = {
-      {"/opt/pkg/VRN_AUTH.EXE", "/opt/pkg/VRN_AUTH.EXE", false},
-      {"/opt/pkg/vrn_auth.exe", "/opt/pkg/VRN_AUTH.EXE", false},
-      {"/opt/pkg/CHECK.EXE", "/opt/pkg/VRN_AUTH.EXE", true},
+      {"/opt/pkg/VRN_AUTH.EXE", "/opt/pkg/VRN_AUTH.EXE"},
+      {"/opt/pkg/vrn_auth.exe", "/opt/pkg/VRN_AUTH.EXE"},
+      {"/opt/pkg/CHECK.EXE", "/opt/pkg/VRN_AUTH.EXE"},
       // The directory keeps its case: upper-casing would name another one here.
-      {"/Opt/Mixed Case/check", "/Opt/Mixed Case/VRN_AUTH.EXE", true},
-      {"/opt/pkg/VRN_AUTH_COPY.EXE", "/opt/pkg/VRN_AUTH.EXE", true},
-      {"/opt/pkg/VRN_AUTH.EXE.old", "/opt/pkg/VRN_AUTH.EXE", true},
-      {"VRN_AUTH.EXE", "VRN_AUTH.EXE", false},
-      {"/VRN_AUTH", "/VRN_AUTH.EXE", true},
+      {"/Opt/Mixed Case/check", "/Opt/Mixed Case/VRN_AUTH.EXE"},
+      {"VRN_AUTH.EXE", "VRN_AUTH.EXE"},
+      {"/VRN_AUTH", "/VRN_AUTH.EXE"},
   };
   for (const Case& c : cases) {
     char out[4096];
-    bool misnamed = !c.misnamed;
-    ASSERT_EQ(buildOwnPath(c.program, out, sizeof out, &misnamed), 0) << c.program;
+    ASSERT_EQ(buildOwnPath(c.program, out, sizeof out), 0) << c.program;
     EXPECT_STREQ(out, c.own) << c.program;
-    EXPECT_EQ(misnamed, c.misnamed) << c.program;
   }
   char small[16];
-  bool m;
-  EXPECT_EQ(buildOwnPath("/a/long/directory/x", small, sizeof small, &m), -1);
+  EXPECT_EQ(buildOwnPath("/a/long/directory/x", small, sizeof small), -1);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ while IFS='|' read -r line want; do
 done <<'TABLE'
 vrn-pkg |--help --version auth doc dump seal
 vrn-pkg d|doc dump
-vrn-pkg doc |notes.txt sub
+vrn-pkg doc |guide.md notes.txt sub
 vrn-pkg doc --markdown |guide.md sub
+vrn-pkg doc --plain |NOTES.VRN VRN_DOC.EXE data.dat font.psf guide.md notes.txt sub vrn_doc.bare
 vrn-pkg doc --raw |NOTES.VRN VRN_DOC.EXE data.dat font.psf guide.md notes.txt sub vrn_doc.bare
 vrn-pkg doc --viewer |VRN_DOC.EXE sub vrn_doc.bare
 vrn-pkg doc --font |font.psf sub

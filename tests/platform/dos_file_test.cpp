@@ -96,17 +96,7 @@ TEST(SplitDosPath, DirectoryIsCutTo65) {
   splitDosPath((dir + "F.TXT").c_str(), &p);
   EXPECT_EQ(std::string(p.dir), dir.substr(0, 65));
   EXPECT_STREQ(p.name, "F");
-  char joined[128];
-  joinDosPath(&p, joined, sizeof joined);
-  EXPECT_EQ(std::string(joined), dir.substr(0, 65) + "F.TXT");
-}
-
-TEST(SplitDosPath, JoinRespectsCapacity) {
-  DosPathParts p;
-  splitDosPath("C:\\DIR\\NAME.EXT", &p);
-  char small[8];
-  joinDosPath(&p, small, sizeof small);
-  EXPECT_STREQ(small, "C:\\DIR\\");
+  EXPECT_STREQ(p.ext, ".TXT");
 }
 
 TEST(ResolveDosPath, FindsComponentsIgnoringCase) {

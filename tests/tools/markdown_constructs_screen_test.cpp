@@ -18,7 +18,7 @@ namespace {
 
 using vrn_test::PrintTo;
 
-constexpr uint8_t kText = 0x17, kHeading = 0x1E, kCode = 0x1A, kDim = 0x18, kNote = 0x19;
+constexpr uint8_t kText = 0x17, kHeading = 0x1E, kCode = 0x1A, kDim = 0x18, kNote = 0x19, kStrong = 0x1D;
 
 std::string trimmed(const std::string& row) {
   size_t end = row.find_last_not_of(' ');
@@ -46,7 +46,7 @@ std::string dense(void) {
 std::vector<Construct> constructs(void) {
   std::string x200(200, 'x');
   return {
-      {"HtmlHeadingBlock", "<h3>Question?</h3>\n<p>Answer.</p>\n", {"Question?", "", "Answer."}, {{1, 2, kHeading}}},
+      {"HtmlHeadingBlock", "<h3>Question?</h3>\n<p>Answer.</p>\n", {"■ Question?", "", "Answer."}, {{1, 2, kHeading}}},
       {"ImageLine", "<p align=\"center\"><img src=\"l.png\" alt=\"Logo\"></p>\n", {"[image: Logo]"}, {{2, 2, kDim}}},
       {"CodeLineOf200Cells",
        "```\n" + x200 + "\n```\n",
@@ -71,6 +71,36 @@ std::vector<Construct> constructs(void) {
        "Text[^a].\n\n[^a]: The note.\n",
        {"Text[1].", "", "────────────────────", "[1] The note."},
        {{5, 2, kDim}}},
+      // What real documents trip a reader on.
+      {"BadgeRowThenTheFirstSentence",
+       "[![Build](b.svg)](https://ci.org/x) [![Cov](c.svg)](https://cov.io/y)\nFirst sentence.\n",
+       {"[image: Build][1] [image: Cov][2] First sentence.", "[1] https://ci.org/x", "[2] https://cov.io/y"},
+       {{1, 2, kDim}, {35, 2, kText}, {1, 3, kDim}}},
+      {"HtmlHeadingWithALink",
+       "<h2><a href=\"https://s.com/x\">Supercharge</a></h2>\n",
+       {"Supercharge", "───────────"},
+       {{1, 2, kHeading}}},
+      {"SuperscriptAndDefaultAlt",
+       "x<sup>2</sup> and y<sup>n</sup> ![image](i.png)\n",
+       {"x² and yⁿ [image]"},
+       {{2, 2, kText}, {11, 2, kDim}}},
+      {"SummaryMarked",
+       "<details><summary>More</summary>\n\nInside.\n\n</details>\n",
+       {"► More", "", "Inside."},
+       {{1, 2, kStrong}, {3, 2, kText}}},
+      {"HeadingLevelFourApartFromBold",
+       "#### Four\n\n**Bold**\n",
+       {"■ Four", "", "Bold"},
+       {{1, 2, kHeading}, {3, 2, kHeading}, {1, 4, kStrong}}},
+      {"BreakRunsInHtml", "<div>one<br><br><br>two</div>\n", {"one", "", "two"}, {}},
+      {"ShellLineFoldsAtABlank",
+       "```\nsudo dnf install gcc clang libxcb-devel libxkbcommon-devel wayland-devel mesa-libGL-devel\n```\n",
+       {"    sudo dnf install gcc clang libxcb-devel libxkbcommon-devel wayland-devel", "  → mesa-libGL-devel"},
+       {{5, 2, kCode}, {3, 3, kDim}}},
+      {"HanKanaAndCyrillicInLatinLetters",
+       "在Sciter中使用。Я люблю чай\n",
+       {"zai Sciter zhong shi yong. Ya lyublyu chaj"},
+       {}},
   };
 }
 
@@ -90,6 +120,38 @@ TEST_P(ConstructScreen, Shown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Markdown, ConstructScreen, ::testing::ValuesIn(constructs()), CaseName());
+
+// A README's head as projects write it: a linked logo, a row of badges, runs of <br>, a
+// bar of links and an HTML heading with a link. Its title is the logo's, its heading
+// shows no address, and its first sentence stands on the first screen.
+TEST(ConstructDocument, BadgeHeavyHeadLeavesTheFirstSentenceOnTheFirstScreen) {
+  std::string md =
+      "<p align=\"center\">\n"
+      "  <a href=\"https://zephyr.example.org\"><img src=\"logo.svg\" alt=\"Zephyr - the small wind tool\"></a>\n"
+      "</p>\n<p align=\"center\">\n";
+  for (const char* b : {"CI", "Coverage", "Crates.io", "Docs", "License", "Discord", "Downloads", "Matrix"})
+    md += std::string("  <a href=\"https://example.org/") + b + "/very/long/path/to/the/project/page\"><img src=\"" +
+          "https://img.shields.io/badge/" + b + ".svg?style=flat-square&logo=github\" alt=\"" + b + "\"></a>\n";
+  md +=
+      "  <br>\n  <br>\n  <br>\n  <br>\n  <br>\n  <br>\n"
+      "  <a href=\"https://zephyr.example.org/docs\"><b>Documentation</b></a> &middot;\n"
+      "  <a href=\"https://zephyr.example.org/chat\"><b>Chat</b></a>\n</p>\n\n"
+      "<h2 align=\"center\"><a href=\"https://zephyr.example.org/why\">Supercharge your builds</a></h2>\n\n"
+      "Zephyr turns wind into light builds: the first sentence.\n";
+  std::string doc = buildDocument("heavy", md, {"--markdown", "--text-colors", "7,1"});
+  ASSERT_FALSE(doc.empty());
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  EXPECT_NE(screenRow(1).find("Zephyr - the small wind tool"), std::string::npos) << screenRow(1);
+  int sentence = 0, heading = 0;
+  for (int y = 2; y <= 24; y++) {
+    if (trimmed(screenRow(y)).find("the first sentence.") != std::string::npos) sentence = y;
+    if (trimmed(screenRow(y)) == "Supercharge your builds") heading = y;
+  }
+  EXPECT_GT(heading, 0) << "the heading, without its address";
+  EXPECT_GT(sentence, heading) << "the first sentence on the first screen";
+  closeDocument();
+}
 
 std::vector<std::string> screenText(void) {
   std::vector<std::string> rows;

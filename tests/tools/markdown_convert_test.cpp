@@ -8,7 +8,8 @@
 
 #include "platform/cp437.h"
 #include "tests/support/case_name.h"
-#include "tools/pkg_doc.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_markdown.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"HeadingLevelOne", "# Title\ntext\n", "{E}Title\n{E}═════\n\ntext\n"},
         Case{"HeadingLevelTwoAfterText", "intro\n## Sub *x*\n", "intro\n\n{E}Sub {B}x\n{E}─────\n"},
-        Case{"HeadingLevelThreeNotUnderlined", "### Deep\n", "{E}Deep\n"},
+        Case{"HeadingLevelThreeMarkedNotUnderlined", "### Deep\n", "{E}■ Deep\n"},
         Case{"ParagraphsJoinedAndSeparated", "one\ntwo\n\nthree\n", "one two\n\nthree\n"},
         Case{"WrapAtWidthSplitsALongWord", "aaa bbbbbbbbbbbbbbbbbbbbbbbbb ccc dddddddddddddd\n",
              "aaa\nbbbbbbbbbbbbbbbbbbbb\nbbbbb ccc\ndddddddddddddd\n", wrapAt(20)},
@@ -103,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
              wrapAt(20)},
         Case{"BlockQuote", "> quoted\n>\n> more\n", "{7}│ {@}quoted\n{7}│\n{7}│ {@}more\n"},
         Case{"CodeBlockKeepsItsBlanksAndTabs", "```\nint  x;\n\ty\n```\n", "    {A}int  x;\n    {A}\ty\n"},
-        Case{"CodeLineWiderThanTheWrapIsFolded", "```\nint x; // a comment longer than twenty\n```\n",
-             "    {A}int x; // a comm\n  {7}→ {A}ent longer than\n  {7}→ {A}twenty\n", wrapAt(20)},
+        Case{"CodeLineWiderThanTheWrapIsFoldedAtABlank", "```\nint x; // a comment longer than twenty\n```\n",
+             "    {A}int x; // a\n  {7}→ {A}comment longer\n  {7}→ {A}than twenty\n", wrapAt(20)},
         Case{"TableAlignments", "| left | centre | right |\n|:--|:-:|--:|\n| 1 | 2 | 3 |\n",
              "┌──────┬────────┬───────┐\n"
              "│ {D}left{@} │ {D}centre{@} │ {D}right{@} │\n"
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CharacterReferences", "&#x263A; caf&eacute;&nbsp;x\n", "☺ café x\n"},
         Case{"LiteralHashAndBangBeforeColour", "#1!*a*\n", "#1!{B}a\n"},
         // HTML, as a browser shows it.
-        Case{"HtmlHeadingBlock", "<h3 align=\"center\">Question <em>one</em>?</h3>\n", "{E}Question {B}one{E}?\n"},
+        Case{"HtmlHeadingBlock", "<h3 align=\"center\">Question <em>one</em>?</h3>\n", "{E}■ Question {B}one{E}?\n"},
         Case{"HtmlImageLine", "<p align=\"center\"><img src=\"l.png\" alt=\"Logo\" width=40></p>\n",
              "{7}[image: Logo]\n"},
         Case{"HtmlBreakLinkAndEntities", "<div>one<br>two &amp; <a href=\"http://h.org\">home</a></div>\n",
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
              "a\n\n<!-- gone -->\n\n<script>x()</script>\n\n<style>p{}</style>\n\nb\n", "a\n\nb\n"},
         Case{"HtmlInlineTags", "an <b>bold</b> word, <kbd>K</kbd><br>next\n", "an {D}bold {@}word, {A}K\nnext\n"},
         Case{"HtmlListAndDetails", "<details><summary>More</summary>\n<ul><li>one</li><li>two</li></ul>\n</details>\n",
-             "More\n\n  • one\n  • two\n"},
+             "{D}► {@}More\n\n  • one\n  • two\n"},
         Case{"HtmlListStartOutOfRange",
              "<ol start=\"9223372036854775807\"><li>a</li></ol><ol start=\"2147483647\"><li>b</li><li>c</li></ol>\n",
              "  1. a\n\n  2147483647. b\n  2147483648. c\n"},
@@ -162,7 +163,135 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BareAddressIsText", "see www.x.org and https://y.org/z now\n", "see www.x.org and https://y.org/z now\n"},
         Case{"FrontMatterIsNoText", "---\ntitle: T\nlayout: x\n---\n\nBody\n", "Body\n"},
         Case{"ThematicBreakFirstIsKept", "---\n\nBody\n", "{7}────────────────────\n\nBody\n", wrapAt(20)},
-        Case{"LinkToOwnAnchorShowsItsText", "[Install](#installation) it\n", "Install it\n"}));
+        Case{"LinkToOwnAnchorShowsItsText", "[Install](#installation) it\n", "Install it\n"},
+        // What real documents trip a reader on.
+        Case{"HtmlHeadingShowsItsLinkText", "<h2><a href=\"https://s.com/supercharge\">Supercharge</a></h2>\n",
+             "{E}Supercharge\n{E}───────────\n"},
+        Case{"BadgeAddressesGoToNumberedNotes",
+             "[![Build](b.svg)](https://ci.org/x) [![Cov](c.svg)](https://cov.io/y) "
+             "[![Again](b.svg)](https://ci.org/x)\n"
+             "First sentence, see [docs](http://d.org).\n",
+             "{7}[image: Build][1] [image: Cov][2] [image: Again][1] {@}First sentence, see docs\n"
+             "{7}[http://d.org]{@}.\n{7}[1] https://ci.org/x\n{7}[2] https://cov.io/y\n"},
+        Case{"HtmlBadgeInItsBlock",
+             "<p align=\"center\"><a href=\"https://a.org\"><img alt=\"A\" src=\"a.svg\"></a> text</p>\n",
+             "{7}[image: A][1] {@}text\n{7}[1] https://a.org\n"},
+        Case{"BlockLevelLinkPrintsItsAddressOnce",
+             "<p align=\"center\"><a href=\"https://y.org\"><h3>Title</h3><p>Para</p></a></p>\n",
+             "{E}■ Title\n\nPara {7}[https://y.org]\n"},
+        Case{"BreakRunsLeaveOneEmptyLine", "<div>one<br><br><br><br>two<br><br></div>\n\nnext\n",
+             "one\n\ntwo\n\nnext\n"},
+        Case{"CodeFoldsAfterPunctuationOrInsideALongWord",
+             "```\nfn call(FnOnce<Output>, a: u32)|x\nabcdefghijklmnopqrstuvwxyz0123\n```\n",
+             "    {A}fn call(\n  {7}→ {A}FnOnce<Output>,\n  {7}→ {A}a: u32)|x\n"
+             "    {A}abcdefghijklmnop\n  {7}→ {A}qrstuvwxyz0123\n",
+             wrapAt(20)},
+        Case{"Superscripts",
+             "x<sup>2</sup>, y<sup>n</sup>, 10<sup>-3</sup>, a<sup>[1]</sup>\n\n<p>mc<sup>2</sup></p>\n",
+             "x², yⁿ, 10^-3, a[1]\n\nmc²\n"},
+        Case{"DefaultAltTextSaysNothing", "![image](x.png) and <img src=\"z\" alt=\"Image\">\n",
+             "{7}[image] {@}and {7}[image]\n"},
+        Case{"SummaryMarked", "<details><summary>Show <b>more</b></summary>\n\nHidden.\n</details>\n\nAfter.\n",
+             "{D}► {@}Show {D}more\n\nHidden.\n\nAfter.\n"},
+        Case{"HeadingLevelSixMarkedLikeThree", "###### Six\n\n**Bold**\n", "{E}■ Six\n\n{D}Bold\n"},
+        Case{"CyrillicDigraphs", "Я люблю чай, щука жизнь цех хлеб ЮЛЯ\n",
+             "Ya lyublyu chaj, shchuka zhizn' tsekh khleb YULYA\n"},
+        Case{"HanAndKanaStandApart", "在Sciter中使用。然后「引用」\n",
+             "zai Sciter zhong shi yong. ran hou \"yin yong\"\n"},
+        Case{"KanaMeetsHanAndLatin", "日本語のテキストです。これはSciterのドキュメント\n",
+             "ri ben yu no tekisuto desu. koreha Sciter no dokyumento\n"}));
+
+// Many narrow columns: laid out up to the viewer's 137 cells, to be read sideways,
+// rather than squeezed to the wrap width; every line whole, none folded.
+TEST(Markdown, NarrowColumnsAreLaidOutForSidewaysReading) {
+  std::string head = "|", delim = "|", row = "|";
+  const char* words[] = {"alpha", "beta",   "gamma", "delta", "epsilon", "zeta",    "eta", "theta", "iota",
+                         "kappa", "lambda", "mu",    "nu",    "xi",      "omicron", "pi",  "rho",   "sigma"};
+  for (const char* w : words) {
+    head += std::string(" ") + w[0] + " |";
+    delim += "---|";
+    row += std::string(" ") + w + " |";
+  }
+  Converted r = convert(head + "\n" + delim + "\n" + row + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "nothing folded";
+  EXPECT_NE(r.text.find("│ alpha │ beta │ gamma │ delta │"), std::string::npos) << r.text;
+  std::string border = r.text.substr(0, r.text.find('\n'));
+  // Each box character is 3 bytes of UTF-8; the header's colour codes keep it to 270 bytes.
+  EXPECT_GT(border.size() / 3, 110u) << border;
+  EXPECT_LE(border.size() / 3, 137u) << border;
+  // Fewer columns than that still narrow to the wrap width.
+  r = convert("| k | v |\n|-|-|\n| a | " + std::string(100, 'w') + " |\n", wrapAt(40));
+  EXPECT_EQ(r.text.substr(0, r.text.find('\n')).size() / 3, 40u) << r.text;
+}
+
+// The title bar's text, in its order: --title (the caller's), the front matter, the
+// first level-1 heading (Markdown or HTML), a logo opening the document, the first
+// heading with a warning, else nothing (the caller takes the file name).
+TEST(Markdown, TitleComesFromTheBestPlace) {
+  const std::string warn2 = "vrn-pkg: in.md: warning: title taken from a level-2 heading; give --title\n";
+  struct TitleCase {
+    const char* name;
+    std::string markdown, title, err;
+    bool titleGiven = false;
+  } cases[] = {
+      {"FrontMatter", "---\ntitle: \"Hacking on Zephyr\"\nlayout: default\n---\n\n## Sub\n", "Hacking on Zephyr", ""},
+      {"MetaTitle", "---\nlayout: x\nmetaTitle: Meta title\n---\n\ntext\n", "Meta title", ""},
+      {"HtmlLevelOneBeforeAnEarlierLevelTwo", "## Two\n\n<h1>One</h1>\n", "One", ""},
+      {"Logo", "<p align=\"center\"><img alt=\"Zephyr - the small wind tool\" src=\"l.png\"></p>\n\n## Install\n",
+       "Zephyr - the small wind tool", ""},
+      {"LogoInMarkdown", "![Zephyr](logo.png)\n\n## Install\n", "Zephyr", ""},
+      {"ImageAsTheHeading", "[![CI](ci.svg)](http://ci)\n\n![libsodium](logo.png)\n============\n\ntext\n", "libsodium",
+       ""},
+      {"BadgeRowIsNoLogo", "[![A](a.svg)](http://a) [![B](b.svg)](http://b)\n\n## Use\n", "Use", warn2},
+      {"OneBadgeIsNoLogo",
+       "<a href=\"http://ci\"><img alt=\"Build Status\" src=\"https://travis-ci.org/z.svg\"></a>\n\n## Use\n", "Use",
+       warn2},
+      {"LogoLinkedToItsSite", "<p><a href=\"https://z.org\"><img alt=\"Zephyr\" src=\"logo.svg\"></a></p>\n\n## Use\n",
+       "Zephyr", ""},
+      {"ImageAfterTextIsNoLogo", "Intro\n\n![Zephyr](logo.png)\n\n## Use\n", "Use", warn2},
+      {"HtmlHeadingWithoutItsAddress", "<h2><a href=\"https://s.com/x\">Supercharge</a></h2>\n", "Supercharge", warn2},
+      {"LevelThree", "### Summary\n", "Summary",
+       "vrn-pkg: in.md: warning: title taken from a level-3 heading; give --title\n"},
+      {"GivenTitleNoWarning", "## Two\n", "Two", "", true},
+      {"NothingToTakeItFrom", "text only\n\n[^1]: a note\n", "", ""},
+  };
+  for (const TitleCase& c : cases) {
+    MarkdownStyle st;
+    st.titleGiven = c.titleGiven;
+    Converted r = convert(c.markdown, st);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.title, c.title) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// The notes at the end have their entry in the index, at the top level.
+TEST(Markdown, FootnotesHaveAnIndexEntry) {
+  std::vector<uint8_t> text;
+  std::vector<PkgIndexEntry> index;
+  std::string title;
+  const std::string md = "# A\n\n## B\n\nText[^1].\n\n[^1]: The note.\n";
+  convertMarkdown("in.md", reinterpret_cast<const uint8_t*>(md.data()), md.size(), MarkdownStyle(), &text, &index,
+                  &title);
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_EQ(index[2].title, "Notes");
+  std::string from = readable(std::vector<uint8_t>(text.begin() + index[2].offset, text.end()));
+  EXPECT_EQ(from, "{7}────────────────────\n{7}[1] {@}The note.\n");
+  EXPECT_EQ(convert("## Only\n\nx[^1]\n\n[^1]: n\n").index[1].title, "Notes") << "not indented below level 2";
+}
+
+// When most letters had to be written in Latin letters, one line says the text will
+// not read as its language.
+TEST(Markdown, MostlyTransliteratedTextIsSaidSo) {
+  Converted r = convert("日本語のテキストです。これはSciterのドキュメント\n");
+  EXPECT_NE(r.err.find("vrn-pkg: in.md: 20 of 26 letters transliterated; the text will not read as Japanese\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(convert("Привет, мир\n").err.find("9 of 9 letters transliterated; the text will not read as Cyrillic"),
+            std::string::npos);
+  EXPECT_EQ(convert("Mostly Latin words with one Сергей\n").err.find("letters transliterated"), std::string::npos);
+}
 
 TEST(Markdown, EveryHeadingIsInTheIndexIndentedByLevel) {
   std::string md =
@@ -194,6 +323,7 @@ TEST(Markdown, EveryHeadingIsInTheIndexIndentedByLevel) {
       else plain += line[i];
     }
     std::string want = e.title.substr(e.title.find_first_not_of(' '));
+    if (plain.compare(0, 4, "■ ") == 0) plain.erase(0, 4);  // the mark of levels 3 to 6
     EXPECT_EQ(plain.substr(0, want.size()), want) << line;
   }
   EXPECT_EQ(convert("# One\n\n## Two\n\n# Three\n").title, "One");
@@ -406,6 +536,31 @@ TEST(MarkdownPieces, PiecesGiveWhatOneParseGives) {
       EXPECT_EQ(cut.index[i].title, whole.index[i].title) << "pieces of " << piece;
       EXPECT_EQ(cut.index[i].offset, whole.index[i].offset) << "pieces of " << piece;
     }
+  }
+}
+
+// The logo's title, a badge row's notes, the notes' index entry and a long paragraph of
+// badges come out the same wherever the cuts fall.
+TEST(MarkdownPieces, BadgesLogoAndNotesAcrossPieces) {
+  std::string badges;
+  for (int i = 0; i < 40; i++)
+    badges += "[![b" + std::to_string(i) + "](https://img.shields.io/b" + std::to_string(i) + ".svg)](https://ci.org/" +
+              std::to_string(i % 7) + ")\n";
+  std::string md = "<p align=\"center\"><img alt=\"Zephyr\" src=\"logo.png\"></p>\n\n" + badges +
+                   "words after the badges[^n].\n\n<h2><a href=\"https://z.org\">Start</a></h2>\n\n"
+                   "x<sup>2</sup> and ![image](i.png)\n\n[^n]: The note.\n";
+  Converted whole = convertInPieces(md, size_t(1) << 30);
+  EXPECT_EQ(whole.title, "Zephyr");
+  ASSERT_NE(whole.text.find("{7}[7] https://ci.org/6\n"), std::string::npos) << whole.text;
+  EXPECT_EQ(whole.text.find("{7}[8] "), std::string::npos) << "one number for each address";
+  ASSERT_EQ(whole.index.size(), 2u);
+  EXPECT_EQ(whole.index[1].title, "Notes");
+  for (size_t piece : {size_t(64), size_t(200), size_t(700)}) {
+    Converted cut = convertInPieces(md, piece);
+    EXPECT_EQ(cut.text, whole.text) << "pieces of " << piece;
+    EXPECT_EQ(cut.title, whole.title) << "pieces of " << piece;
+    ASSERT_EQ(cut.index.size(), whole.index.size()) << "pieces of " << piece;
+    for (size_t i = 0; i < cut.index.size(); i++) EXPECT_EQ(cut.index[i].offset, whole.index[i].offset);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/screen/page_view.h"
@@ -90,6 +91,43 @@ TEST_F(MarkdownScreen, LongWordNestedListAndReplacedCharacter) {
     EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
 }
 
+TEST_F(MarkdownScreen, TitleBarFromTheFrontMatter) {
+  openSource("matter", "---\ntitle: Hacking on Zephyr\nlayout: default\n---\n\n## Building\n\ntext\n",
+             {"--markdown", "--text-colors", "7,1"});
+  EXPECT_NE(screenRow(1).find("Hacking on Zephyr"), std::string::npos) << screenRow(1);
+  EXPECT_EQ(trimmed(screenRow(2)), "Building") << "the front matter shows nothing";
+}
+
+// Many narrow columns are laid out wider than the screen: the sideways keys show the rest.
+TEST_F(MarkdownScreen, NarrowColumnsReadSideways) {
+  std::string head = "|", delim = "|", row = "|";
+  for (int i = 0; i < 14; i++) {
+    head += " c" + std::to_string(i) + " |";
+    delim += "---|";
+    row += " word" + std::to_string(i) + " |";
+  }
+  openSource("sideways", head + "\n" + delim + "\n" + row + "\n", {"--markdown", "--text-colors", "7,1"});
+  const std::string start = cp437Text("│ word0 │ word1 │"), end = cp437Text("│ word13 │");
+  EXPECT_EQ(trimmed(screenRow(5)).substr(0, start.size()), start) << "no column squeezed";
+  EXPECT_EQ(trimmed(screenRow(6)).substr(0, 1), cp437Text("└")) << "no row folded or wrapped";
+  pressKeys({KEY_CTRL_RIGHT});
+  std::string shifted = trimmed(screenRow(5));
+  ASSERT_GE(shifted.size(), end.size());
+  EXPECT_EQ(shifted.substr(shifted.size() - end.size()), end) << "the last column, shifted into view";
+}
+
+// A plain text source: braces as they stand, tabs to stops of 8, long lines at a blank.
+TEST_F(MarkdownScreen, PlainTextAsItStands) {
+  openSource("plain", "Run {make} now:\n\tmake all\n  one two three four five six seven eight\n",
+             {"--plain", "--wrap", "24", "--text-colors", "7,1"});
+  EXPECT_NE(screenRow(1).find("plain"), std::string::npos) << "titled by its file name";
+  std::vector<std::string> expected = {"Run {make} now:", "        make all", "  one two three four",
+                                       "  five six seven eight"};
+  for (size_t i = 0; i < expected.size(); i++)
+    EXPECT_EQ(trimmed(screenRow(int(i) + 2)), expected[i]) << "row " << i + 2;
+  EXPECT_EQ(screenAttrAt(1, 2), kText);
+}
+
 // Headings of README.md outside fenced code, as the index should list them: indented by
 // two blanks a level below the highest.
 std::vector<std::string> readmeHeadings(const std::string& path) {
@@ -139,7 +177,8 @@ TEST(MarkdownReadme, BuildsWithoutMessagesAndIndexesItsHeadings) {
 
 TEST(MarkdownPkg, OptionsAndErrors) {
   std::string dir = testTempDir();
-  std::string src = dir + "/opt.md", out = dir + "/opt.EXE";
+  // Not named .md: read as brace markup unless an option says otherwise.
+  std::string src = dir + "/opt.txt", out = dir + "/opt.EXE";
   std::ofstream(src) << "# Heading\n\ntext\n";
   std::string base = pkg() + " doc --viewer " + shellQuote(std::string(VRN_DIST_DIR) + "/vrn_doc.bare") + " --out " +
                      shellQuote(out) + " ";
@@ -148,9 +187,12 @@ TEST(MarkdownPkg, OptionsAndErrors) {
     int status;
     std::string message;
   } cases[] = {
-      {"--wrap 40", 2, "vrn-pkg doc: --wrap, --replace and the --...-color options are for --markdown sources"},
-      {"--replace", 2, "vrn-pkg doc: --wrap, --replace and the --...-color options are for --markdown sources"},
-      {"--markdown --raw", 2, "vrn-pkg doc: --raw and --markdown exclude each other"},
+      {"--wrap 40", 2, "vrn-pkg doc: --wrap is for --markdown and --plain sources"},
+      {"--replace", 2, "vrn-pkg doc: --replace and the --...-color options are for --markdown sources"},
+      {"--plain --code-color 2", 2, "vrn-pkg doc: --replace and the --...-color options are for --markdown sources"},
+      {"--markdown --raw", 2, "vrn-pkg doc: --raw, --markdown and --plain exclude each other"},
+      {"--plain --raw", 2, "vrn-pkg doc: --raw, --markdown and --plain exclude each other"},
+      {"--plain --wrap 19", 1, "vrn-pkg: --wrap 19: expected a width of 20 to 137 cells"},
       {"--markdown --wrap 19", 1, "vrn-pkg: --wrap 19: expected a width of 20 to 137 cells"},
       {"--markdown --wrap 138", 1, "vrn-pkg: --wrap 138: expected a width of 20 to 137 cells"},
       {"--markdown --code-color 16", 1, "vrn-pkg: --code-color 16: expected a console colour number 0 to 15"},

@@ -194,6 +194,86 @@ TEST(PkgDoc, MarkupConversion) {
   }
 }
 
+// doc --plain: the text as it stands, braces literal, characters in their closest form,
+// tabs to stops of 8, lines over the wrap width broken at a blank under their indentation.
+TEST(PkgDoc, PlainTextSource) {
+  struct Case {
+    const char* name;
+    std::string source, text;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"braces literal", "{bold} {index x} {{\n", "{bold} {index x} {{\r\n", {}},
+      {"tabs to stops", "a\tb\n\tc\n", "a       b\r\n        c\r\n", {}},
+      {"closest forms in code page 437",
+       "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x82\xAC \xD1\x87\n",
+       "Caf\x82 -- EUR ch\r\n",
+       {"--encoding", "cp437"}},
+      {"a letter code page 437 lacks keeps the text in UTF-8",
+       "Caf\xC3\xA9 \xD1\x87\t|\n",
+       "Caf\xC3\xA9 \xD1\x87  |\r\n",
+       {}},
+      {"wrapped at a blank under the indentation",
+       "  one two three four five six seven eight nine\n",
+       "  one two three four\r\n  five six seven\r\n  eight nine\r\n",
+       {"--wrap", "20"}},
+      {"a word wider than the line is cut",
+       std::string(25, 'w') + "\n",
+       std::string(20, 'w') + "\r\n" + std::string(5, 'w') + "\r\n",
+       {"--wrap", "20"}},
+      {"short lines keep their blanks", "a    b  \r\n\x0c\nend", "a    b\r\n\r\nend\r\n", {}},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / "notes.txt", c.source);
+    std::vector<std::string> args = {"doc", "--viewer", probePath(), "--out", dir / "D.EXE", "--plain"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(dir / "notes.txt");
+    RunResult r = runPkg(args);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(dumpText(dir / "D.EXE"), c.text) << c.name;
+    auto dump = parseDump(runPkg({"dump", dir / "D.EXE"}).out);
+    EXPECT_EQ(dumpValue(dump, "title"), "notes") << c.name;
+    EXPECT_EQ(dumpValue(dump, "indexSize"), "0") << c.name;
+  }
+  TempDir dir;
+  writeFile(dir / "n.txt", "the euro \xE2\x82\xAC\n");
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", "--plain", dir / "n.txt"});
+  EXPECT_NE(r.err.find("n.txt:1:10: warning: a symbol as its code page 437 look-alike"), std::string::npos) << r.err;
+  unlink((dir / "D.EXE").c_str());
+  r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", "--plain", "--strict", dir / "n.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fileExists(dir / "D.EXE"));
+}
+
+// A source named for Markdown is read as Markdown, and says so; brace markup that
+// fails and looks like Markdown suggests --markdown.
+TEST(PkgDoc, TheSourceNameChoosesMarkdown) {
+  TempDir dir;
+  const std::string md = "# Guide\n\nSee {this} and [it](http://x.org).\n";
+  for (const char* name : {"guide.md", "GUIDE.MARKDOWN"}) {
+    writeFile(dir / name, md);
+    RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", dir / name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vrn-pkg: " + dir / name +
+                         ": read as Markdown for its name (--markdown says so, --plain reads it as text)\n");
+    EXPECT_EQ(dumpValue(parseDump(runPkg({"dump", dir / "D.EXE"}).out), "title"), "Guide");
+    r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", "--markdown", dir / name});
+    EXPECT_EQ(r.err, "") << "said with --markdown: nothing to say";
+  }
+  RunResult r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", "--plain", dir / "guide.md"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dumpText(dir / "D.EXE").substr(0, 9), "# Guide\r\n");
+  writeFile(dir / "guide.txt", md);
+  r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", dir / "guide.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("unknown markup {this}"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("guide.txt: this looks like Markdown: give --markdown to read it so\n"), std::string::npos)
+      << r.err;
+  writeFile(dir / "plain.txt", "Just {this}.\n");
+  r = runPkg({"doc", "--viewer", probePath(), "--out", dir / "D.EXE", dir / "plain.txt"});
+  EXPECT_EQ(r.err.find("looks like Markdown"), std::string::npos) << r.err;
+}
+
 TEST(PkgDoc, IndexEntriesLeadToTheirLine) {
   TempDir dir;
   std::string doc = buildProbeDocument(dir, "one\n{index Two}two\n\t{index- Head}\n{index Four}four", {});
@@ -832,7 +912,10 @@ TEST(PkgDoc, RandomSourcesAreBuiltOrRefusedCleanly) {
     ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " for " << src;
     if (r.status == 1) {
       refused++;
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      // One message, and a hint where the source has a Markdown heading.
+      const std::string hint = "this looks like Markdown: give --markdown to read it so\n";
+      size_t lines = size_t(std::count(r.err.begin(), r.err.end(), '\n'));
+      EXPECT_EQ(lines, r.err.find(hint) == std::string::npos ? 1u : 2u) << r.err;
       EXPECT_FALSE(fileExists(dir / "R.EXE"));
     } else {
       built++;

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "format/doc_format.h"
 #include "format/plain_text.h"
 #include "platform/cp437.h"
 #include "platform/unicode_text.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/pkg_fixture.h"
-#include "tools/pkg_doc.h"
+#include "tools/pkg_index.h"
+#include "tools/pkg_markdown.h"
+#include "tools/pkg_markup.h"
+#include "tools/pkg_raw_lines.h"
 
 namespace {
 
@@ -241,6 +245,22 @@ TEST(Utf8Pieces, EveryCutGivesTheWholeTextsResult) {
     EXPECT_EQ(scan(piece), whole) << piece;
     EXPECT_EQ(plain(piece), wholePlain) << piece;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A UTF-8 document keeps the superscripts and subscripts that have a form; what has
+// none reads as in code page 437. The title and marks come out in UTF-8 too.
+TEST(Utf8Text, SuperscriptsSubscriptsAndMarks) {
+  Stored s = convertUtf8(
+      "---\ntitle: Заметки\n---\n\nx<sup>2</sup> 10<sup>-3</sup> H<sub>2</sub>O a<sup>[1]</sup> y<sup>n</sup>\n\n"
+      "### Деталь\n\n<details><summary>Ещё</summary>\n\nx\n\n</details>\n");
+  EXPECT_EQ(linesOf(s.text)[0], "x² 10⁻³ H₂O a[1] yⁿ");
+  EXPECT_EQ(linesOf(s.text)[2], "■ Деталь");
+  EXPECT_EQ(linesOf(s.text)[4], "► Ещё");
+  EXPECT_EQ(s.title, "Заметки");
 }
 
 }  // namespace

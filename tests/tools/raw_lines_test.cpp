@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/pkg_doc.h"
+#include "format/plain_text.h"
+#include "tools/pkg_raw_lines.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "tests/support/case_name.h"
+#include "tests/support/version_text.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/key_table.h"
 #include "viewer/screen/colours.h"
@@ -171,7 +172,7 @@ TEST_F(Exit, EscLeavesOnlyTheBannerAndEndsTheLoop) {
   EXPECT_EQ(done, 1);
   char banner[81];
   formatExitBanner(banner, sizeof banner);
-  EXPECT_STREQ(banner, "Brevio 2.2 (15.02.99) - Varkelon Project");
+  EXPECT_EQ(banner, vrn_test::viewerBanner());
   EXPECT_EQ(out, std::string(banner) + "\n");
   EXPECT_FALSE(screenIsOpen());
   EXPECT_EQ(screenRows(), 25);

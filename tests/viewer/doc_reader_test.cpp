@@ -70,28 +70,7 @@ TEST(Reader, ReadTextAtAnyOffsetGivesTheSourceBytes) {
   ASSERT_EQ(n, 4100);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf) + 4003, 97), text.substr(0, 97));
   EXPECT_EQ(readTextAt(ts, 0, buf), 0);
-  // Nothing read, yet the key stands at the offset asked for, as after any read.
-  seekTextKey(ts + 7);
   EXPECT_EQ(readTextAt(-5, 10, buf), 0);
-  AdditiveStream at = textStreamAt(&gDocument.header, ts, -5);
-  EXPECT_EQ(gTextKey.value, at.value);
-  EXPECT_EQ(gTextKey.increment, at.increment);
-}
-
-TEST(Reader, SeekTextKeyRepeatsEvery256Bytes) {
-  TempDir dir;
-  std::string doc = buildProbeDocument(dir, "x", {}, true);
-  ASSERT_EQ(openDocument(doc), 0);
-  seekTextKey(gViewer.textStart);
-  AdditiveStream start = gTextKey;
-  EXPECT_EQ(start.value, uint8_t(~(gDocument.header.keyA ^ gDocument.header.keyB)));
-  EXPECT_EQ(start.increment, uint8_t(gDocument.header.keyA & gDocument.header.keyB));
-  seekTextKey(gViewer.textStart + 256);
-  EXPECT_EQ(gTextKey.value, start.value);
-  seekTextKey(gViewer.textStart - 256);
-  EXPECT_EQ(gTextKey.value, start.value);
-  seekTextKey(gViewer.textStart + 3);
-  EXPECT_EQ(gTextKey.value, uint8_t(start.value + 3 * start.increment));
 }
 
 TEST(Reader, TextReaderRunsOnAcrossBlocks) {

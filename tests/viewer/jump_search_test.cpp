@@ -125,6 +125,19 @@ INSTANTIATE_TEST_SUITE_P(Table, Jump,
                                            JumpCase{"FiftyRowsPageTwo", 50, {}, typed("2"), 48, "L48"}),
                          CaseName());
 
+// A header that claims far more lines than the text holds: page 2's first line is in
+// the text but below the last page's top, so the jump leaves the view as it is.
+TEST(JumpScreen, APageBelowTheLastPagesTopMovesNothing) {
+  std::string doc = withFields(buildDocument("jump_short", numberedLines(30)), "jump_short_claims_more", 100000);
+  ASSERT_EQ(openDocument(doc, 25), 0);
+  drawPage();
+  command('j', typed("2"));
+  EXPECT_EQ(gViewer.topLine, 1);
+  EXPECT_EQ(gViewer.topOffset, gViewer.textStart);
+  EXPECT_EQ(screenRow(2, 1, 3), "L1 ");
+  closeDocument();
+}
+
 TEST(JumpScreen, PageCounterFollows) {
   std::string doc = buildDocument("jump_counter", numberedLines(99));
   ASSERT_EQ(openDocument(doc, 25), 0);

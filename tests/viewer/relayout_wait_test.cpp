@@ -25,16 +25,6 @@ namespace {
 
 using vrn_test::PrintTo;
 
-// F11, which no command takes, stands for the terminal growing from 22 to 25 rows
-// while the key read waits.
-bool growOnMarker(uint16_t key) {
-  if (key == KEY_F11) {
-    fitWindow(80, 25);
-    return false;
-  }
-  return takeKeyForWindow(key);
-}
-
 std::string readFile(const std::string& path, bool* exists) {
   std::ifstream f(path, std::ios::binary);
   *exists = bool(f);
@@ -56,7 +46,7 @@ void noPrinters(void) {
 
 struct RelayoutCase {
   const char* name;
-  std::vector<uint16_t> keys;  // F11 marks the resize
+  std::vector<uint16_t> keys;  // R marks the resize
   int32_t topLine;             // after the keys; 0: the last page's top
   bool printer;                // LPT1 is a file
   std::string printed;         // what reached it ("" when nothing did)
@@ -87,7 +77,10 @@ TEST_P(RelayoutWhileWaiting, EndsTheCommandAndLaysThePageOut) {
   unlink(out.c_str());
   if (c.printer) setenv("LPT1", out.c_str(), 1);
   ASSERT_EQ(openDocument(doc, 22), 0);
-  keysSetFilterHook(growOnMarker);
+  // The terminal has grown to 25 rows; the viewer hears of it at the marker (R).
+  screenSetHeadlessTerminalRows(25);
+  startFittingWindow();
+  keysSetFilterHook(takeKeyForWindow);
   // The loop's own steps, up to a stop mark (F12) instead of Esc, so the screen stays.
   queued = c.keys;
   queued.push_back(KEY_F12);
@@ -120,7 +113,7 @@ TEST_P(RelayoutWhileWaiting, EndsTheCommandAndLaysThePageOut) {
   EXPECT_EQ(exists, !c.printed.empty());
 }
 
-const uint16_t R = KEY_F11, D = KEY_DOWN;
+const uint16_t R = KEY_RESIZED, D = KEY_DOWN;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RelayoutWhileWaiting,

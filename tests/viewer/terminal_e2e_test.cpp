@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "tests/support/pkg_fixture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/version_text.h"
 #include "tests/support/viewer_fixture.h"
 
 namespace {
@@ -62,6 +64,35 @@ class Tmux : public TmuxSession {
     if (!ok()) return ::testing::AssertionFailure() << "no tmux session";
     if (!startViewer(exe)) return ::testing::AssertionFailure() << "no shell prompt\n" << screen();
     return shows(text);
+  }
+  // Every key sent so far has been handled: F1 behind them opens the help screen, and
+  // Esc puts back what they left.
+  ::testing::AssertionResult settled() {
+    keys("F1");
+    if (!waitFor("DOWN       -")) return ::testing::AssertionFailure() << "no help screen\n" << screen();
+    keys("Escape");
+    auto helpGone = [&] { return screen().find("DOWN       -") == std::string::npos; };
+    if (!pollUntil(helpGone, std::chrono::seconds(10), std::chrono::milliseconds(50)))
+      return ::testing::AssertionFailure() << "the help screen stayed\n" << screen();
+    return ::testing::AssertionSuccess();
+  }
+  // Until the index menu's bar (black on light grey) stands on row.
+  bool waitForBar(int row) {
+    auto there = [&] { return line(row, true).find("\x1b[30m\x1b[47m") != std::string::npos; };
+    return pollUntil(there, std::chrono::seconds(10), std::chrono::milliseconds(50));
+  }
+  // The viewer has read every byte typed so far: its terminal holds none for it.
+  ::testing::AssertionResult inputTaken() {
+    int fd = open(format("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ::testing::AssertionFailure() << "cannot open the pane's terminal";
+    auto empty = [&] {
+      int waiting = -1;
+      return ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+    };
+    bool taken = pollUntil(empty, std::chrono::seconds(10), std::chrono::milliseconds(20));
+    close(fd);
+    if (taken) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "typed bytes still wait";
   }
   // Esc, and the shell says the viewer ended with status 0.
   ::testing::AssertionResult leave() {
@@ -151,7 +182,7 @@ TEST_F(Terminal, FirstPageMovementColourAndEscLeaveTheTerminalAsItWas) {
   ASSERT_TRUE(t.leave());
   // The banner stands right below the command line, then the shell carries on.
   EXPECT_EQ(t.line(1).rfind("$ rm -f a.t", 0), 0u) << t.screen();
-  EXPECT_EQ(t.line(2), "Brevio 2.2 (15.02.99) - Varkelon Project");
+  EXPECT_EQ(t.line(2), vrn_test::viewerBanner());
   EXPECT_EQ(t.line(3), "status=0");
   t.expectRestored();
 }
@@ -222,7 +253,7 @@ TEST_F(Terminal, SuspendAndResumeBringTheSamePageBack) {
   ASSERT_TRUE(t.waitForRow(2, "Line 23 of")) << t.screen();
   t.keys("Escape");
   // The shell resumed the viewer alone, not the rest of its command line.
-  ASSERT_TRUE(t.waitFor("Brevio 2.2")) << t.screen();
+  ASSERT_TRUE(t.waitFor(vrn_test::viewerBannerStart())) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   t.type("stty -g >a.t");
   t.keys("Enter");
@@ -239,11 +270,12 @@ TEST_F(Terminal, ResizeRedrawsThePage) {
   EXPECT_EQ(t.line(2), "Line 1 of the sample");
   EXPECT_EQ(t.line(39), "Line 38 of the sample");
   EXPECT_NE(t.line(40).find("Page 1 of 3"), std::string::npos) << t.screen();
+  // tmux keeps the old bottom rows at first, the status bar among them: the page is
+  // laid out anew once its first and last text rows are the 25-row page's.
   t.run("resize-window -x 80 -y 25");
-  ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(t.line(2), "Line 1 of the sample");
-  EXPECT_EQ(t.line(24), "Line 23 of the sample");
+  ASSERT_TRUE(t.waitForRow(2, "Line 1 of the sample")) << t.screen();
+  ASSERT_TRUE(t.waitForRow(24, "Line 23 of the sample")) << t.screen();
+  EXPECT_EQ(t.line(25).rfind("ESC - ", 0), 0u) << t.screen();
   ASSERT_TRUE(t.leave());
 }
 
@@ -289,7 +321,7 @@ TEST_F(Terminal, FiftyRowsAndTheModeSwitch) {
   EXPECT_EQ(t.line(49), "Line 47 of the sample");
   EXPECT_EQ(t.line(50).rfind("ESC - ", 0), 0u);
   t.keys("m");  // the first switch keeps 50 rows
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t.settled());
   EXPECT_EQ(t.line(49), "Line 47 of the sample");
   t.keys("m");  // the second one gives 25
   ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
@@ -439,10 +471,10 @@ TEST_F(Terminal, ShippedManualOpensAtItsFirstPageAndCloses) {
   Tmux t(80, 25);
   ASSERT_TRUE(t.opens(shellQuote(manual), "Page 1 of"));
   t.keys("End");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(t.settled());
   ASSERT_TRUE(t.leave());
-  EXPECT_NE(t.screen().find("Brevio 2.2 (15.02.99)"), std::string::npos) << t.screen();
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_NE(t.screen().find(vrn_test::viewerBanner()), std::string::npos) << t.screen();
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 // Started in a window below 80 x 20, the viewer asks for a larger one as it does while
@@ -453,7 +485,7 @@ TEST_F(Terminal, TooSmallAtStartAsksForMoreThenShowsTheFirstPage) {
   ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Please make the window at least 80 x 20")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
   t.keys("End");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(t.inputTaken());
   t.run("resize-window -x 80 -y 22");
   ASSERT_TRUE(t.waitForRow(22, "ESC - ")) << t.screen();
   EXPECT_EQ(t.line(2).substr(0, 8), "Welcome ");
@@ -479,14 +511,14 @@ TEST_F(Terminal, PasswordIsTypedMaskedThenThePageShows) {
   Tmux t(80, 25);
   ASSERT_TRUE(t.opens("./LOCKED.EXE", "Password"));
   t.type("letmein");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(t.waitFor("*******")) << t.screen();
   std::string prompt = t.screen();
   EXPECT_NE(prompt.find("*******"), std::string::npos) << prompt;
   EXPECT_EQ(prompt.find("letmein"), std::string::npos) << prompt;
   t.keys("Enter");
   ASSERT_TRUE(t.waitFor("Locked text")) << t.screen();
   ASSERT_TRUE(t.leave());
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 // NO_COLOR also holds before the page and after it: the password prompt and field, and
@@ -526,7 +558,7 @@ TEST_F(Terminal, WrongPasswordEndsWithItsMessage) {
   t.keys("Enter");
   ASSERT_TRUE(t.waitFor("status=1")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 }  // namespace
@@ -547,8 +579,7 @@ TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
   // The bar is black on light grey.
   EXPECT_NE(t.line(7, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(7, true);
   t.keys("Down Down Down");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_NE(t.line(10, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(10, true);
+  ASSERT_TRUE(t.waitForBar(10)) << t.line(10, true);
   t.keys("Enter");  // chapter 2
   ASSERT_TRUE(t.waitForRow(2, "2  THE PACKAGE FOLDER")) << t.screen();
   EXPECT_EQ(t.screen().find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << t.screen();
@@ -559,7 +590,7 @@ TEST_F(Terminal, IndexMenuOfTheManualGoesToAChapter) {
   // The last chapter is longer than a page, so its heading comes to the top.
   ASSERT_TRUE(t.waitForRow(2, "11  CHANGES")) << t.screen();
   ASSERT_TRUE(t.leave());
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
@@ -581,7 +612,7 @@ TEST_F(Terminal, HelpScreenShowsTheKeysAndAnyKeyPutsThePageBack) {
   t.keys("Down");
   ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
   ASSERT_TRUE(t.leave());
-  EXPECT_TRUE(t.settingsRestored());
+  EXPECT_TRUE(t.settingsRestoredSoon());
 }
 
 // A window made smaller than 80 x 20 asks for a larger one and ignores the keys; back
@@ -596,7 +627,7 @@ TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
   ASSERT_TRUE(t.waitFor("Please make the window at least 80 x 20")) << t.screen();
   EXPECT_NE(t.line(8).find("Please make the window"), std::string::npos) << t.screen();
   t.keys("End Home Down");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(t.inputTaken());
   t.run("resize-window -x 80 -y 25");
   ASSERT_TRUE(t.waitFor("Page 2 of 5")) << t.screen();
   EXPECT_EQ(t.screen(), page);
@@ -613,7 +644,7 @@ TEST_F(Terminal, TooSmallWindowAsksForMoreAndComesBack) {
   t.run("resize-window -x 50 -y 22");
   ASSERT_TRUE(t.waitFor("Please make the window")) << t.screen();
   ASSERT_TRUE(t.leave());
-  EXPECT_NE(t.screen().find("Brevio 2.2"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find(vrn_test::viewerBannerStart()), std::string::npos) << t.screen();
   t.expectRestored();
 }
 
@@ -661,7 +692,7 @@ TEST_F(Terminal, ThePageFollowsTheWindowsRows) {
   EXPECT_EQ(t.line(42), "Line 40 of the sample");
   EXPECT_NE(t.line(43).find("Page 1 of 3"), std::string::npos) << t.line(43);
   t.keys("m");  // the tall mode has what the window has
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t.settled());
   EXPECT_EQ(t.line(43).rfind("ESC - ", 0), 0u) << t.screen();
   t.keys("m");
   ASSERT_TRUE(t.waitForRow(25, "ESC - ")) << t.screen();
@@ -680,31 +711,30 @@ TEST_F(Terminal, ThePageFollowsTheWindowsRows) {
 TEST_F(Terminal, TheWheelScrollsAndAClickOpensAnIndexEntry) {
   std::string source;
   for (int k = 1; k <= 6; k++) {
-    source += "{index Part " + std::to_string(k) + "}Part " + std::to_string(k) + " begins\n";
-    for (int i = 1; i <= 30; i++) source += "Part " + std::to_string(k) + " line " + std::to_string(i) + "\n";
+    source += "{index Chapter " + std::to_string(k) + "}Chapter " + std::to_string(k) + " begins\n";
+    for (int i = 1; i <= 30; i++) source += "Chapter " + std::to_string(k) + " line " + std::to_string(i) + "\n";
   }
-  ASSERT_FALSE(buildDocument("PARTS", source, {"--title", "Parts"}).empty());
+  ASSERT_FALSE(buildDocument("CHAPTERS", source, {"--title", "Chapters"}).empty());
   Tmux t(80, 25);
-  ASSERT_TRUE(t.opens("./PARTS.EXE", "Page 1 of"));
+  ASSERT_TRUE(t.opens("./CHAPTERS.EXE", "Page 1 of"));
   EXPECT_EQ(t.format("#{mouse_sgr_flag}"), "1");
   EXPECT_EQ(t.format("#{mouse_standard_flag}"), "1");
   t.type("\x1b[<65;40;10M");
-  ASSERT_TRUE(t.waitForRow(2, "Part 1 line 3")) << t.screen();
+  ASSERT_TRUE(t.waitForRow(2, "Chapter 1 line 3")) << t.screen();
   t.type("\x1b[<65;40;10M\x1b[<65;40;10M\x1b[<64;40;10M");
-  ASSERT_TRUE(t.waitForRow(2, "Part 1 line 6")) << t.screen();
+  ASSERT_TRUE(t.waitForRow(2, "Chapter 1 line 6")) << t.screen();
   // A click on the page, a release and a right button move nothing; Down still one line.
   t.type("\x1b[<0;40;10M\x1b[<0;40;10m\x1b[<2;40;10M");
   t.keys("Down");
-  ASSERT_TRUE(t.waitForRow(2, "Part 1 line 7")) << t.screen();
+  ASSERT_TRUE(t.waitForRow(2, "Chapter 1 line 7")) << t.screen();
   EXPECT_NE(t.line(25).find("Page 1 of"), std::string::npos);
 
   t.keys("i");
   ASSERT_TRUE(t.waitFor("\xE2\x95\x94\xE2\x95\x90")) << t.screen();
   t.type("\x1b[<65;40;10M");  // the bar three entries down
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_NE(t.line(10, true).find("\x1b[30m\x1b[47m"), std::string::npos) << t.line(10, true);
+  ASSERT_TRUE(t.waitForBar(10)) << t.line(10, true);
   t.type("\x1b[<0;30;8M");  // a click on the second entry
-  ASSERT_TRUE(t.waitForRow(2, "Part 2 begins")) << t.screen();
+  ASSERT_TRUE(t.waitForRow(2, "Chapter 2 begins")) << t.screen();
   EXPECT_NE(t.line(25).find("Page 2 of"), std::string::npos) << t.line(25);
   ASSERT_TRUE(t.leave());
   t.expectRestored();

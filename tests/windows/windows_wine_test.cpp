@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/version.h"
 #include "tests/support/case_name.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
@@ -516,7 +517,7 @@ TEST_F(WineViewerResized, LaysThePageOutAgain) {
 TEST_F(WineViewer, KeysAndExit) {
   ASSERT_TRUE(started_);
   // The first page in its colours: the title bar black on cyan, the page white on blue.
-  EXPECT_NE(s().line(1).find("Varkelon 1.4 - the manual"), std::string::npos) << s().screen();
+  EXPECT_NE(s().line(1).find("Varkelon " VRN_VERSION_TEXT " - the manual"), std::string::npos) << s().screen();
   EXPECT_NE(s().line(1, true).find("\x1b[46m"), std::string::npos) << s().line(1, true);
   EXPECT_NE(s().line(2, true).find("\x1b[97m\x1b[44m"), std::string::npos) << s().line(2, true);
   EXPECT_NE(s().line(25).find("ESC - Exit, F1 - Help"), std::string::npos) << s().screen();

@@ -6,6 +6,7 @@
 #include "platform/screen.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/language.h"
 
 namespace {
@@ -37,7 +38,7 @@ void showHelpScreen(const HelpRow* rows, int count) {
   const int screenRows = gViewer.screenRows;
   screenGetRect(1, 1, kScreenCols, screenRows, gScratch.screenSave);
   drawHelpScreen(rows, count);
-  readBiosKey();
+  waitForKey(false);
   // A change of the row count while the help waited has laid the page out again under
   // it; the saved screen belongs to the old one.
   if (gViewer.screenRows != screenRows) return;

@@ -1,4 +1,6 @@
 // F1: the help screen.
+// Records: reads gViewer (rows, colours) and gLanguage, the key table's rows; borrows
+// gScratch.screenSave.
 #pragma once
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/index_reader.h"
 
 namespace {
@@ -113,7 +114,7 @@ void showIndexMenu(void) {
   drawList(box);
   const int32_t step = rows - 13;
   for (;;) {
-    const uint16_t key = readKeyOrMouse();
+    const uint16_t key = waitForKey(true);
     // The terminal changed the row count while the menu waited: the page has been laid
     // out again under it and the positions reset, so the menu is gone.
     if (v.screenRows != rows) return;

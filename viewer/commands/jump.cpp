@@ -17,7 +17,8 @@ namespace {
 constexpr int kPageDigits = 6;
 
 // The page's first line and the offset 2 bytes before it, or false when the text ends
-// before that line.
+// before that line, or when the line lies below the last page's top: a totalLines
+// larger than the text's count (a damaged header) has pages the text does not fill.
 bool findPageStart(int32_t page, int32_t* line, int32_t* before) {
   ViewerState& v = gViewer;
   int32_t t = (page - 1) * (v.screenRows - 2);
@@ -28,7 +29,8 @@ bool findPageStart(int32_t page, int32_t* line, int32_t* before) {
     return true;
   }
   // Line t starts after the text's (t - 1)-th CR.
-  return scanLineEnds(v.textStart, v.textLength, t - 1, before) == t - 1;
+  if (scanLineEnds(v.textStart, v.textLength, t - 1, before) != t - 1) return false;
+  return *before <= v.lastPageBreak;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // J: jump to a page typed on the status row.
+// Records: reads gViewer and gLanguage; writes gViewer.topOffset and topLine; borrows
+// gScratch.lineText and screenSave.
 #pragma once
 
 // Asks for a page number and, when the text has that page, sets topOffset and topLine

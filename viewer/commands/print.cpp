@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/text_marks.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
@@ -10,6 +11,7 @@
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 #include "viewer/store/page_geometry.h"
@@ -17,9 +19,10 @@
 namespace {
 
 // The text goes out in steps; each read holds a few bytes of the next step, so that a
-// markup sequence that starts at a step's end is seen whole.
+// mark that starts at a step's end is seen whole.
 constexpr int32_t kPrintStep = 4000;
 constexpr int32_t kPrintLookAhead = 10;
+static_assert(kPrintLookAhead >= kLongestMark);
 static_assert(kPrintStep + kPrintLookAhead <= int32_t(sizeof ViewerScratch::scanBuffer));
 
 // The notice box stays inside this rectangle for notices of up to 22 characters.
@@ -95,17 +98,6 @@ int askPageRange(int32_t* first, int32_t* last) {
   return 0;
 }
 
-// Bytes of the markup sequence that begins at w[i], 0 when none; its first two bytes
-// tell it. n is the number of text bytes in w.
-int markupLength(const uint8_t* w, int32_t i, int32_t n) {
-  if (i + 1 >= n) return 0;
-  uint8_t b = w[i], next = w[i + 1];
-  if (b == '#' && next == 0xFF) return 4;  // colour change
-  if (b == 0xFF && next == '#') return 2;  // colour reset
-  if (b == '!' && next == 0xFF) return 2;  // hidden mark
-  return 0;
-}
-
 // The whole text as one stream, markup left out; with a range only lines first to
 // last - 1 (see askPageRange) and not the CR LF before line first.
 void runPrintJob(bool range, int32_t first, int32_t last) {
@@ -124,9 +116,10 @@ void runPrintJob(bool range, int32_t first, int32_t last) {
     if (stepLength > have) stepLength = have;
     int32_t i = begin;
     while (i < stepLength) {
-      int skip = markupLength(w, i, have);
-      if (skip > 0) {
-        i += skip;
+      // The read ends at the text's end or past this step, so a mark is seen whole.
+      TextMark mark = textMarkAt(w + i, size_t(have - i));
+      if (isTextMark(mark)) {
+        i += mark.length;
         continue;
       }
       uint8_t b = w[i];
@@ -162,7 +155,7 @@ void showJobFailure(const char* message) {
   snprintf(shown, sizeof shown, "%s", message);
   putTextAt(1, v.screenRows, shown, v.barTextColor, v.barBackColor);
   beep();
-  if (readBiosKey() == KEY_NONE) return;
+  if (waitForKey(false) == KEY_NONE) return;
   restoreBottomRow();
 }
 
@@ -190,7 +183,7 @@ void printDocument(bool pageRange) {
   }
   emptyBar();
   putTextAt(1, rows, gLanguage.printReadyMessage, v.barTextColor, v.barBackColor);
-  const uint16_t key = readBiosKey();
+  const uint16_t key = waitForKey(false);
   // A new layout meanwhile ends the command as Esc does, with nothing printed.
   if (key == KEY_NONE) return;
   restoreBottomRow();

@@ -1,4 +1,6 @@
 // Alt+P and Ctrl+P: the document to the printer, whole or a range of pages.
+// Records: reads gViewer and gLanguage; writes no lasting field; borrows gScratch
+// (scanBuffer, lineText, screenSave).
 #pragma once
 
 // pageRange false for the whole text (Alt+P), true to ask for pages (Ctrl+P). Restores

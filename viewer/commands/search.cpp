@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/byte_scan.h"
+#include "format/text_marks.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/unicode_text.h"
@@ -13,6 +14,7 @@
 #include "viewer/screen/page_view.h"
 #include "viewer/screen/viewer_state.h"
 #include "viewer/screen/window_primitives.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/doc_reader.h"
 #include "viewer/store/language.h"
 #include "viewer/store/page_geometry.h"
@@ -380,18 +382,17 @@ int32_t lineStartOf(int32_t hit, int32_t from) {
 // colour changes, colour resets and hidden marks none, any other byte 1.
 int32_t cellsBefore(int32_t lineStart, int32_t hit) {
   int32_t n = sub32(hit, lineStart);
-  if (n <= 0 || n > kSearchBlock - 4) return 0;
-  // The bytes behind the hit too, so a code that begins just before it is recognised.
-  memset(gBlock, 0, size_t(n) + 4 + 1);
-  readTextAt(lineStart, n + 4, gBlock);
+  if (n <= 0 || n > kSearchBlock - kLongestMark) return 0;
+  // The bytes behind the hit too, so that a mark that begins just before it is whole.
+  memset(gBlock, 0, size_t(n) + kLongestMark + 1);
+  readTextAt(lineStart, n + kLongestMark, gBlock);
   const bool utf8 = documentIsUtf8();
   int32_t cells = 0;
   for (int32_t i = 0; i < n; i++) {
-    uint8_t b = gBlock[i], next = gBlock[i + 1];
-    if (b == 9) cells += 8;
-    else if (b == '!' && next == 0xFF) i++;
-    else if (b == '#' && next == 0xFF) i += 3;
-    else if (b == 0xFF && next == '#') i++;
+    uint8_t b = gBlock[i];
+    TextMark mark = textMarkAt(gBlock + i, size_t(n + kLongestMark - i));
+    if (isTextMark(mark)) i += mark.length - 1;
+    else if (b == 9) cells += 8;
     else if (utf8 && b >= 0x80) {
       uint32_t ch = 0xFFFD;
       int used = decodeUtf8(gBlock + i, size_t(n - i), &ch);
@@ -552,7 +553,7 @@ SearchEnd search(SearchWay way) {
     fillArea(1, row, kScreenCols, row, ' ', v.barBackColor, v.barBackColor);
     putTextAt(1, row, gLanguage.notFoundMessage, v.barTextColor, v.barBackColor);
     // Laid out anew meanwhile: the page at `from` is drawn and the saved row is stale.
-    if (readBiosKey() == KEY_NONE) return SEARCH_ENDED_BY_LAYOUT;
+    if (waitForKey(false) == KEY_NONE) return SEARCH_ENDED_BY_LAYOUT;
     screenPutRect(1, row, kScreenCols, row, gScratch.screenSave);
     loadPageWindow();
     return SEARCH_ENDED;

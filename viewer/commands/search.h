@@ -1,4 +1,6 @@
 // S and C: search the text for a typed string, and continue the last search.
+// Records: reads gViewer and gLanguage; writes gViewer.searchText, topOffset, topLine,
+// columnShift, matchColumn, searchHit, savedTop, pageWindow; borrows gScratch.screenSave.
 #pragma once
 #include <cstdint>
 

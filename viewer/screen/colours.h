@@ -1,4 +1,6 @@
 // The colour keys: next and previous text and background colours, and the header's.
+// Records: reads and writes gViewer.textColor and backColor (origTextColor,
+// origBackColor read).
 #pragma once
 
 // Text colours 0 to 15, backgrounds 0 to 7; never the same as the other colour.

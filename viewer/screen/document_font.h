@@ -1,4 +1,5 @@
 // The document's own font on the console, and the way back to the standard one.
+// Records: reads gDocument (the font section) into its own buffer; no viewer state.
 #pragma once
 
 // Reads the font section into the viewer's buffer.

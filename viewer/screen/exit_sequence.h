@@ -1,4 +1,5 @@
 // The way out of the viewer: the banner, the exit note, the terminal given back.
+// Records: reads gDocument's header (flags, exitNote) and gLanguage.
 #pragma once
 #include <cstddef>
 

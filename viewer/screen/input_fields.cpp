@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "format/text_marks.h"
 #include "platform/keys.h"
 #include "platform/line_console.h"
 #include "platform/masked_input.h"
 #include "platform/screen.h"
 #include "platform/unicode_text.h"
 #include "viewer/screen/window_primitives.h"
+#include "viewer/screen/window_size.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ int editUtf8Field(int column, int row, int maxLength, char* text, int foreground
   redraw(selected);
   for (;;) {
     screenGotoXY(column + cellsTo(cursor), row);
-    uint16_t key = readBiosKey();
+    uint16_t key = waitForKey(false);
     if (key == KEY_ENTER) return 0;
     if (key == KEY_ESC) return -1;
     if (key == KEY_NONE) return kFieldScreenChanged;
@@ -125,6 +127,7 @@ void fieldEcho(const MaskedTarget* target, MaskedEvent event, int count) {
     screenGotoXY(x, target->row);
     screenPutText(" ");
     screenGotoXY(x, target->row);
+    screenRefresh();  // what the field shows reaches the terminal before the key is read
   } else if (event == MASKED_ADDED) {
     const char mask[2] = {target->mask, 0};
     screenGotoXY(x, target->row);
@@ -137,11 +140,11 @@ bool takesChar(int mode, uint16_t key) {
   if (key == KEY_NOT_IN_CP437) return false;
   uint8_t c = uint8_t(key & 0xFF);
   if (mode == 1) return c >= '0' && c <= '9';
-  return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE && (key >> 8) == 0);
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c != kMarkByte && (key >> 8) == 0);
 }
 
 // A character the text field cannot hold: said, not dropped silently.
-bool refusedChar(int mode, uint16_t key) { return mode != 1 && (key == KEY_NOT_IN_CP437 || key == 0x00FF); }
+bool refusedChar(int mode, uint16_t key) { return mode != 1 && (key == KEY_NOT_IN_CP437 || key == kMarkByte); }
 
 }  // namespace
 
@@ -166,7 +169,7 @@ int editField(int column, int row, int maxLength, char* text, int foreground, in
     if (one[0] == 0) one[0] = ' ';
     screenPutText(one);
     screenGotoXY(column + cursor, row);
-    uint16_t key = readBiosKey();
+    uint16_t key = waitForKey(false);
     if (key == KEY_ENTER) return 0;
     if (key == KEY_ESC) return -1;
     if (key == KEY_NONE) return kFieldScreenChanged;

@@ -1,4 +1,5 @@
 // One-line input on the console: an edited field and a masked password field.
+// Records: none; the caller's buffer and the console.
 #pragma once
 
 // editField's result when the terminal changed the row count while it waited: the

@@ -1,6 +1,7 @@
 // Line counting between two offsets: keeps topLine right after a command (index menu,
 // search) has put topOffset on another line start. The scans themselves are the
 // store's (line_ends.h).
+// Records: reads gViewer.savedTop and topOffset; writes gViewer.topLine.
 #pragma once
 #include <cstdint>
 

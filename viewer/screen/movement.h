@@ -1,4 +1,6 @@
 // Line, page and sideways movement through the text, and the look-back for a line start.
+// Records: reads gViewer; writes topOffset, topLine, columnShift; borrows
+// gScratch.lineCells and the page window as the loop left it.
 #pragma once
 #include <cstdint>
 

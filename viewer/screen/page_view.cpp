@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "format/byte_scan.h"
+#include "format/text_marks.h"
 #include "platform/screen.h"
 #include "platform/unicode_text.h"
 #include "viewer/screen/viewer_state.h"
@@ -15,13 +16,6 @@
 #include "viewer/store/wrap32.h"
 
 namespace {
-
-int hexDigit(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 struct Layout {
   int row;
@@ -170,11 +164,9 @@ void checkPageWindow(void) {
   static uint8_t kept[kPageWindowMax + 1];
   ViewerState& v = gViewer;
   memcpy(kept, v.pageWindow, sizeof kept);
-  AdditiveStream key = gTextKey;
   loadPageWindow();
   bool same = memcmp(kept, v.pageWindow, sizeof kept) == 0;
   memcpy(v.pageWindow, kept, sizeof kept);
-  gTextKey = key;
   assert(same && "pageWindow must hold the text at topOffset");
 #endif
 }
@@ -191,29 +183,28 @@ void drawPage(void) {
   bool rowsLeft = v.screenRows - 1 >= 2;
   for (int i = 0; rowsLeft && i <= n; i++) {
     uint8_t b = w[i];
-    uint8_t next = i < n ? w[i + 1] : 0;
+    TextMark mark = textMarkAt(w + i, size_t(n - i));
     if (b == kCR || b == 10 || b == 0) {
       rowsLeft = endLine(&l);
       if (b == kCR) i++;
     } else if (b == 9) {
       for (int k = 0; k < 8; k++) appendCell(&l, ' ');
-    } else if (b == '!' && next == 0xFF) {
-      i++;
-    } else if (b == '#' && next == 0xFF) {
-      // The two letters; any that lie past the window's end read as zero and change nothing.
-      uint8_t f = i + 2 < n ? w[i + 2] : 0;
-      uint8_t g = i + 3 < n ? w[i + 3] : 0;
-      int fg = hexDigit(f);
+    } else if (mark.kind == TEXT_COLOR_CHANGE) {
+      // Letters that lie past the window's end change nothing.
+      int fg = i + 2 < n ? colorChangeForeground(w[i + 2]) : kMarkKeepsColor;
+      int bg = i + 3 < n ? colorChangeBackground(w[i + 3]) : kMarkKeepsColor;
       if (fg >= 0) l.drawText = fg;
-      else if (f == '@') l.drawText = v.textColor;
-      if (g >= '0' && g <= '7') l.drawBack = g - '0';
-      else if (g == '@') l.drawBack = v.backColor;
+      else if (fg == kMarkOwnColor) l.drawText = v.textColor;
+      if (bg >= 0) l.drawBack = bg;
+      else if (bg == kMarkOwnColor) l.drawBack = v.backColor;
       // Never step over the terminating zero: the last line must still be ended.
-      i += (i + 3 < n) ? 3 : n - i - 1;
-    } else if (b == 0xFF && next == '#') {
+      i += (mark.length < n - i ? mark.length : n - i) - 1;
+    } else if (mark.kind == TEXT_COLOR_RESET) {
       l.drawText = v.textColor;
       l.drawBack = v.backColor;
-      i++;
+      i += mark.length - 1;
+    } else if (mark.kind == TEXT_HIDDEN_MARK) {
+      i += mark.length - 1;
     } else if (utf8 && b >= 0x80) {
       uint32_t ch = 0xFFFD;
       int used = decodeUtf8(w + i, size_t(n - i), &ch);

@@ -1,4 +1,6 @@
 // The viewer's screen: title and status bars, the text rows and the page counter.
+// Records: reads gViewer, gDocument's title and gLanguage; writes gViewer.pageWindow
+// and searchHit; borrows gScratch.lineCells and lineText.
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,6 @@
 // The switch between 25 and 43/50 rows.
+// Records: reads gViewer; writes screenRows, tallMode, topOffset,
+// topLine, savedTop and the measurements of fillFirstWindow.
 #pragma once
 
 // Clears, changes the row count, measures the text again, draws bars and page.

@@ -10,8 +10,8 @@
 // before the next key.
 //
 // The other file-scope records of the viewer: gScratch (below: the buffers one call
-// borrows); gDocument and gTextKey (store/doc_reader.h: the file, its header and the
-// text stream) and gLanguage (store/language.h: the interface texts); and, private to
+// borrows); gDocument (store/doc_reader.h: the file and its header; each read
+// positions its own text stream) and gLanguage (store/language.h: the interface texts); and, private to
 // their files, the large read blocks of the line scans (store/line_ends.cpp) and of
 // the search (commands/search.cpp), the rectangle that fillArea and drawFrameBox build
 // (window_primitives.cpp), the screen kept while the window is too small

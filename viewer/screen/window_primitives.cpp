@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "viewer/screen/viewer_state.h"
+#include "viewer/screen/window_size.h"
 #include "viewer/store/language.h"
 
 namespace {
@@ -98,6 +99,6 @@ void bottomAlert(void) {
   putTextAt(1, rows, gLanguage.printerErrorMessage, gViewer.barTextColor, gViewer.barBackColor);
   beep();
   // A new layout has drawn the bars again: the saved row is stale.
-  if (readBiosKey() == KEY_NONE) return;
+  if (waitForKey(false) == KEY_NONE) return;
   screenPutRect(1, rows, kScreenCols, rows, gScratch.screenSave);
 }

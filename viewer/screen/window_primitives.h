@@ -1,5 +1,7 @@
 // Text-mode window primitives of the viewer: 1-based columns and rows, console colour
 // numbers, attribute = background x 16 + foreground (8 bits).
+// Records: reads gViewer (rows, colours) and gLanguage for the alert; borrows
+// gScratch.screenSave.
 #pragma once
 #include <cstdint>
 

@@ -20,6 +20,8 @@ struct SmallWindow {
   int cursorX, cursorY;
   bool cursorVisible;
   int windowRows;  // the window's rows (at most 50) the page was last laid out for
+  bool fitting;    // the key loop runs: a resize lays the screen out
+  bool relaid;     // the page was laid out anew since the key wait began
 };
 SmallWindow gSmall;
 
@@ -39,7 +41,7 @@ void showRequest(int cols, int rows) {
 
 }  // namespace
 
-void fitWindow(int cols, int rows) {
+bool fitWindow(int cols, int rows) {
   if (cols < kScreenMinCols || rows < kScreenMinRows) {
     if (!gSmall.active) {
       screenGetRect(1, 1, kScreenCols, kScreenMaxRows, gSmall.cells);
@@ -49,7 +51,7 @@ void fitWindow(int cols, int rows) {
       gSmall.active = true;
     }
     showRequest(cols, rows);
-    return;
+    return false;
   }
   if (gSmall.active) {
     gSmall.active = false;
@@ -64,14 +66,30 @@ void fitWindow(int cols, int rows) {
     fitScreenToWindow(windowRows);
     // Whatever waited for a key over the old layout (a prompt, a message, a menu) has
     // been drawn over: its wait ends, and so does the command.
-    keysEndWait();
+    gSmall.relaid = true;
+    return true;
   }
+  return false;
 }
 
-void onTerminalResize(void) {
+bool fitWindowToTerminal(void) {
   int cols, rows;
   screenTerminalSize(&cols, &rows);
-  fitWindow(cols, rows);
+  return fitWindow(cols, rows);
+}
+
+void startFittingWindow(void) { gSmall.fitting = true; }
+
+uint16_t waitForKey(bool mouse) {
+  gSmall.relaid = false;
+  for (;;) {
+    screenRefresh();
+    uint16_t key = readKeyEvent(mouse);
+    if (key != KEY_RESIZED) return key;
+    if (gSmall.fitting) fitWindowToTerminal();
+    screenRedrawAll();
+    if (gSmall.relaid) return KEY_NONE;
+  }
 }
 
 bool windowTooSmall(void) { return gSmall.active; }

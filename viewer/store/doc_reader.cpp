@@ -12,7 +12,6 @@
 #include "viewer/store/wrap32.h"
 
 DocumentSource gDocument = {{0}, 0, 0, -1, {}};
-AdditiveStream gTextKey;
 
 namespace {
 
@@ -52,22 +51,21 @@ int readDocumentHeader(void) {
 
 void locateText(void) { gDocument.textStart = documentLayout(&gDocument.header, gDocument.documentOffset).textStart; }
 
-void seekTextKey(int32_t offset) { gTextKey = textStreamAt(&gDocument.header, gDocument.textStart, offset); }
+AdditiveStream seekTextKey(int32_t offset) { return textStreamAt(&gDocument.header, gDocument.textStart, offset); }
 
 int32_t readTextAt(int32_t offset, int32_t count, uint8_t* destination) {
-  // The key is left at offset even when nothing is read: callers go on from it.
-  seekTextKey(offset);
   if (count <= 0 || offset < 0) return 0;
+  AdditiveStream key = seekTextKey(offset);
   int fd = openOwnFile();
   int32_t n = readFullAt(fd, destination, count, offset);
   closeOwnFile(fd);
-  streamDecode(&gTextKey, destination, size_t(n));
+  streamDecode(&key, destination, size_t(n));
   return n;
 }
 
 int textReaderOpen(TextReader* r, int32_t offset) {
   r->fd = -1;
-  r->key = textStreamAt(&gDocument.header, gDocument.textStart, offset);
+  r->key = seekTextKey(offset);
   if (offset < 0) return -1;
   int fd = dosOpenRead(gDocument.path);
   if (fd < 0) return -1;
@@ -103,15 +101,13 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   if (fileLen < 0) fileLen = 0;
   end->textLength = int32_t(fileLen - textStart);
 
-  if (end->textLength < g.window) {
-    seekTextKey(textStart);
-    int32_t n = readFullAt(fd, window, end->textLength, textStart);
-    streamDecode(&gTextKey, window, size_t(n));
-  } else {
-    int32_t at = sub32(add32(textStart, end->textLength), g.window);
-    seekTextKey(at);
-    int32_t n = readFullAt(fd, window, g.window, at);
-    streamDecode(&gTextKey, window, size_t(n));
+  {
+    // The whole text when it is shorter than a window, else its last window.
+    int32_t at = end->textLength < g.window ? textStart : sub32(add32(textStart, end->textLength), g.window);
+    int32_t want = end->textLength < g.window ? end->textLength : g.window;
+    AdditiveStream key = seekTextKey(at);
+    int32_t n = readFullAt(fd, window, want, at);
+    streamDecode(&key, window, size_t(n));
   }
 
   // The last page holds textRows lines: find the CR that ends the line above it.
@@ -138,9 +134,9 @@ void measureTextEnd(int32_t textRows, uint8_t* window, uint8_t* line, TextEnd* e
   if (rel < 0) rel = -2;
   end->lastPageBreak = add32(rel, textStart);
 
-  seekTextKey(textStart);
+  AdditiveStream key = seekTextKey(textStart);
   int32_t got = readFullAt(fd, line, g.lineLimit, textStart);
-  streamDecode(&gTextKey, line, size_t(got));
+  streamDecode(&key, line, size_t(got));
   int32_t j = nthLineEnd(line, g.lineLimit, 1);
   end->secondLineOffset = j >= 0 ? add32(textStart, j + 2) : textStart;
   closeOwnFile(fd);

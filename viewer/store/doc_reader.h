@@ -1,5 +1,6 @@
 // The viewer's positioned reads of the document block in its own executable. They work
-// on the reader's own record below, never on the viewer's state.
+// on the reader's own record below (gDocument: read, and written by readDocumentHeader
+// and locateText), never on the viewer's state.
 #pragma once
 #include <cstdint>
 
@@ -18,15 +19,13 @@ extern DocumentSource gDocument;
 // its encoding.
 inline bool documentIsUtf8(void) { return (gDocument.header.flags & DOC_UTF8) != 0; }
 inline const PageGeometry& documentGeometry(void) { return pageGeometry(documentIsUtf8()); }
-// The text stream as seekTextKey and readTextAt leave it.
-extern AdditiveStream gTextKey;
 
 // 0 valid, -1 wrong magic with a matching sum, 1 sum mismatch. Decodes regardless.
 int readDocumentHeader(void);
 // textStart from the decoded header (the font section counts when DOC_FONT is set).
 void locateText(void);
-// gTextKey set to its value at absolute file offset `offset`.
-void seekTextKey(int32_t offset);
+// The text stream at absolute file offset `offset`; every read positions its own.
+AdditiveStream seekTextKey(int32_t offset);
 // Reads up to count bytes at offset, descrambled; returns the bytes read (>= 0).
 int32_t readTextAt(int32_t offset, int32_t count, uint8_t* destination);
 

@@ -1,6 +1,7 @@
 // The index section as the menu reads it. The header's indexSize is outside input: the
 // reader counts only whole records that the file really holds before the text, so a
 // wrong size can neither reach past the file nor into the text.
+// Records: reads gDocument; the caller's buffers.
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 // The viewer's interface texts, checked and decoded once at start-up.
+// Records: reads gDocument; writes gLanguage.
 #pragma once
 
 #include "format/doc_format.h"

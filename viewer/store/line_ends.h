@@ -1,6 +1,7 @@
 // Where lines end: every search and count of the CR bytes that end the text's lines,
 // in a buffer or over a range of the file. The viewer counts lines here and nowhere
 // else (movement, line counting, the jump, the search and the start-up measurement).
+// Records: none beyond gDocument, read through doc_reader; the caller's buffers.
 #pragma once
 #include <cstdint>
 

@@ -28,7 +28,8 @@ complete -c vrn-pkg -n $doc -l encoding -x -a 'auto cp437 utf-8' -d 'how the tex
 complete -c vrn-pkg -n $doc -l raw -d 'SOURCE is code page 437, stored byte for byte'
 complete -c vrn-pkg -n $doc -l index -r -F -d 'with --raw: OFFSET<TAB>TITLE lines'
 complete -c vrn-pkg -n $doc -l markdown -d 'SOURCE is Markdown'
-complete -c vrn-pkg -n $doc -l wrap -x -d 'with --markdown: width 20-137'
+complete -c vrn-pkg -n $doc -l plain -d 'SOURCE is plain UTF-8 text, braces and all'
+complete -c vrn-pkg -n $doc -l wrap -x -d 'with --markdown or --plain: width 20-137'
 complete -c vrn-pkg -n $doc -l strict -d 'refuse what would have to change'
 complete -c vrn-pkg -n $doc -l replace -d 'with --markdown: accepted'
 for c in heading emphasis strong code dim

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   drawAll();
   int keys = 0;
   for (;;) {
+    screenRefresh();
     uint16_t k = readBiosKey();
     if (k == KEY_ESC) break;
     char line[81];

@@ -1,5 +1,8 @@
-// The output file of E and D on a file system without O_TMPFILE: its hidden temporary
-// name is removed on every way out that the program sees, signals and exit included.
+// An output file on a file system without O_TMPFILE (as E and D write theirs): its
+// hidden temporary name is removed on every way out that the program sees, signals and
+// exit included.
+#include "platform/output_file.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,8 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "archive/commands.h"
-#include "platform/dos_file.h"
 #include "platform/terminal.h"
 #include "tests/support/process.h"
 
@@ -46,10 +47,10 @@ std::string runChild(End end, std::string* during, int sig = SIGTERM) {
     if (createOutputFile("OUT.VRN", false, &f) < 0) _exit(4);
     if (dosWrite(f.fd, "part", 4) != 4) _exit(5);
     if (write(ready[1], "x", 1) != 1) _exit(6);
-    if (end == End::Exit) exit(kExitFailed);
+    if (end == End::Exit) exit(1);
     if (end == End::Linked) {
       if (linkOutputFile(&f) != 0) _exit(7);
-      exit(kExitDone);
+      exit(0);
     }
     pause();
     _exit(8);

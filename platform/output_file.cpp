@@ -1,9 +1,7 @@
-#include <cerrno>
-#include <cstdlib>
+#include "platform/output_file.h"
 
-#include "archive/commands.h"
-#include "platform/dos_file.h"
-#include "platform/random_source.h"
+#include <cerrno>
+
 #include "platform/terminal.h"
 
 int createOutputFile(const char* name, bool ownerOnly, DosNewFile* file) {
@@ -33,23 +31,15 @@ int linkOutputFile(DosNewFile* file) {
   return 0;
 }
 
+int publishOutputFile(DosNewFile* file) {
+  FatalSignalBlock b;
+  if (dosPublishNew(file) != 0) return -1;
+  termSetPendingRemoval(nullptr);
+  return 0;
+}
+
 void discardOutputFile(DosNewFile* file) {
   FatalSignalBlock b;
   dosDiscardNew(file);
   termSetPendingRemoval(nullptr);
-}
-
-namespace {
-
-uint8_t drawByte(void) {
-  uint8_t b;
-  if (systemRandom(&b, 1) == 0) return b;
-  return uint8_t(rand());  // the clock-seeded generator, should the kernel's fail
-}
-
-}  // namespace
-
-uint32_t drawSalt(void) {
-  uint32_t b0 = drawByte(), b1 = drawByte(), b2 = drawByte(), b3 = drawByte();
-  return b0 | b1 << 8 | b2 << 16 | b3 << 24;
 }

@@ -137,21 +137,70 @@ NamedKey rxvtArrow(uint8_t f) {
 // The longest key sequence waited for; a longer one is swallowed as it comes.
 constexpr int kMaxSequence = 32;
 
-// A sequence that is malformed, unknown or too long: swallowed whole, from index i on.
-// Parameter and intermediate bytes (0x20-0x3F) pass; a final byte (0x40-0x7E) ends the
-// sequence with it, a control byte inside ends it with it, but an ESC there starts
-// the next key. Where the bytes at hand end inside it: wait for more, unless none will
-// come or it is already too long to wait for (KEY_SEQUENCE_CUT: the reader drops the
-// rest of it as it arrives).
+// Parameter and intermediate bytes (0x20-0x3F) from index i on, up to the byte that
+// ends them: a final byte (0x40-0x7E) or a control byte, taken with them, or an ESC,
+// which starts the next key. Returns the index after them, *ended when the end is there.
+int parameterRunEnd(const uint8_t* buf, int len, int i, bool* ended) {
+  while (i < len && buf[i] >= 0x20 && buf[i] <= 0x3F) i++;
+  *ended = i < len;
+  return *ended && buf[i] != 0x1B ? i + 1 : i;
+}
+
+// A sequence that is malformed, unknown or too long: swallowed whole, from index i on,
+// to the end of its parameter run. Where the bytes at hand end inside it: wait for
+// more, unless none will come or it is already too long to wait for
+// (KEY_SEQUENCE_CUT: the reader drops the rest of it as it arrives).
 int swallowSequence(const uint8_t* buf, int len, int i, bool final, uint16_t* code) {
   *code = 0;
-  while (i < len && buf[i] >= 0x20 && buf[i] <= 0x3F) i++;
-  if (i < len) return buf[i] == 0x1B ? i : i + 1;
+  bool ended;
+  i = parameterRunEnd(buf, len, i, &ended);
+  if (ended) return i;
   if (i > kMaxSequence) {
     *code = KEY_SEQUENCE_CUT;
     return i;
   }
   return final ? i : 0;
+}
+
+// ESC and one of these opens a control string: OSC, DCS, SOS, PM, APC.
+bool opensString(uint8_t c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
+
+// The body of a control string from index i on. BEL or ST (ESC \) ends it, CAN or SUB
+// aborts it, each taken with it; an ESC before anything else ends it and starts the
+// next key. Its bytes (UTF-8 in a title) are anything else. Returns the index after
+// it, *ended when its end is there; else the bytes at hand, less a last ESC that the
+// next byte may make its ST (unless final: then that ESC is taken as its end).
+int stringEnd(const uint8_t* buf, int len, int i, bool final, bool* ended) {
+  *ended = false;
+  for (; i < len; i++) {
+    uint8_t c = buf[i];
+    if (c == 0x07 || c == 0x18 || c == 0x1A) {
+      *ended = true;
+      return i + 1;
+    }
+    if (c != 0x1B) continue;
+    if (i + 1 == len) {
+      *ended = final;
+      return final ? len : i;
+    }
+    *ended = true;
+    return buf[i + 1] == '\\' ? i + 2 : i;
+  }
+  return i;
+}
+
+// ESC and a string's introducer, then its body: 0 while it may go on, unless it is
+// too long to wait for (KEY_STRING_CUT: the reader drops the rest as it arrives).
+int decodeString(const uint8_t* buf, int len, uint16_t* code) {
+  *code = 0;
+  bool ended;
+  int i = stringEnd(buf, len, 2, false, &ended);
+  if (ended) return i;
+  if (i > kMaxSequence) {
+    *code = KEY_STRING_CUT;
+    return i;
+  }
+  return 0;
 }
 
 // A mouse report's button byte (0-based, without the X10 offset of 32) and 1-based cell.
@@ -337,6 +386,7 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
   int used = 0;
   if (buf[1] == '[') used = decodeCsi(buf, len, code);
   else if (buf[1] == 'O') used = decodeSs3(buf, len, code);
+  else if (opensString(buf[1])) used = decodeString(buf, len, code);
   else {
     uint16_t alt = altPrefix ? altKey(buf[1]) : 0;
     if (alt) {
@@ -348,7 +398,8 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
   }
   if (used == 0) {
     if (!final) return 0;
-    // ESC [ or ESC O and nothing after it: Alt with that key, as the user typed it.
+    // ESC [, ESC O or a string's introducer and nothing after it: Alt with that key,
+    // as the user typed it (a terminal sends a sequence in one piece).
     uint16_t alt = (altPrefix && len == 2) ? altKey(buf[1]) : 0;
     if (alt || len == 2) {
       *code = alt ? alt : uint16_t(KEY_ESC);
@@ -360,4 +411,9 @@ int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t*
     return len;
   }
   return used;
+}
+
+int skipCutSequence(const uint8_t* buf, int len, uint16_t cut, bool final, bool* ended) {
+  if (cut == KEY_STRING_CUT) return stringEnd(buf, len, 0, final, ended);
+  return parameterRunEnd(buf, len, 0, ended);
 }

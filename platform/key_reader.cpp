@@ -25,7 +25,8 @@ bool taken(uint16_t code) {
   if (isMouseKey(code) && !gWantMouse) return false;
   return gFilterHook == nullptr || gFilterHook(code);
 }
-bool gSkippingSequence = false;  // dropping the rest of a sequence too long to wait for
+// The cut code of a sequence too long to wait for whose rest is being dropped, or 0.
+uint16_t gSkipping = 0;
 // Long enough for a sequence split by a slow link, short enough that Esc feels immediate.
 constexpr int kEscWaitMs = 50;
 
@@ -44,16 +45,14 @@ void consume(int n) {
   gPendingLen -= n;
 }
 
-// The bytes of pending input that still belong to a sequence cut short, as
-// swallowSequence takes them; the skipping ends with its last byte.
-int skipCutSequence(void) {
-  int k = 0;
-  while (k < gPendingLen && gPending[k] >= 0x20 && gPending[k] <= 0x3F) k++;
-  if (k < gPendingLen) {
-    gSkippingSequence = false;
-    if (gPending[k] != 0x1B) k++;
-  }
-  return k;
+// Drops what pending input holds of a sequence cut short; the skipping ends with its
+// last byte. False when what is there may yet be its end and more must come.
+bool dropCutRest(bool final) {
+  bool ended = false;
+  int n = skipCutSequence(gPending, gPendingLen, gSkipping, final, &ended);
+  consume(n);
+  if (ended) gSkipping = 0;
+  return n > 0 || ended;
 }
 
 }  // namespace
@@ -89,8 +88,12 @@ uint16_t readKey(void) {
   if (gSource == SRC_TTY) termEnterRaw();
   bool tty = gSource == SRC_TTY;
   for (;;) {
-    if (gPendingLen > 0 && gSkippingSequence) {
-      consume(skipCutSequence());
+    if (gPendingLen > 0 && gSkipping) {
+      if (dropCutRest(gStreamEnded)) continue;
+      // A string's last ESC: the byte after it tells whether it ends the string.
+      int r = fillPending(tty ? kEscWaitMs : -1);
+      if (r == 0) gStreamEnded = true;
+      if (r == 0 || r == -1) dropCutRest(true);
       continue;
     }
     if (gPendingLen > 0) {
@@ -105,7 +108,7 @@ uint16_t readKey(void) {
         if (used == 0) continue;
       }
       consume(used);
-      if (code == KEY_SEQUENCE_CUT) gSkippingSequence = true;
+      if (code == KEY_SEQUENCE_CUT || code == KEY_STRING_CUT) gSkipping = code;
       else if (code && taken(code)) return code;
       continue;
     }
@@ -148,15 +151,15 @@ bool keysTakeEsc(void) {
   bool tty = gSource == SRC_TTY;
   if (tty) termEnterRaw();
   if (!gStreamEnded && fillPending(0) == 0) gStreamEnded = true;
-  if (gSkippingSequence) consume(skipCutSequence());
-  for (int at = 0; at < gPendingLen && !gSkippingSequence;) {
+  if (gSkipping) dropCutRest(gStreamEnded);
+  for (int at = 0; at < gPendingLen && !gSkipping;) {
     uint16_t code;
     // What has arrived is all there is for now: a lone ESC at its end is Esc.
     int used = decodeKey(gPending + at, gPendingLen - at, true, tty, &code);
     if (used <= 0) break;
     at += used;
     // A sequence that runs on past what has come is left to the reader.
-    if (code == KEY_SEQUENCE_CUT) break;
+    if (code == KEY_SEQUENCE_CUT || code == KEY_STRING_CUT) break;
     if (code == KEY_ESC) {
       consume(at);
       return true;

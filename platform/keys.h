@@ -36,6 +36,8 @@ enum : uint16_t {
   // decodeKey only: a sequence too long to wait for, of which the bytes taken are the
   // beginning; the reader drops the rest of it as it arrives. Never a key read.
   KEY_SEQUENCE_CUT = 0xEF01,
+  // decodeKey only: the same for a control string (a title, a colour, a device's answer).
+  KEY_STRING_CUT = 0xEF02,
   KEY_CTRL_P = 0x1910,
   // Mouse reports, above every BIOS code: the wheel, one code per notch, and a left
   // click, which carries its cell (mouseClickKey). Only readKeyOrMouse returns them.
@@ -101,7 +103,15 @@ constexpr uint16_t keyOf(uint8_t ascii) {
 // the viewer does not use (releases, other buttons, clicks outside 80 x 50). With
 // `final` set no more bytes will follow, so a prefix decodes on its own (a lone ESC is
 // Esc). `altPrefix` lets ESC + character mean Alt + that key (terminals only).
+// Control strings (ESC ] title BEL, a colour's answer, DCS, APC, PM, SOS) are taken whole
+// up to BEL or ST and give 0. An introducer with nothing after it, like ESC [ and ESC O,
+// is the Alt key a person typed: a terminal sends its sequences in one piece.
 int decodeKey(const uint8_t* buf, int len, bool final, bool altPrefix, uint16_t* code);
+// The rest of a sequence that decodeKey cut short (`cut`: the code it gave), from the
+// start of buf[0..len): the bytes that still belong to it, *ended when its end is among
+// them. 0 with *ended false when more is needed: nothing at hand, or (!final) only an
+// ESC that the byte after it may make the end of a string.
+int skipCutSequence(const uint8_t* buf, int len, uint16_t cut, bool final, bool* ended);
 // The Unicode character of the last key decoded as a typed character beyond ASCII (its
 // code page 437 byte or KEY_NOT_IN_CP437); 0 before any.
 uint32_t keysTypedCharacter(void);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,9 @@ TEST(KeyDecoder, LoneEscAndPrefixesAtTheEndOfInput) {
       {"Esc Esc is two Escs", "\x1b\x1b", true, 1, KEY_ESC},
       {"Alt+[ typed", "\x1b[", true, 2, 0x1A00},
       {"Alt+O typed", "\x1bO", true, 2, 0x1800},
+      {"Alt+] typed", "\x1b]", true, 2, 0x1B00},
+      {"Alt+Shift+P typed", "\x1bP", true, 2, KEY_ALT_P},
+      {"Alt+_ typed", "\x1b_", true, 2, 0x8200},
       {"no Alt in a stream", "\x1bp", false, 1, KEY_ESC},
       // Malformed sequences are swallowed whole: none of them is Esc.
       {"broken CSI", "\x1b[1;", true, 4, 0},
@@ -311,9 +315,75 @@ TEST(KeyDecoder, EndlessSequencesAreNotWaitedFor) {
 
 namespace {
 
+// Control strings a terminal sends: its title, a colour it was asked for, a device's
+// answer, another program's private strings. Each is taken whole and is no key, which
+// a title's letters would otherwise be (the i of "title" opens the index).
+const KeyCase kControlStrings[] = {
+    {"OSC title ended by BEL", "\x1b]0;title\x07", 0},
+    {"OSC title ended by ST", "\x1b]0;title\x1b\\", 0},
+    {"OSC colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", 0},
+    {"OSC colour reply ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\", 0},
+    {"OSC title in UTF-8", "\x1b]2;f\xc3\xbcr\x07", 0},
+    {"empty OSC", "\x1b]\x07", 0},
+    {"DCS answer", "\x1bP1$r0m\x1b\\", 0},
+    {"APC", "\x1b_Gi=1;OK\x1b\\", 0},
+    {"PM", "\x1b^private\x07", 0},
+    {"SOS", "\x1bXstring\x1b\\", 0},
+};
+
+}  // namespace
+
+TEST(KeyDecoder, ControlStringsAreTakenWholeWhereverTheyAreSplit) {
+  for (const KeyCase& c : kControlStrings) {
+    std::string s = std::string(c.bytes) + "j";
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(s.data());
+    int len = int(s.size()) - 1;
+    for (int n = 1; n < len; n++) {
+      uint16_t code;
+      EXPECT_EQ(decodeKey(b, n, false, true, &code), 0) << c.name << " cut at " << n;
+    }
+    for (bool final : {false, true}) {
+      uint16_t code = 0xFFFF;
+      EXPECT_EQ(decodeKey(b, len, final, true, &code), len) << c.name;
+      EXPECT_EQ(code, 0) << c.name;
+      EXPECT_EQ(decodeKey(b, len + 1, final, true, &code), len) << c.name << ", a key after it";
+      EXPECT_EQ(code, 0) << c.name << ", a key after it";
+    }
+  }
+}
+
+TEST(KeyDecoder, ControlStringsCutShortOrTooLong) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int used;
+    uint16_t code;
+  } cases[] = {
+      {"stopped short", "\x1b]0;tit", 7, 0},
+      {"stopped short on an ESC that may begin ST", "\x1b]0;tit\x1b", 8, 0},
+      {"an ESC that begins anything else starts the next key", "\x1b]0;tit\x1b[A", 7, 0},
+      {"CAN aborts it", "\x1b]0;tit\x18j", 8, 0},
+      {"too long to wait for", "\x1b]0;" + std::string(300, 'i'), 256, KEY_STRING_CUT},
+      {"too long, a last ESC left for the byte after it", "\x1b]0;" + std::string(251, 'i') + "\x1b\\", 255,
+       KEY_STRING_CUT},
+  };
+  for (const auto& c : cases) {
+    uint16_t code;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    int len = std::min(int(c.bytes.size()), 256);
+    bool final = c.code == 0;
+    EXPECT_EQ(decodeKey(b, len, final, true, &code), c.used) << c.name;
+    EXPECT_EQ(code, c.code) << c.name;
+  }
+}
+
+namespace {
+
 // Runs the key reader in a child whose standard input is a pipe fed with `input`, and
 // returns the codes it read, up to and including the first Esc after the input ends.
-std::vector<uint16_t> keysFromStream(const std::string& input, size_t maxKeys = 64) {
+// With `pieceBytes` the input goes in pieces of that many bytes, a moment apart, so
+// that the reader sees the bytes split across its reads.
+std::vector<uint16_t> keysFromStream(const std::string& input, size_t maxKeys = 64, size_t pieceBytes = 0) {
   int in[2], out[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
@@ -330,7 +400,11 @@ std::vector<uint16_t> keysFromStream(const std::string& input, size_t maxKeys = 
   }
   close(in[0]);
   close(out[1]);
-  (void)!write(in[1], input.data(), input.size());
+  size_t piece = pieceBytes ? pieceBytes : input.size();
+  for (size_t at = 0; at < input.size(); at += piece) {
+    if (at) usleep(2000);
+    (void)!write(in[1], input.data() + at, std::min(piece, input.size() - at));
+  }
   close(in[1]);
   std::vector<uint16_t> codes;
   uint16_t k;
@@ -382,6 +456,19 @@ TEST(KeyStream, GarbageDoesNotStopTheReader) {
   std::string junk = "\x1b[" + std::string(1000, '7') + "q" + "a\x1b[" + std::string(600, ';') + "\x1b[Bb";
   std::vector<uint16_t> codes = keysFromStream(junk, 5);
   EXPECT_EQ(codes, (std::vector<uint16_t>{0x1E61, KEY_DOWN, 0x3062, KEY_ESC, KEY_ESC}));
+}
+
+// A string longer than the reader waits for is dropped to its end as it arrives, the
+// end split from it too; the keys around it are read as usual.
+TEST(KeyStream, LongControlStringsAreDroppedToTheirEnd) {
+  std::string longTitle = "\x1b]0;" + std::string(1000, 'i') + "\x07";
+  std::string longAnswer = "\x1bP" + std::string(600, 'b') + "\x1b\\";
+  EXPECT_EQ(keysFromStream(longTitle + "a" + longAnswer + "\x1b[Bb", 5),
+            (std::vector<uint16_t>{0x1E61, KEY_DOWN, 0x3062, KEY_ESC, KEY_ESC}));
+  std::string title = "\x1b]2;" + std::string(40, 'i') + "\x1b\\";
+  for (size_t piece : {size_t(1), size_t(3), size_t(45)})
+    EXPECT_EQ(keysFromStream(title + "a" + title, 2, piece), (std::vector<uint16_t>{0x1E61, KEY_ESC}))
+        << "in pieces of " << piece;
 }
 
 // Mouse reports reach only a reader that asks for them: a prompt or a "press any key"

@@ -847,6 +847,34 @@ TEST_F(Terminal, ImpossiblePagesRingTheBell) {
   ASSERT_TRUE(t.leave());
 }
 
+// What a terminal sends of its own accord (its title, a colour another program asked
+// for, a device's answer) is no key, however it ends: the i of a title would open the
+// index, the b of a colour change the background, the m of an answer the rows.
+TEST_F(Terminal, ControlStringsFromTheTerminalChangeNothing) {
+  Tmux t(80, 25);
+  ASSERT_TRUE(t.opens("./SAMPLE.EXE", "Page 1 of 5"));
+  t.keys("PageDown");
+  ASSERT_TRUE(t.shows("Page 2 of 5"));
+  ASSERT_TRUE(t.settled());  // the help's round trip draws the rows as it will after the strings
+  std::string before = t.screen(true);
+  for (std::string bytes : {std::string("\x1b]0;title\x07"), std::string("\x1b]11;rgb:0000/0000/0000\x07"),
+                            std::string("\x1b]2;big title\x1b\\"), std::string("\x1bP1$r0m\x1b\\"),
+                            std::string("\x1b_bigmj\x07"), "\x1b]2;" + std::string(300, 'i') + "\x07"}) {
+    std::string hex;
+    for (unsigned char c : bytes) {
+      char one[4];
+      snprintf(one, sizeof one, " %02x", c);
+      hex += one;
+    }
+    t.run("send-keys -H" + hex);
+  }
+  ASSERT_TRUE(t.inputTaken());
+  ASSERT_TRUE(t.settled());
+  EXPECT_EQ(t.screen(true), before);
+  ASSERT_TRUE(t.leave());
+  t.expectRestored();
+}
+
 // Rows whose end is blank end with an erase, not with blanks: a selection (and
 // capture-pane keeping trailing spaces) holds no padding, and the colours are the same.
 TEST_F(Terminal, BlankRowEndsHoldNoPadding) {

@@ -221,10 +221,10 @@ TEST_F(Tmux, KeysArriveAsBiosCodes) {
   const struct {
     const char* key;
     const char* shown;
-  } cases[] = {{"Down", "KEY 5000"},  {"PageDown", "KEY 5100"}, {"Home", "KEY 4700"}, {"End", "KEY 4F00"},
-               {"F1", "KEY 3B00"},    {"C-Right", "KEY 7400"},  {"C-p", "KEY 1910"},  {"M-p", "KEY 1900"},
-               {"M-P", "KEY 1900"},   {"M-]", "KEY 1B00"},      {"M-_", "KEY 8200"},
-               {"Enter", "KEY 1C0D"}, {"BSpace", "KEY 0E08"},   {"f", "KEY 2166"}};
+  } cases[] = {{"Down", "KEY 5000"},   {"PageDown", "KEY 5100"}, {"Home", "KEY 4700"}, {"End", "KEY 4F00"},
+               {"F1", "KEY 3B00"},     {"C-Right", "KEY 7400"},  {"C-p", "KEY 1910"},  {"M-p", "KEY 1900"},
+               {"M-P", "KEY 1900"},    {"M-]", "KEY 1B00"},      {"M-_", "KEY 8200"},  {"Enter", "KEY 1C0D"},
+               {"BSpace", "KEY 0E08"}, {"f", "KEY 2166"}};
   int n = 0;
   for (const auto& c : cases) {
     keys(c.key);

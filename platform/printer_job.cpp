@@ -5,6 +5,19 @@
 
 #include "platform/cp437.h"
 
+void printerJobStart(PrinterJob* job, int port) {
+  job->port = port;
+  job->fd = -1;
+  job->pid = 0;
+  job->outputFd = -1;
+  job->tailAt = 0;
+  job->tailWrapped = false;
+  job->utf8 = false;
+  job->failed = false;
+  job->used = 0;
+  job->message[0] = 0;
+}
+
 void printerFail(PrinterJob* job, const char* what) {
   if (job->failed) return;
   job->failed = true;

@@ -3,6 +3,9 @@
 #pragma once
 #include "platform/printer.h"
 
+// A job for the port with nothing open, sent or failed yet; both back ends start here.
+void printerJobStart(PrinterJob* job, int port);
+
 // Marks the job failed with "LPTn: what" as its message (the first failure stays):
 // code page 437, a child's or the system's control bytes as blanks.
 void printerFail(PrinterJob* job, const char* what);

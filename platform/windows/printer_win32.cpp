@@ -139,14 +139,7 @@ uint8_t printerStatus(int port) {
 }
 
 int printerOpen(PrinterJob* job, int port) {
-  job->port = port;
-  job->fd = -1;
-  job->pid = 0;
-  job->outputFd = -1;
-  job->utf8 = false;
-  job->failed = false;
-  job->used = 0;
-  job->message[0] = 0;
+  printerJobStart(job, port);
   Target t = targetOf(port);
   if (t.kind == TARGET_NONE) {
     printerFail(job, "no printer");
